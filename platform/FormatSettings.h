@@ -1,0 +1,33 @@
+// The process-wide locale settings: system code page, user locale, decimal and time separators.
+// They are read once from the user's locale at start; tests set them explicitly.
+#pragma once
+
+#include <string>
+
+namespace td {
+
+struct TFormatSettings {
+  std::string LocaleName = "en_US";     // ICU locale id of the user's locale
+  std::string CodePage = "windows-1252";  // single-byte Windows ANSI code page
+  char16_t DecimalSeparator = u'.';
+  char16_t TimeSeparator = u':';
+  char16_t DateSeparator = u'/';
+};
+
+// The settings in force.
+const TFormatSettings& FormatSettings();
+
+// Replaces the settings in force (code page tables and collator follow). Raises Exception for a code
+// page that ICU does not know or that is not single-byte.
+void SetFormatSettings(const TFormatSettings& settings);
+
+// The settings Windows would derive from an ICU/POSIX locale id such as "ru_RU.UTF-8" or "tr".
+TFormatSettings FormatSettingsForLocale(const std::string& localeName);
+
+// The settings derived from the environment's locale (LC_ALL, then LANG); en_US for C/POSIX.
+TFormatSettings FormatSettingsFromEnvironment();
+
+// The single-byte Windows ANSI code page Windows uses for a language ("windows-1251" for "ru").
+std::string AnsiCodePageForLanguage(const std::string& language);
+
+}  // namespace td

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "FormatSettingsGuard.h"
+#include "xXML.h"
+
+namespace td {
+namespace {
+
+class NodeTree : public ::testing::Test {
+  test::FormatSettingsGuard FLocale{"en_US"};
+};
+
+TEST_F(NodeTree, NewNodesAndRoots) {
+  TxmlNode root;
+  EXPECT_TRUE(root.GetValid());
+  EXPECT_EQ(root.GetParent(), nullptr);
+  auto* first = new TxmlNode(&root);
+  auto* second = new TxmlNode(&root);
+  EXPECT_EQ(root.Count(), 2);
+  EXPECT_EQ(root.GetNodes(1), second);
+  EXPECT_EQ(second->GetParent(), &root);
+  EXPECT_FALSE(first->GetValid());
+  EXPECT_EQ(first->GetLineNumber(), -1);
+  EXPECT_EQ(root.GetNodes(2), nullptr);
+  EXPECT_THROW(root.GetNodes(-1), EListError);
+}
+
+TEST_F(NodeTree, ClearDestroysTheSubtreeButKeepsTheNodesOwnData) {
+  TxmlNode root;
+  root.SetName("r");
+  root.SetValue("v");
+  root.EnsureAttrTable().Add("a", u"1");
+  auto* child = new TxmlNode(&root);
+  new TxmlNode(new TxmlNode(child));
+  root.Clear();
+  EXPECT_EQ(root.Count(), 0);
+  EXPECT_EQ(root.GetName(), "r");
+  EXPECT_EQ(root.GetValue(), "v");
+  EXPECT_EQ(root.GetAttrTable()->Get("a"), u"1");
+}
+
+TEST_F(NodeTree, ValueIsPreparedOnceOnFirstRead) {
+  TxmlNode node;
+  node.SetValue("  a &amp; b  ");
+  EXPECT_EQ(node.GetValue(), "a & b");
+  EXPECT_EQ(node.GetValue(), "a & b");
+  node.SetValue("x &amp; y");
+  EXPECT_EQ(node.GetValue(), "x &amp; y");  // a prepared node keeps what is assigned
+
+  TxmlNode fresh;
+  fresh.SetValue("x &amp; y");
+  EXPECT_EQ(fresh.GetValue(), "x & y");
+}
+
+TEST_F(NodeTree, TextIsDecodedBeforeTrimmingAttributesAfter) {
+  TxmlNode node;
+  node.SetValue("&#32;x");
+  node.EnsureAttrTable().Add("a", u"&#32;x");
+  node.GetAttrTable()->Add("b", u" &lt;b&gt; ");
+  node.Prepare();
+  EXPECT_EQ(node.GetValue(), "x");
+  EXPECT_EQ(node.GetAttrTable()->Get("a"), u" x");
+  EXPECT_EQ(node.GetAttrTable()->Get("b"), u"<b>");
+}
+
+TEST_F(NodeTree, PreparingNarrowsAttributeValuesThroughTheCodePage) {
+  TxmlNode node;
+  node.EnsureAttrTable().Add("a", u"\u00e9\u0416");
+  node.Prepare();
+  EXPECT_EQ(node.GetAttrTable()->Get("a"), u"\u00e9?");
+}
+
+TEST(Entities, DecodeTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"&#65;", "A"},         {"&#x41;", "A"},           {"&#200;", "&#200;"},    {"&copy;", "&copy;"},
+      {"&apos;", "&apos;"},   {"a&", "a&"},              {"&nbsp;", " "},         {"&#65", "A"},
+      {"&amp;amp;", "&amp;"}, {"&lt;&gt;&quot;", "<>\""}, {"&am", "&am"},          {"&#-1;", "\xff"},
+      {"&#;x", std::string("\0x", 2)},                   {"&#1000;z", "&#1000;z"}, {"&&amp;", "&&"},
+      {"&# 66;", "B"},        {"&#$7F;", "\x7f"},        {"&#128;", "&#128;"},    {"", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(DecodeEntities(in), out) << in;
+}
+
+TEST(Entities, EncodeTouchesOnlyFourCharactersAndStopsAtNul) {
+  EXPECT_EQ(EncodeEntities(u"x<y & z>w"), u"x&lt;y &amp; z&gt;w");
+  EXPECT_EQ(EncodeEntities(u"\"it's\""), u"&quot;it's&quot;");
+  EXPECT_EQ(EncodeEntities(std::u16string_view(u"a\0b", 3)), u"a");
+  EXPECT_EQ(EncodeEntities8("a&\xe9"), "a&amp;\xe9");
+}
+
+class AttrTable : public NodeTree {};
+
+TEST_F(AttrTable, PutReplacesTheFirstMatchKeepingItsKey) {
+  TStrAttrHash table;
+  table.Add("Name", u"1");
+  table.Add("name", u"2");
+  table.Put("NAME", u"3");
+  ASSERT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.GetItem(0)->Name, "Name");
+  EXPECT_EQ(table.GetItem(0)->Value, u"3");
+  EXPECT_EQ(table.GetItem(1)->Value, u"2");
+  table.Put("other", u"4");
+  EXPECT_EQ(table.Count(), 3);
+}
+
+TEST_F(AttrTable, DuplicateKeysAndMissingKeys) {
+  TStrAttrHash table;
+  table.Add("k", u"first");
+  table.Add("k", u"second");
+  EXPECT_EQ(table.Count(), 2);
+  EXPECT_EQ(table.Get("K"), u"first");
+  EXPECT_EQ(table.Get("missing"), u"");
+  EXPECT_EQ(table.GetAttr("missing"), nullptr);
+  EXPECT_THROW(table.GetItem(2), EListError);
+  EXPECT_THROW(table.GetItem(-1), EListError);
+}
+
+TEST_F(AttrTable, GrowsByTheDocumentedSteps) {
+  TStrAttrHash table;
+  std::vector<int> rooms;
+  for (int i = 0; i < 147; ++i) {
+    const int before = table.Capacity();
+    table.Add("k" + std::to_string(i), u"v");
+    if (table.Capacity() != before) rooms.push_back(table.Capacity());
+  }
+  EXPECT_EQ(rooms, (std::vector<int>{4, 8, 12, 28, 44, 60, 76, 95, 118, 147}));
+  table.Clear();
+  EXPECT_EQ(table.Count(), 0);
+  EXPECT_EQ(table.Capacity(), 147);
+}
+
+TEST_F(AttrTable, AssignHoldsExactlyTheRecordsCopied) {
+  TStrAttrHash source;
+  for (const char* key : {"a", "b", "c"}) source.Add(key, u"x");
+  TStrAttrHash copy;
+  for (int i = 0; i < 10; ++i) copy.Add("old", u"y");
+  copy.Assign(source);
+  EXPECT_EQ(copy.Count(), 3);
+  EXPECT_EQ(copy.Capacity(), 3);
+  EXPECT_EQ(copy.GetItem(2)->Name, "c");
+  copy.Add("d", u"z");
+  EXPECT_EQ(copy.Capacity(), 7);
+}
+
+}  // namespace
+}  // namespace td

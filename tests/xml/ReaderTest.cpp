@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include "FormatSettingsGuard.h"
+#include "TempDir.h"
+#include "xXML.h"
+
+namespace td {
+namespace {
+
+class Reader : public ::testing::Test {
+ protected:
+  static TxmlNodePtr Read(std::string_view text) {
+    TxmlParser parser;
+    parser.LoadFromBuffer(text);
+    return parser.TakeRoot();
+  }
+  static const TxmlNode& Child(const TxmlNode& node, int index) { return *node.GetNodes(index); }
+
+  test::FormatSettingsGuard FLocale{"en_US"};
+};
+
+// The file form of a root whose only child Settings holds Item with Name = A&B.
+const std::string kFiveLineFile =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<!-- created by Zantrel XML package -->\r\n"
+    "  <Settings>\r\n"
+    "    <Item Name=\"A&amp;B\" />\r\n"
+    "  </Settings>\r\n";
+
+TEST_F(Reader, TokenSequenceOfTheFiveLineFile) {
+  struct Expected {
+    TxmlTokenType type;
+    std::string value;
+  };
+  const Expected expected[] = {
+      {xtText, "\r\n"},       {xtComment, " created by Zantrel XML package "},
+      {xtText, "\r\n  "},     {xtTag, "Settings"},
+      {xtText, "\r\n    "},   {xtTag, "Item"},
+      {xtEndTag, "/>"},       {xtText, "\r\n  "},
+      {xtEndTag, "Settings"}, {xtText, "\r\n"},
+      {xtNone, ""},
+  };
+  TxmlParser parser;
+  parser.BeginTokens(kFiveLineFile);
+  TxmlToken token;
+  for (const Expected& e : expected) {
+    parser.GetToken(token);
+    EXPECT_EQ(token.TokenType, e.type) << e.value;
+    EXPECT_EQ(token.Value, e.value);
+    if (e.value == "Item") {
+      ASSERT_EQ(token.Attr->Count(), 1);
+      EXPECT_EQ(token.Attr->GetItem(0)->Name, "Name");
+      EXPECT_EQ(token.Attr->GetItem(0)->Value, u"A&amp;B");
+    }
+  }
+  EXPECT_EQ(parser.GetEncoding(), "");
+}
+
+TEST_F(Reader, FiveLineFileBuildsTheTree) {
+  TxmlNodePtr root = Read(kFiveLineFile);
+  EXPECT_EQ(root->GetName(), "Root");
+  ASSERT_EQ(root->Count(), 2);
+  TxmlNode& comment = *root->GetNodes(0);
+  EXPECT_EQ(comment.GetNodeType(), xnComment);
+  EXPECT_TRUE(comment.GetValid());
+  EXPECT_EQ(comment.GetValue(), "created by Zantrel XML package");
+  TxmlNode& settings = *root->GetNodes(1);
+  EXPECT_EQ(settings.GetName(), "Settings");
+  EXPECT_EQ(settings.GetAttrTable(), nullptr);
+  EXPECT_TRUE(settings.GetValid());
+  TxmlNode& item = *settings.GetNodes(0);
+  EXPECT_TRUE(item.GetValid());
+  item.Prepare();
+  EXPECT_EQ(item.GetAttrTable()->Get("Name"), u"A&B");
+  EXPECT_EQ(root->GetValue(), "");
+  EXPECT_EQ(settings.GetValue(), "");
+}
+
+TEST_F(Reader, AttributesQuotedUnquotedAndBare) {
+  TxmlNodePtr root = Read("<e x=\"1\" y=2 z>t</e>");
+  ASSERT_EQ(root->Count(), 1);
+  const TxmlNode& e = Child(*root, 0);
+  ASSERT_NE(e.GetAttrTable(), nullptr);
+  ASSERT_EQ(e.GetAttrTable()->Count(), 2);
+  EXPECT_EQ(e.GetAttrTable()->GetItem(0)->Name, "x");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(0)->Value, u"1");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(1)->Name, "y");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(1)->Value, u"2");
+  EXPECT_EQ(e.RawValue(), "t");
+  EXPECT_TRUE(e.GetValid());
+}
+
+TEST_F(Reader, AttributeValueForms) {
+  struct Case {
+    std::string tag;
+    std::vector<std::pair<std::string, std::u16string>> attributes;
+  };
+  const Case cases[] = {
+      {"<e a='x y'/>", {{"a", u"'x"}}},                              // single quotes are ordinary bytes
+      {"<e a=\"l1\r\nl2\"/>", {{"a", u"l1  l2"}}},                   // each line-end byte a space
+      {"<e a = \"v\" />", {{"a", u"v"}}},                            // spaces around '='
+      {"<e a=b=c/>", {{"a", u"b=c"}}},                               // '=' inside an unquoted value
+      {"<e a=\"1\" a=\"2\"/>", {{"a", u"1"}, {"a", u"2"}}},          // duplicates kept in order
+      {"<e a=\"x>y\" b=\"/\"/>", {{"a", u"x>y"}, {"b", u"/"}}},       // delimiters inside quotes
+      {"<e a=\"\xe9\"/>", {{"a", u"\u00e9"}}},                       // widened through the code page
+  };
+  for (const Case& c : cases) {
+    TxmlNodePtr root = Read(c.tag);
+    ASSERT_EQ(root->Count(), 1) << c.tag;
+    const TStrAttrHash* table = Child(*root, 0).GetAttrTable();
+    ASSERT_NE(table, nullptr) << c.tag;
+    ASSERT_EQ(table->Count(), static_cast<int>(c.attributes.size())) << c.tag;
+    for (int i = 0; i < table->Count(); ++i) {
+      EXPECT_EQ(table->GetItem(i)->Name, c.attributes[static_cast<size_t>(i)].first) << c.tag;
+      EXPECT_EQ(table->GetItem(i)->Value, c.attributes[static_cast<size_t>(i)].second) << c.tag;
+    }
+  }
+}
+
+TEST_F(Reader, SelfClosingChildReturnsToItsParent) {
+  TxmlNodePtr root = Read("<a><b/><c/></a>");
+  const TxmlNode& a = Child(*root, 0);
+  ASSERT_EQ(a.Count(), 2);  // c is a sibling of b: after "/>" a is current again
+  EXPECT_TRUE(a.GetValid());
+  EXPECT_TRUE(Child(a, 0).GetValid());
+  EXPECT_TRUE(Child(a, 1).GetValid());
+}
+
+TEST_F(Reader, EndTagClosesAnOuterElementAndSkipsOpenOnes) {
+  TxmlNodePtr root = Read("<a><b></a><c/>");
+  const TxmlNode& a = Child(*root, 0);
+  EXPECT_TRUE(a.GetValid());
+  EXPECT_FALSE(Child(a, 0).GetValid());
+  ASSERT_EQ(root->Count(), 2);  // the root was current after </a>
+  EXPECT_EQ(Child(*root, 1).GetName(), "c");
+}
+
+TEST_F(Reader, EndTagsMatchIgnoringCase) {
+  TxmlNodePtr root = Read("<A>x</a>");
+  EXPECT_TRUE(Child(*root, 0).GetValid());
+  EXPECT_EQ(Child(*root, 0).GetName(), "A");
+}
+
+TEST_F(Reader, StrayEndTagsLeaveTheRootCurrent) {
+  for (const char* text : {"</x><a/>", "/><a/>", "<p></x><a/>"}) {
+    TxmlNodePtr root = Read(text);
+    EXPECT_EQ(root->GetNodes(root->Count() - 1)->GetName(), "a") << text;
+    EXPECT_EQ(root->GetNodes(root->Count() - 1)->GetParent(), root.get()) << text;
+  }
+}
+
+TEST_F(Reader, DeclarationsRecordTheEncodingAndAddNothing) {
+  TxmlParser parser;
+  parser.LoadFromBuffer("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a/>");
+  EXPECT_EQ(parser.GetEncoding(), "windows-1251");
+  ASSERT_EQ(parser.GetRoot()->Count(), 1);
+  EXPECT_EQ(parser.GetRoot()->GetNodes(0)->GetAttrTable(), nullptr);
+
+  // A later load without a declaration keeps the encoding.
+  parser.LoadFromBuffer("<b/>");
+  EXPECT_EQ(parser.GetEncoding(), "windows-1251");
+
+  TxmlNodePtr root = Read("<!DOCTYPE html>\n<![CDATA[abc]]>\n<a/>");
+  ASSERT_EQ(root->Count(), 1);
+  EXPECT_EQ(Child(*root, 0).GetName(), "a");
+}
+
+TEST_F(Reader, TextRules) {
+  struct Case {
+    std::string input;
+    std::string elementText;  // raw text of the first element
+  };
+  const Case cases[] = {
+      {"<a>text<b/>\r\n</a>", "\r\n"},  // the last text wins
+      {"<a>x > y</a>", " y"},           // a lone '>' splits the text
+      {"<a>x<b/>   </a>", "x"},         // spaces only change nothing
+      {"<a>x<b/>\t</a>", "\t"},         // a tab does
+  };
+  for (const Case& c : cases) {
+    TxmlNodePtr root = Read(c.input);
+    EXPECT_EQ(Child(*root, 0).RawValue(), c.elementText) << c.input;
+  }
+  EXPECT_EQ(Read("\t<a/>")->RawValue(), "\t");
+  EXPECT_EQ(Read("   <a/>")->RawValue(), "");
+}
+
+TEST_F(Reader, TokensWithAnEmptyValueEndReading) {
+  TxmlNodePtr emptyComment = Read("<a/><!----><b/>");
+  ASSERT_EQ(emptyComment->Count(), 2);  // the empty comment is added, nothing after it
+  EXPECT_EQ(Child(*emptyComment, 1).GetNodeType(), xnComment);
+  EXPECT_EQ(Read("<a/></><b/>")->Count(), 1);        // end tag without a name
+  TxmlNodePtr root = Read("<a/><");                  // '<' at the very end
+  ASSERT_EQ(root->Count(), 2);
+  EXPECT_EQ(Child(*root, 1).GetName(), "");
+}
+
+TEST_F(Reader, CommentsEndOnlyWhereADashStartsTheMarker) {
+  TxmlNodePtr root = Read("<!--ab--><!--x--->y--><!--a-b --><c/>");
+  ASSERT_EQ(root->Count(), 4);
+  EXPECT_EQ(Child(*root, 0).RawValue(), "ab");
+  EXPECT_EQ(Child(*root, 1).RawValue(), "x--->y");  // runs on to the next closing marker
+  EXPECT_EQ(Child(*root, 2).RawValue(), "a-b ");
+  EXPECT_EQ(Child(*root, 3).GetName(), "c");
+}
+
+TEST_F(Reader, EmptyInputLeavesAnEmptyRoot) {
+  TxmlNodePtr root = Read("");
+  EXPECT_EQ(root->Count(), 0);
+  EXPECT_EQ(root->GetName(), "Root");
+}
+
+TEST_F(Reader, LoadFromStreamStartsAtThePositionAndStopsAfterTheLastByteUsed) {
+  TMemoryStream stream(std::string("junk<a/><!----><b/>"));
+  stream.SetPosition(4);
+  TxmlParser parser;
+  parser.LoadFromStream(stream);
+  EXPECT_EQ(parser.GetRoot()->Count(), 2);  // a and the empty comment that ended reading
+  EXPECT_EQ(stream.GetPosition(), 16);  // just past the empty comment's '>' and one byte of lookahead
+}
+
+TEST_F(Reader, ReloadingClearsTheRootsChildrenButKeepsItsOwnData) {
+  TxmlNode root;
+  root.SetName("Mine");
+  root.EnsureAttrTable().Add("k", u"v");
+  TxmlParser parser(&root);
+  parser.LoadFromBuffer("<a/><b/>");
+  parser.LoadFromBuffer("<c/>");
+  ASSERT_EQ(root.Count(), 1);
+  EXPECT_EQ(root.GetNodes(0)->GetName(), "c");
+  EXPECT_EQ(root.GetName(), "Mine");
+  EXPECT_EQ(root.GetAttrTable()->Get("k"), u"v");
+  EXPECT_EQ(parser.TakeRoot(), nullptr);  // a given root is never handed over
+}
+
+TEST_F(Reader, MissingFilesChangeNothing) {
+  test::TempDir dir;
+  TxmlNodePtr root = LoadXMLFile(dir.Name("missing.xml"));
+  EXPECT_EQ(root->GetName(), "Root");
+  EXPECT_EQ(root->Count(), 0);
+
+  TxmlNode node;
+  new TxmlNode(&node);
+  node.LoadFromFile(dir.Name("missing.xml"));
+  EXPECT_EQ(node.Count(), 1);
+}
+
+TEST_F(Reader, LoadFromFileReplacesChildren) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("f.xml"), "<a k=\"1\"><b/></a>");
+  TxmlNode node;
+  new TxmlNode(&node);
+  node.LoadFromFile(dir.Name("f.xml"));
+  ASSERT_EQ(node.Count(), 1);
+  EXPECT_EQ(node.GetNodes(0)->GetName(), "a");
+  EXPECT_EQ(node.GetNodes(0)->Count(), 1);
+}
+
+TEST(BufferedString, ClearKeepsTheRoomAndGrowsByItsStep) {
+  TBufferedString buffer(4);
+  EXPECT_EQ(buffer.Room(), 4u);
+  buffer.WriteString("abcd");
+  buffer.WriteChar('e');
+  EXPECT_EQ(buffer.GetData(), "abcde");
+  EXPECT_GE(buffer.Room(), 8u);
+  EXPECT_TRUE(buffer.Clear().IsEmpty());
+  EXPECT_GE(buffer.Room(), 8u);
+  buffer.WriteChar('x');
+  EXPECT_TRUE(buffer.IsChar('x'));
+  EXPECT_TRUE(buffer.IsString("x"));
+  EXPECT_FALSE(buffer.IsString("X"));
+  TBufferedString other;
+  EXPECT_EQ(other.GetBuffer(), 16384);
+  other.CopyBuf(buffer);
+  EXPECT_EQ(other.GetData(), "x");
+}
+
+}  // namespace
+}  // namespace td

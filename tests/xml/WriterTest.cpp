@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "FormatSettingsGuard.h"
+#include "TempDir.h"
+#include "xXML.h"
+
+namespace td {
+namespace {
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string out;
+  for (std::string_view line : lines) {
+    out += line;
+    out += "\r\n";
+  }
+  return out;
+}
+
+class Writer : public ::testing::Test {
+ protected:
+  static TxmlNodePtr Read(std::string_view text) {
+    TxmlParser parser;
+    parser.LoadFromBuffer(text);
+    return parser.TakeRoot();
+  }
+  static std::string Save(TxmlNode& node, TWriteXMLOptions options, std::string_view encoding = {}) {
+    TMemoryStream stream;
+    node.SaveToStream(stream, encoding, options);
+    return stream.Data();
+  }
+
+  test::FormatSettingsGuard FLocale{"en_US"};
+};
+
+// Settings (valid) holding Item (Name = "&", Value = ""), Caption ("<"), a comment and an element
+// Open that was never closed.
+const char* const kExample =
+    "<Settings><Item Name=\"&amp;\" Value=\"\"/><Caption>&lt;</Caption><!--Text--><Open></Settings>";
+
+const std::string kEightLines = Lines({
+    R"(<?xml version="1.0"?>)",
+    "<!-- created by Zantrel XML package -->",
+    "  <Settings>",
+    R"(    <Item Name="&amp;" />)",
+    "    <Caption>&lt;</Caption>",
+    "    <!--Text-->",
+    "    <Open />",
+    "  </Settings>",
+});
+
+TEST_F(Writer, WorkedExampleWithTheStandardOptions) {
+  TxmlNodePtr root = Read(kExample);
+  EXPECT_EQ(Save(*root, kStandardWriteOptions), kEightLines);
+  TxmlNode& settings = *root->GetNodes(0);
+  EXPECT_EQ(root->GetLineNumber(), 0);
+  EXPECT_EQ(settings.GetLineNumber(), 2);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(settings.GetNodes(i)->GetLineNumber(), 3 + i);
+}
+
+TEST_F(Writer, WorkedExampleVariations) {
+  struct Variation {
+    TWriteXMLOptions options;
+    std::string encoding;
+    int line;  // 1-based line that changes
+    std::string text;
+  };
+  const Variation variations[] = {
+      {kStandardWriteOptions + TWriteXMLOptions{wxoWriteEmptyAttributes}, "", 4,
+       R"(    <Item Name="&amp;" Value="" />)"},
+      {kStandardWriteOptions - TWriteXMLOptions{wxoCloseInvalidTags}, "", 7, "    <Open >"},
+      {kStandardWriteOptions, "windows-1251", 1, R"(<?xml version="1.0" encoding="windows-1251"?>)"},
+  };
+  for (const Variation& v : variations) {
+    TxmlNodePtr root = Read(kExample);
+    std::vector<std::string> expected;
+    std::string_view rest = kEightLines;
+    for (size_t end; (end = rest.find("\r\n")) != std::string_view::npos; rest.remove_prefix(end + 2))
+      expected.emplace_back(rest.substr(0, end));
+    expected[static_cast<size_t>(v.line - 1)] = v.text;
+    std::string joined;
+    for (const auto& line : expected) joined += line + "\r\n";
+    EXPECT_EQ(Save(*root, v.options, v.encoding), joined) << v.text;
+  }
+}
+
+TEST_F(Writer, AnAttributeTableMeansASpaceBeforeTheClosingBracket) {
+  TxmlNodePtr root = Read("<Settings a=\"1\"><x/></Settings><Empty><y/></Empty>");
+  root->GetNodes(1)->EnsureAttrTable();  // present but empty
+  EXPECT_EQ(Save(*root, {}), Lines({R"(  <Settings a="1" >)", "    <x />", "  </Settings>", "  <Empty >",
+                                    "    <y />", "  </Empty>"}));
+}
+
+TEST_F(Writer, SaveToStringsIndentsByFourAndWritesEveryAttribute) {
+  TxmlNodePtr root = Read(kExample);
+  TxmlNode& settings = *root->GetNodes(0);
+  TStringList list;
+  settings.SaveToStrings(list, 0, kStandardWriteOptions);
+  const std::vector<UnicodeString> expected = {
+      u"<Settings>",  u"    <Item Name=\"&amp;\" Value=\"\" />", u"    <Caption>&lt;</Caption>",
+      u"    <!--Text-->", u"    <Open />", u"</Settings>"};
+  EXPECT_EQ(list.Lines(), expected);
+  EXPECT_EQ(settings.GetLineNumber(), 0);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(settings.GetNodes(i)->GetLineNumber(), 1 + i);
+
+  TStringList withLine;
+  withLine.Add(u"before");
+  settings.SaveToStrings(withLine, 0, kStandardWriteOptions);
+  EXPECT_EQ(settings.GetLineNumber(), 1);
+}
+
+TEST_F(Writer, ReadBackAndSaveAgainGivesTheSameLines) {
+  TxmlNodePtr root = Read(kExample);
+  const std::string first = Save(*root, kStandardWriteOptions);
+  TxmlNodePtr again = Read(first);
+  ASSERT_EQ(again->Count(), 2);  // the library comment is read back, but not written a second time
+  EXPECT_TRUE(again->GetNodes(1)->GetNodes(3)->GetValid());  // Open, now closed by its "/>"
+  EXPECT_EQ(Save(*again, kStandardWriteOptions), first);
+}
+
+TEST_F(Writer, EdgeCases) {
+  struct Case {
+    std::string input;
+    TWriteXMLOptions options;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"", kStandardWriteOptions,
+       Lines({R"(<?xml version="1.0"?>)", "<!-- created by Zantrel XML package -->"})},
+      {"<a>created by Zantrel XML package<b/></a><c/>", {}, Lines({"  <c />"})},  // skip text, any kind
+      {"<!--a & b-->", {}, Lines({"  <!--a & b-->"})},                          // comments are not encoded
+      {"<a x=\"&quot;\">&amp;</a>", {}, Lines({R"(  <a x="&quot;">&amp;</a>)"})},
+      {"<a><b/>text</a>", {}, Lines({"  <a>text", "    <b />", "  </a>"})},
+      {"<a><b>", {}, Lines({"  <a>", "    <b >"})},  // open elements get no closing line
+      {"<a><b>", {wxoCloseInvalidTags}, Lines({"  <a>", "    <b />", "  </a>"})},
+  };
+  for (const Case& c : cases) {
+    TxmlNodePtr root = Read(c.input);
+    EXPECT_EQ(Save(*root, c.options), c.output) << c.input;
+  }
+}
+
+TEST_F(Writer, WriteSelfWritesTheNodeItself) {
+  TxmlNodePtr root = Read("<a><b/></a>");
+  EXPECT_EQ(Save(*root->GetNodes(0), {wxoWriteSelf}), Lines({"  <a>", "    <b />", "  </a>"}));
+}
+
+TEST_F(Writer, NamelessEmptyNodesWriteNothing) {
+  TxmlNodePtr root = Read("<a/>");
+  auto* nameless = new TxmlNode(root.get());
+  auto* child = new TxmlNode(nameless);
+  child->SetName("c");
+  new TxmlNode(root.get());  // no name, value, attributes or children: its line would be "< />"
+  EXPECT_EQ(Save(*root, {wxoCloseInvalidTags}), Lines({"  <a />", "  <>", "    <c />", "  </>"}));
+}
+
+TEST_F(Writer, CharactersOutsideTheCodePageBecomeQuestionMarksInTheFileForm) {
+  TxmlNodePtr root = Read("<a/>");
+  root->GetNodes(0)->Prepare();
+  root->GetNodes(0)->EnsureAttrTable().Add("v", u"\u0416\u00e9");
+  EXPECT_EQ(Save(*root, {}), Lines({"  <a v=\"?\xe9\" />"}));
+  TStringList list;
+  root->GetNodes(0)->SaveToStrings(list, 0, {});
+  EXPECT_EQ(list.Get(0), u"<a v=\"\u0416\u00e9\" />");
+}
+
+TEST_F(Writer, ValuesEndAtTheFirstNulCharacter) {
+  TxmlNodePtr root = Read("<a/><b/>");
+  root->GetNodes(0)->Prepare();
+  root->GetNodes(0)->EnsureAttrTable().Add("v", std::u16string(u"x\0y", 3));
+  root->GetNodes(1)->Prepare();
+  root->GetNodes(1)->SetValue(std::string("t\0u", 3));
+  EXPECT_EQ(Save(*root, {}), Lines({"  <a v=\"x\" />", "  <b>t</b>"}));
+}
+
+TEST_F(Writer, SaveToFileWritesTheFileForm) {
+  test::TempDir dir;
+  TxmlNodePtr root = Read(kExample);
+  TxmlParser parser(root.get());
+  parser.SaveToFile(dir.Name("out.xml"));
+  EXPECT_EQ(test::ReadBytes(dir.File("out.xml")), kEightLines);
+}
+
+TEST_F(Writer, SaveToFileFailureRaisesAndKeepsTheOldFile) {
+  test::TempDir dir;
+  TxmlNodePtr root = Read(kExample);
+  EXPECT_THROW(root->SaveToFile(dir.Name("missing/out.xml"), {}, kStandardWriteOptions), Exception);
+  std::filesystem::create_directory(dir.File("folder.xml"));
+  EXPECT_THROW(root->SaveToFile(dir.Name("folder.xml"), {}, kStandardWriteOptions), Exception);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.xml")));
+}
+
+}  // namespace
+}  // namespace td

@@ -1,0 +1,140 @@
+// xmltool: looks at XML files the way the library reads and writes them.
+//
+//   xmltool dump [--prepared] FILE   one line per node, as the reader built the tree
+//   xmltool resave IN OUT            reads IN and writes OUT with the standard options
+//
+// Bad arguments or unreadable files give a one-line error on stderr and exit code 2.
+#include <cstdio>
+#include <iostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Files.h"
+#include "xXML.h"
+
+namespace {
+
+using namespace td;
+
+constexpr int kUsageOrInputError = 2;
+
+const char* const kUsage = "usage: xmltool dump [--prepared] FILE | resave IN OUT\n";
+
+class UsageError : public std::exception {};
+
+void AppendHex(std::string& out, const char* prefix, unsigned code, int digits) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%0*X", digits, code);
+  out += prefix;
+  out += buffer;
+}
+
+// Printable ASCII stays; every other byte, the backslash and the double quote become \xNN.
+std::string EscapeBytes(std::string_view s) {
+  std::string out;
+  for (const char c : s) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7F && c != '\\' && c != '"')
+      out.push_back(c);
+    else
+      AppendHex(out, "\\x", code, 2);
+  }
+  return out;
+}
+
+// UTF-16 values: printable ASCII stays; every other code unit becomes \xNN (below 256) or \uNNNN.
+std::string EscapeUnits(std::u16string_view s) {
+  std::string out;
+  for (const char16_t c : s) {
+    if (c >= 0x20 && c < 0x7F && c != u'\\' && c != u'"')
+      out.push_back(static_cast<char>(c));
+    else if (c < 0x100)
+      AppendHex(out, "\\x", c, 2);
+    else
+      AppendHex(out, "\\u", c, 4);
+  }
+  return out;
+}
+
+void DumpNode(std::string& out, TxmlNode& node, size_t depth, bool prepared) {
+  if (prepared) node.Prepare();
+  out += std::to_string(depth);
+  out += node.GetNodeType() == xnComment ? " comment" : " element";
+  out += " name=\"" + EscapeBytes(node.GetName()) + "\"";
+  out += node.GetValid() ? " valid=1" : " valid=0";
+  out += " value=\"" + EscapeBytes(node.RawValue()) + "\"";
+  if (const TStrAttrHash* table = node.GetAttrTable()) {
+    out += table->Count() == 0 ? " attributes=empty" : "";
+    for (int i = 0; i < table->Count(); ++i) {
+      const TAttrRec& record = *table->GetItem(i);
+      out += " attr:\"" + EscapeBytes(record.Name) + "\"=\"" + EscapeUnits(record.Value) + "\"";
+    }
+  }
+  out += '\n';
+}
+
+UnicodeString RequireReadableFile(const std::string& name) {
+  const UnicodeString fileName = FromUtf8(name);
+  if (!FileExists(fileName)) throw Exception("Cannot open file \"" + ExpandFileName(fileName) + "\". No such file");
+  return fileName;
+}
+
+int Dump(std::span<const std::string> args) {
+  bool prepared = false;
+  std::vector<std::string> files;
+  for (const std::string& arg : args) {
+    if (arg == "--prepared")
+      prepared = true;
+    else
+      files.push_back(arg);
+  }
+  if (files.size() != 1) throw UsageError();
+  TxmlNodePtr root = LoadXMLFile(RequireReadableFile(files[0]));
+  // Depth-first with an explicit stack: documents may nest deeper than the call stack allows.
+  std::vector<std::pair<TxmlNode*, size_t>> pending{{root.get(), 0}};
+  std::string out;
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    DumpNode(out, *node, depth, prepared);
+    const auto& children = node->Children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.emplace_back(*child, depth + 1);
+    if (out.size() > (1 << 20)) {
+      std::cout << out;
+      out.clear();
+    }
+  }
+  std::cout << out << std::flush;
+  return 0;
+}
+
+int Resave(std::span<const std::string> args) {
+  if (args.size() != 2) throw UsageError();
+  TxmlParser parser;
+  parser.LoadFromFile(RequireReadableFile(args[0]));
+  parser.SaveToFile(FromUtf8(args[1]));
+  return 0;
+}
+
+int Run(std::span<const std::string> args) {
+  if (args.empty()) throw UsageError();
+  const std::string& command = args[0];
+  if (command == "dump") return Dump(args.subspan(1));
+  if (command == "resave") return Resave(args.subspan(1));
+  throw UsageError();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return Run(args);
+  } catch (const UsageError&) {
+    std::cerr << kUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "xmltool: " << error.what() << '\n';
+  }
+  return kUsageOrInputError;
+}

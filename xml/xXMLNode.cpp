@@ -1,0 +1,225 @@
+// The node tree, the attribute table and the entity functions.
+#include <algorithm>
+
+#include "CodePage.h"
+#include "TextCompare.h"
+#include "xXML.h"
+
+namespace td {
+
+// ---- TStrAttrHash ----
+
+void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
+  if (FCount == FCapacity) Grow();
+  TAttrRec& record = FList[static_cast<size_t>(FCount)];
+  record.Name = std::move(key);
+  record.Value = std::move(value);
+  ++FCount;
+}
+
+void TStrAttrHash::Put(std::string_view key, UnicodeString value) {
+  const int index = IndexOf(key);
+  if (index >= 0)
+    FList[static_cast<size_t>(index)].Value = std::move(value);
+  else
+    Add(AnsiString(key), std::move(value));
+}
+
+UnicodeString TStrAttrHash::Get(std::string_view key) const {
+  const TAttrRec* record = GetAttr(key);
+  return record ? record->Value : UnicodeString();
+}
+
+PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
+  const int index = IndexOf(key);
+  return index >= 0 ? &FList[static_cast<size_t>(index)] : nullptr;
+}
+
+const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
+  return const_cast<TStrAttrHash*>(this)->GetAttr(key);
+}
+
+PAttrRec TStrAttrHash::GetItem(int index) {
+  if (index < 0 || index >= FCount) RaiseListIndexError(index);
+  return &FList[static_cast<size_t>(index)];
+}
+
+const TAttrRec* TStrAttrHash::GetItem(int index) const { return const_cast<TStrAttrHash*>(this)->GetItem(index); }
+
+void TStrAttrHash::Clear() {
+  for (int i = 0; i < FCount; ++i) FList[static_cast<size_t>(i)] = TAttrRec();
+  FCount = 0;
+}
+
+void TStrAttrHash::Assign(const TStrAttrHash& hash) {
+  if (&hash == this) return;
+  Clear();
+  SetCapacity(hash.FCount);
+  std::copy_n(hash.FList.get(), hash.FCount, FList.get());
+  FCount = hash.FCount;
+}
+
+int TStrAttrHash::IndexOf(std::string_view key) const {
+  for (int i = 0; i < FCount; ++i)
+    if (SameName(FList[static_cast<size_t>(i)].Name, key)) return i;
+  return -1;
+}
+
+void TStrAttrHash::SetCapacity(int newCapacity) {
+  if (newCapacity == FCapacity) return;
+  auto list = std::make_unique<TAttrRec[]>(static_cast<size_t>(newCapacity));
+  std::move(FList.get(), FList.get() + std::min(FCount, newCapacity), list.get());
+  FList = std::move(list);
+  FCapacity = newCapacity;
+}
+
+void TStrAttrHash::Grow() {
+  const int step = FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4;
+  SetCapacity(FCapacity + step);
+}
+
+// ---- Entities ----
+
+namespace {
+template <typename Char>
+std::basic_string<Char> EncodeEntitiesOf(std::basic_string_view<Char> s) {
+  std::basic_string<Char> out;
+  out.reserve(s.size());
+  for (const Char c : s) {
+    switch (c) {
+      case 0:
+        return out;
+      case '&':
+        out.append({'&', 'a', 'm', 'p', ';'});
+        break;
+      case '<':
+        out.append({'&', 'l', 't', ';'});
+        break;
+      case '>':
+        out.append({'&', 'g', 't', ';'});
+        break;
+      case '"':
+        out.append({'&', 'q', 'u', 'o', 't', ';'});
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+UnicodeString EncodeEntities(std::u16string_view s) { return EncodeEntitiesOf(s); }
+
+AnsiString EncodeEntities8(std::string_view s) { return EncodeEntitiesOf(s); }
+
+AnsiString DecodeEntities(std::string_view s) {
+  AnsiString out;
+  out.reserve(s.size());
+  size_t i = 0;
+  const auto startsWith = [&](size_t at, std::string_view form) { return s.substr(at, form.size()) == form; };
+  while (i < s.size()) {
+    const size_t amp = s.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(s.substr(i));
+      break;
+    }
+    out.append(s.substr(i, amp - i));
+    const size_t at = amp + 1;  // the character after the ampersand
+    i = at;                     // by default the sequence stays as written
+    if (at >= s.size()) {
+      out.push_back('&');
+      continue;
+    }
+    struct Named {
+      std::string_view form;
+      char replacement;
+    };
+    static constexpr Named kNamed[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
+    bool resolved = false;
+    for (const Named& named : kNamed) {
+      if (s[at] == named.form[0] && startsWith(at, named.form)) {
+        out.push_back(named.replacement);
+        i = at + named.form.size();
+        resolved = true;
+        break;
+      }
+    }
+    if (resolved) continue;
+    if (s[at] == '#') {
+      const size_t stretchStart = at + 1;
+      const size_t semicolon = s.find(';', stretchStart);
+      const size_t stretchEnd = semicolon == std::string_view::npos ? s.size() : semicolon;
+      int32_t number = 0;
+      ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number);
+      if (number <= 127) {
+        out.push_back(static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF)));
+        i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
+      } else {
+        out.append({'&', '#', s[stretchStart]});
+        i = stretchStart + 1;
+      }
+      continue;
+    }
+    out.push_back('&');
+  }
+  return out;
+}
+
+// ---- TxmlNode ----
+
+TxmlNode::TxmlNode(TxmlNode* parent) : FParent(parent), FValid(parent == nullptr) {
+  if (parent) parent->FNodes.push_back(this);
+}
+
+TxmlNode::~TxmlNode() { Clear(); }
+
+void TxmlNode::Clear() {
+  // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.
+  std::vector<TxmlNode*> pending;
+  pending.swap(FNodes);
+  std::reverse(pending.begin(), pending.end());  // children are destroyed in document order
+  while (!pending.empty()) {
+    TxmlNode* node = pending.back();
+    pending.pop_back();
+    node->FParent = nullptr;
+    pending.insert(pending.end(), node->FNodes.rbegin(), node->FNodes.rend());
+    node->FNodes.clear();
+    delete node;  // owned through the child list
+  }
+}
+
+TxmlNode* TxmlNode::GetNodes(int index) const {
+  if (index < 0) RaiseListIndexError(index);
+  return static_cast<size_t>(index) < FNodes.size() ? FNodes[static_cast<size_t>(index)] : nullptr;
+}
+
+const AnsiString& TxmlNode::GetValue() {
+  Prepare();
+  return FValue;
+}
+
+TStrAttrHash& TxmlNode::EnsureAttrTable() {
+  if (!FAttr) FAttr = std::make_unique<TStrAttrHash>();
+  return *FAttr;
+}
+
+void TxmlNode::Prepare() {
+  if (FPrepared) return;
+  FPrepared = true;
+  const TCodePage& page = SystemCodePage();
+  // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
+  if (page.BytesRoundTrip()) {
+    if (FValue.find('&') != AnsiString::npos) FValue = DecodeEntities(FValue);
+    FValue = Trim(FValue);
+  } else {
+    FValue = page.Narrow(Trim(page.Widen(DecodeEntities(FValue))));
+  }
+  if (!FAttr) return;
+  for (int i = 0; i < FAttr->Count(); ++i) {
+    TAttrRec& record = *FAttr->GetItem(i);
+    record.Value = page.Widen(DecodeEntities(page.Narrow(Trim(record.Value))));
+  }
+}
+
+}  // namespace td
