@@ -1,0 +1,38 @@
+// The base COM interface. Interfaces are abstract classes with the COM layout: pure virtual methods in
+// slot order, QueryInterface/AddRef/Release first, and no virtual destructor (a protected one, so that
+// nobody deletes an object through an interface).
+#pragma once
+
+#include "Guid.h"
+#include "HResult.h"
+
+// Every interface declares its identifier as `static constexpr GUID Iid`.
+
+// The calling convention of COM methods: the platform default here, __stdcall on 32-bit Windows.
+#ifndef STDMETHODCALLTYPE
+#define STDMETHODCALLTYPE
+#endif
+
+namespace td {
+
+struct IUnknown {
+  static constexpr GUID Iid = MakeGuid("{00000000-0000-0000-C000-000000000046}");
+
+  virtual HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) = 0;
+  virtual ULONG STDMETHODCALLTYPE AddRef() = 0;
+  virtual ULONG STDMETHODCALLTYPE Release() = 0;
+
+ protected:
+  ~IUnknown() = default;
+};
+
+// The base of every interface of the system, under the name the library's units use.
+using IInterface = IUnknown;
+
+// The identifier of an interface type.
+template <typename Interface>
+constexpr const IID& uuidof() {
+  return Interface::Iid;
+}
+
+}  // namespace td
