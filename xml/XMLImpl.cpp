@@ -146,6 +146,9 @@ void TXMLNodeWrap::Delete(const UnicodeString& name) {
 
 void TXMLNodeWrap::Remove() {
   TxmlNode& node = Node();
+  // A node without parent is the top of a tree that its owner frees; freeing it here too would free
+  // it twice.
+  if (!node.GetParent()) throw Exception("Cannot remove the top node of a tree");
   FAttr = nullptr;
   FNode = nullptr;
   node.Remove();

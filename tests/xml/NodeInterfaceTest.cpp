@@ -266,6 +266,11 @@ TEST_F(NodeInterface, RemoveFreesTheNodeAndLeavesTheViewToBeReleased) {
   EXPECT_THROW(b->GetName(), Exception);  // a clear error instead of reaching freed memory
 }
 
+TEST_F(NodeInterface, RemovingTheTopNodeIsRefusedSinceItsOwnerFreesIt) {
+  EXPECT_THROW(FRoot->Remove(), Exception);
+  EXPECT_EQ(FRoot->Count(), 2);
+}
+
 TEST_F(NodeInterface, EditingAndFilesForwardToTheTree) {
   TComPtr<IXMLNode> d = FRoot->GetNode(1);
   d->Add(u"x");
