@@ -6,7 +6,7 @@
 
 #include "ComObject.h"
 #include "OfficeConverter.h"
-#include "TabulonX_TLB.h"
+#include "TabulonXIntf.h"
 
 namespace td::tabulon {
 

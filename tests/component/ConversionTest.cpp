@@ -15,8 +15,8 @@ using test::WriteBytes;
 
 constexpr std::string_view kSpreadsheet = "Item,Count\nApples,3\nPears,5\n";
 
-TComPtr<tabulon::ITabulonX> ConverterWithOffice() {
-  TComPtr<tabulon::ITabulonX> tabulon = test::NewTabulonX();
+TComPtr<ITabulonX> ConverterWithOffice() {
+  TComPtr<ITabulonX> tabulon = test::NewTabulonX();
   LONG installed = 0;
   OleCheck(tabulon->IsConverterInstalled(&installed));
   if (!installed) throw Exception("LibreOffice is not installed (scripts/install-deps.sh installs it)");
@@ -37,7 +37,7 @@ std::string ConvertStream(std::u16string_view fileName, std::u16string_view para
 TEST(Conversion, ConvertsASpreadsheetFileToPdf) {
   const TempDir dir;
   WriteBytes(dir.File("Source.csv"), kSpreadsheet);
-  const TComPtr<tabulon::ITabulonX> tabulon = ConverterWithOffice();
+  const TComPtr<ITabulonX> tabulon = ConverterWithOffice();
   OleCheck(tabulon->Convert(TBStr(dir.Name("Source.csv")).Get(), TBStr(dir.Name("Dest.PDF")).Get(),
                             TBStr(u"-cpdf").Get()));
   EXPECT_EQ(ReadBytes(dir.File("Dest.PDF")).substr(0, 4), "%PDF");

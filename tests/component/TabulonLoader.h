@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Libraries.h"
-#include "TabulonX_TLB.h"
+#include "TabulonXIntf.h"
 
 namespace td::test {
 
@@ -10,15 +10,15 @@ inline UnicodeString TabulonLibrary() {
   return FromUtf8(TD_TABULON_DLL);
 }
 
-inline TComPtr<tabulon::ITabulonX> NewTabulonX() {
+inline TComPtr<ITabulonX> NewTabulonX() {
   using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
   const HMODULE module = LoadLibrary(TabulonLibrary());
   if (!module) throw Exception("Cannot load the component: " + LastLoadLibraryError());
   const auto getClassObject = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
   TComPtr<IClassFactory> factory;
-  OleCheck(getClassObject(tabulon::CLASS_TabulonX, uuidof<IClassFactory>(), factory.PutVoid()));
-  TComPtr<tabulon::ITabulonX> tabulon;
-  OleCheck(factory->CreateInstance(nullptr, uuidof<tabulon::ITabulonX>(), tabulon.PutVoid()));
+  OleCheck(getClassObject(CLASS_TabulonX, uuidof<IClassFactory>(), factory.PutVoid()));
+  TComPtr<ITabulonX> tabulon;
+  OleCheck(factory->CreateInstance(nullptr, uuidof<ITabulonX>(), tabulon.PutVoid()));
   return tabulon;
 }
 

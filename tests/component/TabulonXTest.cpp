@@ -11,7 +11,6 @@
 namespace td {
 namespace {
 
-using tabulon::ITabulonX;
 using test::FakeOffice;
 using test::NewTabulonX;
 using test::ReadBytes;
@@ -111,7 +110,7 @@ TEST(TabulonX, FactoryServesOnlyItsClassWithoutAggregation) {
   ASSERT_TRUE(getClassObject);
   TComPtr<IClassFactory> factory;
   EXPECT_EQ(getClassObject(GUID_NULL, uuidof<IClassFactory>(), factory.PutVoid()), CLASS_E_CLASSNOTAVAILABLE);
-  ASSERT_EQ(getClassObject(tabulon::CLASS_TabulonX, uuidof<IClassFactory>(), factory.PutVoid()), S_OK);
+  ASSERT_EQ(getClassObject(CLASS_TabulonX, uuidof<IClassFactory>(), factory.PutVoid()), S_OK);
   TComPtr<IUnknown> object;
   EXPECT_EQ(factory->CreateInstance(NewTabulonX().Get(), uuidof<IUnknown>(), object.PutVoid()),
             CLASS_E_NOAGGREGATION);
@@ -128,7 +127,7 @@ TEST(TabulonX, EmbedsItsTypeLibrary) {
     TYPEKIND Kind;
     GUID Guid;
   };
-  const Expected expected[] = {{u"TabulonX", TKIND_COCLASS, tabulon::CLASS_TabulonX},
+  const Expected expected[] = {{u"TabulonX", TKIND_COCLASS, CLASS_TabulonX},
                                {u"ITabulonX", TKIND_DISPATCH, ITabulonX::Iid}};
   for (UINT i = 0; i < 2; ++i) {
     TBStr name;
