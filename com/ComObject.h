@@ -32,8 +32,7 @@ class TComObject : public Interfaces... {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    (void)((detail::InterfaceMatches<Interfaces>(iid) &&
-            (*object = static_cast<Interfaces*>(this), true)) ||
+    (void)((detail::InterfaceMatches<Interfaces>(iid) && (*object = static_cast<Interfaces*>(this), true)) ||
            ...);
     if (!*object) return E_NOINTERFACE;
     AddRef();

@@ -8,7 +8,9 @@ namespace td {
 using HRESULT = int32_t;
 using ULONG = uint32_t;
 
-constexpr HRESULT MakeHResult(uint32_t bits) { return static_cast<HRESULT>(bits); }
+constexpr HRESULT MakeHResult(uint32_t bits) {
+  return static_cast<HRESULT>(bits);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -29,8 +31,30 @@ inline constexpr HRESULT CO_E_NOTINITIALIZED = MakeHResult(0x800401F0);
 inline constexpr HRESULT TYPE_E_ELEMENTNOTFOUND = MakeHResult(0x8002802B);
 inline constexpr HRESULT TYPE_E_CANTLOADLIBRARY = MakeHResult(0x80029C4A);
 inline constexpr HRESULT STG_E_INVALIDFUNCTION = MakeHResult(0x80030001);
+inline constexpr HRESULT STG_E_FILENOTFOUND = MakeHResult(0x80030002);
+inline constexpr HRESULT STG_E_INVALIDPOINTER = MakeHResult(0x80030009);
+inline constexpr HRESULT STG_E_SEEKERROR = MakeHResult(0x80030019);
+inline constexpr HRESULT STG_E_WRITEFAULT = MakeHResult(0x8003001D);
+inline constexpr HRESULT STG_E_READFAULT = MakeHResult(0x8003001E);
+inline constexpr HRESULT STG_E_INVALIDPARAMETER = MakeHResult(0x80030057);
+inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070);
+inline constexpr HRESULT RPC_E_CHANGED_MODE = MakeHResult(0x80010106);
+inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHResult(0x800401F8);
+inline constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9);
+inline constexpr HRESULT REGDB_E_READREGDB = MakeHResult(0x80040150);
+inline constexpr HRESULT SELFREG_E_TYPELIB = MakeHResult(0x80040200);
+inline constexpr HRESULT SELFREG_E_CLASS = MakeHResult(0x80040201);
+// A library that cannot be loaded (the Win32 error ERROR_MOD_NOT_FOUND as a result code).
+inline constexpr HRESULT E_MOD_NOT_FOUND = MakeHResult(0x8007007E);
+inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
+inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHResult(0x80020006);
+inline constexpr HRESULT DISP_E_BADINDEX = MakeHResult(0x8002000B);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+  return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+  return hr < 0;
+}
 
 }  // namespace td

@@ -5,6 +5,7 @@
 
 #include "Guid.h"
 #include "HResult.h"
+#include "WTypes.h"
 
 // Every interface declares its identifier as `static constexpr GUID Iid`.
 
@@ -24,6 +25,19 @@ struct IUnknown {
 
  protected:
   ~IUnknown() = default;
+};
+
+// Makes objects of one class: the class-factory protocol of in-process servers.
+struct IClassFactory : IUnknown {
+  using Base = IUnknown;
+  static constexpr GUID Iid = MakeGuid("{00000001-0000-0000-C000-000000000046}");
+
+  // A new object for iid; CLASS_E_NOAGGREGATION when outer is given and the class can't be aggregated.
+  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) = 0;
+
+ protected:
+  ~IClassFactory() = default;
 };
 
 // The base of every interface of the system, under the name the library's units use.
