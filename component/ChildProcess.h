@@ -1,0 +1,26 @@
+// Runs a program without a shell and waits for it with a time limit.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace td {
+
+struct TChildResult {
+  bool TimedOut = false;
+  // The exit code, or 128 plus the signal number that ended the program.
+  int ExitCode = -1;
+};
+
+// Runs program (a path, not looked up on PATH) with the argument vector args (args[0] included),
+// passed as they are. The child gets this process's environment with the variables of `environment`
+// replaced or added, reads /dev/null and writes its output and errors into outputFile. It runs in a
+// process group of its own; after timeout the whole group is killed, and so is whatever the program
+// left behind when it ends. Raises Exception when the program cannot be started.
+TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& environment,
+                             const std::string& outputFile, std::chrono::milliseconds timeout);
+
+}  // namespace td
