@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "OleAuto.h"
+
 namespace td {
 
 std::string SysErrorMessage(HRESULT code) {
@@ -24,19 +26,57 @@ std::string SysErrorMessage(HRESULT code) {
       {TYPE_E_ELEMENTNOTFOUND, "Element not found"},
       {TYPE_E_CANTLOADLIBRARY, "Error loading type library/DLL"},
       {STG_E_INVALIDFUNCTION, "Unable to perform requested operation"},
+      {STG_E_INVALIDPOINTER, "Invalid pointer error"},
+      {STG_E_SEEKERROR, "An error occurred during a seek operation"},
+      {STG_E_WRITEFAULT, "A disk error occurred during a write operation"},
+      {STG_E_READFAULT, "A disk error occurred during a read operation"},
+      {STG_E_INVALIDPARAMETER, "Invalid parameter error"},
+      {STG_E_MEDIUMFULL, "There is insufficient disk space to complete operation"},
+      {RPC_E_CHANGED_MODE, "Cannot change thread mode after it is set"},
+      {CO_E_DLLNOTFOUND, "DLL for class not found"},
+      {CO_E_ERRORINDLL, "Error in the DLL"},
+      {REGDB_E_READREGDB, "Could not read key from registry"},
+      {E_MOD_NOT_FOUND, "The specified module could not be found"},
+      {DISP_E_MEMBERNOTFOUND, "Member not found"},
+      {DISP_E_UNKNOWNNAME, "Unknown name"},
+      {DISP_E_BADINDEX, "Invalid index"},
   };
   const auto found = messages.find(code);
   return found == messages.end() ? std::string() : found->second;
 }
 
+namespace {
+
+// Removes trailing characters whose code is 32 or less, and trailing periods.
+std::u16string_view TrimPunctuation(std::u16string_view text) {
+  while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.remove_suffix(1);
+  return text;
+}
+
+// The description the thread's error object holds, trimmed; takes the object (it is meant for one
+// caller). Empty when there is none.
+std::string TakeErrorDescription() {
+  TComPtr<IErrorInfo> errorInfo;
+  if (GetErrorInfo(0, errorInfo.Put()) != S_OK || !errorInfo) return {};
+  TBStr description;
+  if (FAILED(errorInfo->GetDescription(description.Put()))) return {};
+  return ToUtf8(TrimPunctuation(description.ToString()));
+}
+
+}  // namespace
+
 std::string ComErrorText(HRESULT code) {
-  std::string text = SysErrorMessage(code);
+  std::string text = TakeErrorDescription();
+  if (!text.empty()) return text;
+  text = SysErrorMessage(code);
   if (!text.empty()) return text;
   char fallback[32];
   std::snprintf(fallback, sizeof fallback, "OLE error %08X", static_cast<unsigned>(code));
   return fallback;
 }
 
-void RaiseComError(HRESULT code) { throw EOleException(ComErrorText(code), code); }
+void RaiseComError(HRESULT code) {
+  throw EOleException(ComErrorText(code), code);
+}
 
 }  // namespace td

@@ -28,8 +28,9 @@ class EIntfCastError : public Exception {
 // the system has none.
 std::string SysErrorMessage(HRESULT code);
 
-// The text of a failure as the caller reports it: the description the thread's error object holds,
-// else the system message, else "OLE error " and eight upper-case hex digits.
+// The text of a failure as the caller reports it: the description the thread's error object holds
+// (taken from the thread) without trailing blanks, control characters and periods; when that leaves
+// nothing, the system message; else "OLE error " and eight upper-case hex digits.
 std::string ComErrorText(HRESULT code);
 
 // Raises EOleException with ComErrorText(code).

@@ -37,6 +37,7 @@ inline constexpr HRESULT STG_E_SEEKERROR = MakeHResult(0x80030019);
 inline constexpr HRESULT STG_E_WRITEFAULT = MakeHResult(0x8003001D);
 inline constexpr HRESULT STG_E_READFAULT = MakeHResult(0x8003001E);
 inline constexpr HRESULT STG_E_INVALIDPARAMETER = MakeHResult(0x80030057);
+inline constexpr HRESULT STG_E_INVALIDFLAG = MakeHResult(0x800300FF);
 inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070);
 inline constexpr HRESULT RPC_E_CHANGED_MODE = MakeHResult(0x80010106);
 inline constexpr HRESULT CO_E_DLLNOTFOUND = MakeHResult(0x800401F8);

@@ -42,6 +42,13 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, COSERVERINFO* serverI
 // CreateInstance; the failure code of the first step that fails.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID iid, void** object);
 
+// The exports of an in-process server, declared in it as
+//   extern "C" td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid, void** object);
+//   extern "C" td::HRESULT DllRegisterServer();
+//   extern "C" td::HRESULT DllUnregisterServer();
+using TDllGetClassObject = HRESULT(STDMETHODCALLTYPE*)(REFCLSID clsid, REFIID iid, void** object);
+using TDllRegisterServer = HRESULT(STDMETHODCALLTYPE*)();
+
 // Initialises COM on the calling thread as a single-threaded apartment for its lifetime.
 class TComInitializer {
  public:

@@ -21,6 +21,17 @@ class TByteSource {
   virtual bool ReadAt(uint64_t offset, void* buffer, size_t count) const = 0;
 };
 
+// The bytes of a block of memory that outlives the source.
+class TMemorySource : public TByteSource {
+ public:
+  explicit TMemorySource(std::string_view bytes) : FBytes(bytes) {}
+  uint64_t Size() const override { return FBytes.size(); }
+  bool ReadAt(uint64_t offset, void* buffer, size_t count) const override;
+
+ private:
+  std::string_view FBytes;
+};
+
 // The content of the section name of an ELF64 little-endian file; nullopt when the file is not such a
 // file, is malformed, lacks the section, or the section has no bytes in the file or exceeds maxSize.
 std::optional<std::string> ReadElfSection(const TByteSource& file, std::string_view name, uint64_t maxSize);

@@ -50,6 +50,12 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   return static_cast<int64_t>(FPosition);
 }
 
+bool TMemoryStream::SetSize(int64_t newSize) {
+  if (newSize < 0) return false;
+  FData.resize(static_cast<size_t>(newSize), '\0');
+  return true;
+}
+
 int TStringList::Add(UnicodeString line) {
   FLines.push_back(std::move(line));
   return Count() - 1;

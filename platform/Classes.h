@@ -22,6 +22,9 @@ class TStream {
   virtual int64_t Write(const void* buffer, int64_t count) = 0;
   // Moves the position; yields the new position.
   virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+  // Truncates or extends the stream (with zero bytes), leaving the position; false when the stream
+  // cannot change its size.
+  virtual bool SetSize(int64_t) { return false; }
 
   int64_t GetPosition() { return Seek(0, TSeekOrigin::soCurrent); }
   void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
@@ -47,11 +50,18 @@ class TMemoryStream : public TStream {
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  bool SetSize(int64_t newSize) override;
 
   // The whole content, whatever the position.
   const std::string& Data() const { return FData; }
-  std::string TakeData() { FPosition = 0; return std::move(FData); }
-  void Clear() { FData.clear(); FPosition = 0; }
+  std::string TakeData() {
+    FPosition = 0;
+    return std::move(FData);
+  }
+  void Clear() {
+    FData.clear();
+    FPosition = 0;
+  }
 
  private:
   std::string FData;

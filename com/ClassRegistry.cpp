@@ -1,0 +1,102 @@
+#include "ClassRegistry.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Files.h"
+
+namespace td {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kInprocServerKey = "InprocServer32";
+
+std::optional<fs::path> EnvironmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return fs::path(value);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool SameAsciiKey(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The library an entry file names, resolved against the folder holding the file.
+std::optional<std::string> ReadInprocServer(const fs::path& folder, const REFCLSID clsid) {
+  std::ifstream entry(folder / GuidToString(clsid));
+  if (!entry) return std::nullopt;
+  for (std::string line; std::getline(entry, line);) {
+    const std::string_view text = TrimBlanks(line);
+    if (text.empty() || text.front() == '#') continue;
+    const size_t equals = text.find('=');
+    if (equals == std::string_view::npos) continue;
+    if (!SameAsciiKey(TrimBlanks(text.substr(0, equals)), kInprocServerKey)) continue;
+    const fs::path library(TrimBlanks(text.substr(equals + 1)));
+    if (library.empty()) continue;
+    return (library.is_absolute() ? library : folder / library).lexically_normal().string();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+fs::path UserClassesFolder() {
+  if (auto folder = EnvironmentPath("TRIALDESK_COM_CLASSES")) return *folder;
+  if (auto data = EnvironmentPath("XDG_DATA_HOME")) return *data / "trialdesk" / "com" / "classes";
+  const fs::path home = EnvironmentPath("HOME").value_or(fs::path("/"));
+  return home / ".local" / "share" / "trialdesk" / "com" / "classes";
+}
+
+fs::path SystemClassesFolder() {
+  if (auto folder = EnvironmentPath("TRIALDESK_COM_SYSTEM_CLASSES")) return *folder;
+  return "/etc/trialdesk/com/classes";
+}
+
+std::optional<std::string> FindInprocServer(REFCLSID clsid) {
+  for (const fs::path& folder : {UserClassesFolder(), SystemClassesFolder()}) {
+    if (auto library = ReadInprocServer(folder, clsid)) return library;
+  }
+  return std::nullopt;
+}
+
+HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view libraryPath) noexcept {
+  try {
+    if (libraryPath.empty() || libraryPath.find_first_of("\r\n") != std::string_view::npos)
+      return SELFREG_E_CLASS;
+    const fs::path folder = UserClassesFolder();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return SELFREG_E_CLASS;
+    const fs::path library = fs::absolute(fs::path(libraryPath)).lexically_normal();
+    const std::string content = std::string(kInprocServerKey) + "=" + library.string() + "\n";
+    ReplaceFileAtomically(FromUtf8((folder / GuidToString(clsid)).string()), content);
+    return S_OK;
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+HRESULT UnregisterInprocServer(REFCLSID clsid) noexcept {
+  try {
+    std::error_code error;
+    fs::remove(UserClassesFolder() / GuidToString(clsid), error);
+    return error ? SELFREG_E_CLASS : S_OK;
+  } catch (...) {
+    return SELFREG_E_CLASS;
+  }
+}
+
+}  // namespace td

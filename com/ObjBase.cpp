@@ -1,0 +1,78 @@
+#include "ObjBase.h"
+
+#include <string>
+
+#include "ClassRegistry.h"
+#include "ComPtr.h"
+#include "Libraries.h"
+#include "SysUtils.h"
+
+namespace td {
+
+namespace {
+
+// How often COM was initialised on this thread, and in which kind of apartment.
+struct TApartment {
+  int Count = 0;
+  bool SingleThreaded = false;
+};
+thread_local TApartment tApartment;
+
+HRESULT GetInprocClassObject(REFCLSID clsid, REFIID iid, void** object) {
+  const std::optional<std::string> library = FindInprocServer(clsid);
+  if (!library) return REGDB_E_CLASSNOTREG;
+  const HMODULE module = LoadLibrary(FromUtf8(*library));
+  if (!module) return E_MOD_NOT_FOUND;
+  const auto getClassObject =
+      reinterpret_cast<TDllGetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+  if (!getClassObject) return CO_E_ERRORINDLL;
+  const HRESULT result = getClassObject(clsid, iid, object);
+  if (FAILED(result) && *object) *object = nullptr;
+  return result;
+}
+
+}  // namespace
+
+HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
+  if (reserved) return E_INVALIDARG;
+  const bool singleThreaded = (coInit & COINIT_APARTMENTTHREADED) != 0;
+  if (tApartment.Count == 0) {
+    tApartment = {1, singleThreaded};
+    return S_OK;
+  }
+  if (tApartment.SingleThreaded != singleThreaded) return RPC_E_CHANGED_MODE;
+  ++tApartment.Count;
+  return S_FALSE;
+}
+
+void CoUninitialize() {
+  if (tApartment.Count > 0) --tApartment.Count;
+}
+
+HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, COSERVERINFO*, REFIID iid, void** object) {
+  if (!object) return E_INVALIDARG;
+  *object = nullptr;
+  if (tApartment.Count == 0) return CO_E_NOTINITIALIZED;
+  // Only in-process servers exist here.
+  if ((clsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+  try {
+    return GetInprocClassObject(clsid, iid, object);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_UNEXPECTED;
+  }
+}
+
+HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID iid, void** object) {
+  if (!object) return E_INVALIDARG;
+  *object = nullptr;
+  TComPtr<IClassFactory> factory;
+  const HRESULT result =
+      CoGetClassObject(clsid, clsContext, nullptr, uuidof<IClassFactory>(), factory.PutVoid());
+  if (FAILED(result)) return result;
+  if (!factory) return E_UNEXPECTED;
+  return factory->CreateInstance(outer, iid, object);
+}
+
+}  // namespace td
