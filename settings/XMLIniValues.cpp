@@ -68,22 +68,6 @@ TRect TextToRect(std::u16string_view text, const TRect& def) {
   return result;
 }
 
-// The lines of a text split at CR LF, CR or LF; a line break at the very end adds no empty line.
-std::vector<UnicodeString> SplitLines(std::u16string_view text) {
-  std::vector<UnicodeString> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 UnicodeString TXMLIni::ReadText(std::u16string_view name, std::u16string_view def) {
@@ -105,7 +89,7 @@ void TXMLIni::WriteItems(std::u16string_view name, std::u16string_view text, int
     list = key.Add();
     list->SetName(listName);
   }
-  const std::vector<UnicodeString> lines = SplitLines(text);
+  const std::vector<std::u16string_view> lines = SplitLines(text);
   PrepareToFree(*list, false);
   list->Clear();
   const size_t count = limit > 0 ? std::min(lines.size(), static_cast<size_t>(limit)) : lines.size();

@@ -204,7 +204,7 @@ TEST_F(KeysTest, SectionsClearDeleteAndCount) {
 
 TEST_F(KeysTest, BookmarksLeadBackToLiveKeysOnly) {
   int32_t none = -1;
-  ASSERT_TRUE(ini.Open(u"Missing", false));
+  ASSERT_FALSE(ini.Open(u"Missing", false));
   ASSERT_EQ(S_OK, ini->GetBookmark(&none));
   EXPECT_EQ(0, none);
 
