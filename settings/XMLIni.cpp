@@ -345,21 +345,19 @@ HRESULT TXMLIni::Sort(int32_t) {
 }
 
 HRESULT TXMLIni::FindKey(BSTR key, bool* result) {
-  return GuardedCall(result, [&] { return FindKeyPath(BStrToString(key)); });
+  return GuardedCall(result, [&] { return FindKeyPath(Arg(key)); });
 }
 
 HRESULT TXMLIni::OpenKey(BSTR key, bool canCreate, int32_t index, bool* result) {
-  return GuardedCall(result, [&] { return OpenKeyPath(BStrToString(key), canCreate, index); });
+  return GuardedCall(result, [&] { return OpenKeyPath(Arg(key), canCreate, index); });
 }
 
 HRESULT TXMLIni::OpenKey(BSTR key, BSTR attr, bool canCreate, bool* result) {
-  return GuardedCall(result,
-                     [&] { return OpenKeyWithAttr(BStrToString(key), BStrToString(attr), canCreate); });
+  return GuardedCall(result, [&] { return OpenKeyWithAttr(Arg(key), Arg(attr), canCreate); });
 }
 
 HRESULT TXMLIni::MoveKey(BSTR src, BSTR dst, IXMLNode** result) {
-  return GuardedCall(result,
-                     [&] { return WrapNode(MoveKeyPath(BStrToString(src), BStrToString(dst))).Detach(); });
+  return GuardedCall(result, [&] { return WrapNode(MoveKeyPath(Arg(src), Arg(dst))).Detach(); });
 }
 
 }  // namespace td
