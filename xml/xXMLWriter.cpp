@@ -7,12 +7,20 @@ namespace td {
 
 namespace {
 
+// Characters that EncodeEntities replaces, and code 0, where it stops.
+constexpr bool NeedsLook(char16_t c) {
+  return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
+}
+
 template <typename Char>
 void AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
-  for (const Char c : s) {
+  size_t runStart = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const Char c = s[i];
+    if (!NeedsLook(static_cast<char16_t>(c))) continue;
+    out.append(s.data() + runStart, i - runStart);
+    runStart = i + 1;
     switch (c) {
-      case 0:
-        return;
       case '&':
         out.append({'&', 'a', 'm', 'p', ';'});
         break;
@@ -26,9 +34,10 @@ void AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s)
         out.append({'&', 'q', 'u', 'o', 't', ';'});
         break;
       default:
-        out.push_back(c);
+        return;  // code 0: nothing after it is written
     }
   }
+  out.append(s.data() + runStart, s.size() - runStart);
 }
 
 template <typename Char>
@@ -36,7 +45,15 @@ void AppendAscii(std::basic_string<Char>& out, std::string_view ascii) {
   out.append(ascii.begin(), ascii.end());
 }
 
-// Lines of the file form: 8-bit, 2 spaces of indent per level, collected in one byte string.
+constexpr bool IsHighSurrogateUnit(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogateUnit(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Lines of the file form: 8-bit, 2 spaces of indent per level, written straight into one byte string
+// (the line being built is its tail).
 class TAnsiLines {
  public:
   using String = std::string;
@@ -46,15 +63,16 @@ class TAnsiLines {
   explicit TAnsiLines(TWriteXMLOptions options)
       : FPage(SystemCodePage()), FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)) {}
 
-  bool WritesAttribute(const TAttrRec& record) const { return FWriteEmptyAttributes || !record.Value.empty(); }
+  bool WritesAttribute(const TAttrRec& record) const {
+    return FWriteEmptyAttributes || !record.Value.empty();
+  }
   void AppendText(String& line, std::string_view s) const { line += s; }
   // Values go through the code page once, so that what it cannot hold comes out as its replacement.
   void AppendEncodedValue(String& line, std::u16string_view value) const {
-    if (FPage.BytesRoundTrip()) {
-      AppendEncoded<char>(line, FPage.Narrow(value));
-    } else {
+    if (FPage.BytesRoundTrip())
+      AppendNarrowedEncoded(line, value);
+    else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(FPage.Narrow(value))));
-    }
   }
   void AppendEncodedText(String& line, std::string_view value) const {
     if (FPage.BytesRoundTrip())
@@ -62,17 +80,50 @@ class TAnsiLines {
     else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(value)));
   }
-  int Add(const String& line) {
-    FOut += line;
+
+  String& BeginLine() {
+    FLineStart = FOut.size();
+    return FOut;
+  }
+  std::string_view CurrentLine() const { return std::string_view(FOut).substr(FLineStart); }
+  void RestartLine() { FOut.resize(FLineStart); }
+  void DiscardLine() { FOut.resize(FLineStart); }
+  // Ends the current line; yields its index.
+  int CommitLine() {
     FOut += "\r\n";
     return FCount++;
+  }
+  int Add(std::string_view line) {
+    BeginLine() += line;
+    return CommitLine();
   }
   std::string Take() { return std::move(FOut); }
 
  private:
+  // Narrow then encode in one pass; the same bytes as encoding the narrowed text.
+  void AppendNarrowedEncoded(String& line, std::u16string_view value) const {
+    for (size_t i = 0; i < value.size(); ++i) {
+      const char16_t unit = value[i];
+      char byte;
+      if (IsHighSurrogateUnit(unit) && i + 1 < value.size() && IsLowSurrogateUnit(value[i + 1])) {
+        byte = kReplacementChar;  // one character beyond the BMP
+        ++i;
+      } else {
+        byte = FPage.FromUnicode(unit);
+      }
+      if (!NeedsLook(static_cast<unsigned char>(byte))) {
+        line.push_back(byte);
+        continue;
+      }
+      if (byte == 0) return;
+      AppendEncoded<char>(line, std::string_view(&byte, 1));
+    }
+  }
+
   const TCodePage& FPage;
   bool FWriteEmptyAttributes;
   std::string FOut;
+  size_t FLineStart = 0;
   int FCount = 0;
 };
 
@@ -87,12 +138,25 @@ class TUnicodeLines {
 
   bool WritesAttribute(const TAttrRec&) const { return true; }
   void AppendText(String& line, std::string_view s) const { line += Widen(s); }
-  void AppendEncodedValue(String& line, std::u16string_view value) const { AppendEncoded<char16_t>(line, value); }
-  void AppendEncodedText(String& line, std::string_view value) const { AppendEncoded<char16_t>(line, Widen(value)); }
-  int Add(const String& line) { return FList.Add(line); }
+  void AppendEncodedValue(String& line, std::u16string_view value) const {
+    AppendEncoded<char16_t>(line, value);
+  }
+  void AppendEncodedText(String& line, std::string_view value) const {
+    AppendEncoded<char16_t>(line, Widen(value));
+  }
+
+  String& BeginLine() {
+    FLine.clear();
+    return FLine;
+  }
+  std::u16string_view CurrentLine() const { return FLine; }
+  void RestartLine() { FLine.clear(); }
+  void DiscardLine() { FLine.clear(); }
+  int CommitLine() { return FList.Add(FLine); }
 
  private:
   TStringList& FList;
+  UnicodeString FLine;
 };
 
 }  // namespace
@@ -109,11 +173,10 @@ class TxmlWriter {
       bool lineWritten;
     };
     const bool closeInvalid = options.Contains(wxoCloseInvalidTags);
-    typename Lines::String line;
     std::vector<Frame> stack;
     const auto enter = [&](TxmlNode& node, int nodeLevel) {
       if (node.GetValue() == kLibraryCommentText) return;  // neither the node nor its subtree
-      const bool written = WriteStartLine(lines, line, node, nodeLevel, closeInvalid);
+      const bool written = WriteStartLine(lines, node, nodeLevel, closeInvalid);
       stack.push_back({&node, nodeLevel, 0, written});
     };
     enter(top, level);
@@ -126,11 +189,12 @@ class TxmlWriter {
       }
       TxmlNode& node = *frame.node;
       if (!node.FNodes.empty() && frame.lineWritten && (node.FValid || closeInvalid)) {
-        line.assign(static_cast<size_t>(Indent<Lines>(frame.level)), ' ');
+        typename Lines::String& line = lines.BeginLine();
+        line.append(static_cast<size_t>(Indent<Lines>(frame.level)), ' ');
         AppendAscii(line, "</");
         lines.AppendText(line, node.FName);
         line.push_back('>');
-        lines.Add(line);
+        lines.CommitLine();
       }
       stack.pop_back();
     }
@@ -144,12 +208,12 @@ class TxmlWriter {
 
   // Builds and adds the node's own line; yields false when it is the empty-node marker (not added).
   template <typename Lines>
-  static bool WriteStartLine(Lines& lines, typename Lines::String& line, TxmlNode& node, int level,
-                             bool closeInvalid) {
+  static bool WriteStartLine(Lines& lines, TxmlNode& node, int level, bool closeInvalid) {
     const size_t indent = static_cast<size_t>(Indent<Lines>(level));
     const AnsiString& value = node.FValue;  // prepared by the caller
     const bool hasChildren = !node.FNodes.empty();
-    line.assign(indent, ' ');
+    typename Lines::String& line = lines.BeginLine();
+    line.append(indent, ' ');
     line.push_back('<');
     lines.AppendText(line, node.FName);
     if (node.FAttr) {
@@ -174,15 +238,18 @@ class TxmlWriter {
       lines.AppendText(line, node.FName);
       line.push_back('>');
     } else {
-      line.assign(indent, ' ');
+      lines.RestartLine();
+      line.append(indent, ' ');
       AppendAscii(line, "<!--");
       lines.AppendText(line, value);
       AppendAscii(line, "-->");
     }
-    if (std::basic_string_view<typename Lines::String::value_type>(line).substr(indent) == Lines::kEmptyNodeMarker)
+    if (lines.CurrentLine().substr(indent) == Lines::kEmptyNodeMarker) {
+      lines.DiscardLine();
       return false;
+    }
     if (hasChildren && !value.empty()) lines.AppendEncodedText(line, value);
-    node.FLineNumber = lines.Add(line);
+    node.FLineNumber = lines.CommitLine();
     return true;
   }
 };
@@ -200,7 +267,7 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
     header += "?>";
     lines.Add(header);
   }
-  if (options.Contains(wxoUseDefComment)) lines.Add(std::string(kLibraryCommentLine));
+  if (options.Contains(wxoUseDefComment)) lines.Add(kLibraryCommentLine);
   if (options.Contains(wxoWriteSelf)) {
     TxmlWriter::WriteSubtree(lines, *this, 1, options);
   } else {
