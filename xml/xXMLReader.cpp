@@ -28,7 +28,6 @@ constexpr ByteTable kDelimiters = MakeTable(std::string_view("\0\t\n\r />", 7));
 // Bytes that need a look of their own in each routine; runs of other bytes are copied in one go.
 constexpr ByteTable kWordStops = MakeTable("</>");
 constexpr ByteTable kQuotedStops = MakeTable("\"\n\r");
-constexpr ByteTable kCommentStops = MakeTable("-");
 constexpr ByteTable kNameStops = MakeTable(std::string_view("\0\t\n\r />?-", 9));
 constexpr ByteTable kAttributeStops = MakeTable(std::string_view("\0\t\n\r />\"=", 9));
 
@@ -87,12 +86,18 @@ inline bool TxmlParser::ReadChar() {
   return true;
 }
 
-bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
+inline bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
   // The current byte is not a stop byte: take it and every following byte up to the next stop.
   const char* runStart = FCur - 1;
   const char* p = FCur;
   while (p != FEnd && !stops[static_cast<unsigned char>(*p)]) ++p;
-  buffer.WriteBuf(runStart, static_cast<size_t>(p - runStart));
+  const auto length = static_cast<size_t>(p - runStart);
+  if (buffer.FPosition + length <= buffer.FString.size()) {
+    std::memcpy(buffer.FString.data() + buffer.FPosition, runStart, length);
+    buffer.FPosition += length;
+  } else {
+    buffer.WriteBuf(runStart, length);
+  }
   if (p == FEnd) {
     FLastChar = *(p - 1);
     FCur = p;
