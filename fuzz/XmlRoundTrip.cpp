@@ -51,7 +51,7 @@ bool StartsWithNameDelimiter(std::string_view name) {
 // - attributes with an empty value are left out, yet an element with children whose table held only
 //   such attributes still gets the " >" of an element with a table;
 // - a name may start with a byte that ends names (the byte right after '<' is taken unchecked), and
-//   the closing tag written for such an element reads as an end tag with an empty name, which ends
+//   a closing tag written for such an element reads as an end tag with an empty name, which ends
 //   reading;
 // - a node may write nothing (no name, attribute, value or children; or the library comment's text),
 //   yet its parent is written as an element with children.
@@ -80,7 +80,7 @@ bool FirstTripKeepsTree(TxmlNode& root) {
     const AnsiString& value = node.GetValue();
     if (node.GetParent() && node.GetParent() != &root && WritesNothing(node)) keeps = false;
     if (node.Count() > 0 && !value.empty()) keeps = false;
-    if (node.Count() > 0 && !node.GetName().empty() && StartsWithNameDelimiter(node.GetName())) keeps = false;
+    if (!node.GetName().empty() && StartsWithNameDelimiter(node.GetName())) keeps = false;
     if (Unstable(node)) keeps = false;
     if (node.GetNodeType() == xnText && value.find('\0') != AnsiString::npos) keeps = false;
     if (const TStrAttrHash* table = node.GetAttrTable()) {
@@ -98,12 +98,6 @@ bool FirstTripKeepsTree(TxmlNode& root) {
     }
   });
   return keeps;
-}
-
-bool HasUnstableNode(TxmlNode& root) {
-  bool found = false;
-  ForEachNode(root, [&](TxmlNode& node) { found = found || Unstable(node); });
-  return found;
 }
 
 // Prints both texts with every byte outside printable ASCII as \xNN, then aborts.
@@ -136,16 +130,17 @@ void XmlRoundTrip(std::string_view bytes) {
 
   TxmlNodePtr root = Read(bytes);
   ForEachNode(*root, [](TxmlNode& node) { node.Prepare(); });
-  const bool firstTripKeepsTree = FirstTripKeepsTree(*root);
   const std::string first = Write(*root);
   TStringList lines;
   root->SaveToStrings(lines, 0, kStandardWriteOptions);
 
+  // Each trip through the file form must give the same bytes again, unless the tree written holds
+  // something that documented behaviour changes on the way (see FirstTripKeepsTree).
   TxmlNodePtr reread = Read(first);
-  const bool unstable = HasUnstableNode(*reread);
-  const std::string second = Write(*reread);
-  if (firstTripKeepsTree && second != first) Fail("resaving the written file changed it", first, second);
-  if (unstable) return;
+  const std::string second = Write(*reread);  // prepares every node written
+  if (FirstTripKeepsTree(*root) && second != first)
+    Fail("resaving the written file changed it", first, second);
+  if (!FirstTripKeepsTree(*reread)) return;
   TxmlNodePtr rereadAgain = Read(second);
   const std::string third = Write(*rereadAgain);
   if (third != second) Fail("resaving a resaved file changed it", second, third);

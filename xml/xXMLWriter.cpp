@@ -1,4 +1,9 @@
 // The indented writer: one element, comment or closing tag per line, every line ended by CR LF.
+#include <algorithm>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
 #include "CodePage.h"
 #include "Files.h"
 #include "xXML.h"
@@ -97,6 +102,7 @@ class TAnsiLines {
     BeginLine() += line;
     return CommitLine();
   }
+  void Reserve(size_t bytes) { FOut.reserve(bytes); }
   std::string Take() { return std::move(FOut); }
 
  private:
@@ -164,6 +170,31 @@ class TUnicodeLines {
 // Walks a subtree with an explicit stack (no recursion, whatever the depth) and writes its lines.
 class TxmlWriter {
  public:
+  // At least the number of bytes the file form of a subtree takes at `level`: every character of a
+  // text or attribute value is counted at its longest encoding ("&quot;"), and raw values are never
+  // shorter than prepared ones. Reserving it lets the output grow without ever being moved; room
+  // that is never written to costs no memory pages.
+  static size_t FileFormBound(const TxmlNode& top, int level) {
+    constexpr size_t kLongestEncoding = 6;
+    constexpr size_t kMarkup = 16;  // '<', the ending of the start tag, the closing tag's markup, CR LF twice
+    size_t bound = 0;
+    std::vector<std::pair<const TxmlNode*, size_t>> pending{{&top, static_cast<size_t>(std::max(level, 0))}};
+    while (!pending.empty()) {
+      const auto [node, nodeLevel] = pending.back();
+      pending.pop_back();
+      bound += 2 * (TAnsiLines::kIndentWidth * nodeLevel + node->FName.size()) + kMarkup +
+               kLongestEncoding * node->FValue.size();
+      if (node->FAttr) {
+        for (int i = 0; i < node->FAttr->Count(); ++i) {
+          const TAttrRec& record = *node->FAttr->GetItem(i);
+          bound += record.Name.size() + 4 + kLongestEncoding * record.Value.size();
+        }
+      }
+      for (const TxmlNode* child : node->FNodes) pending.emplace_back(child, nodeLevel + 1);
+    }
+    return bound;
+  }
+
   template <typename Lines>
   static void WriteSubtree(Lines& lines, TxmlNode& top, int level, TWriteXMLOptions options) {
     struct Frame {
@@ -256,6 +287,13 @@ class TxmlWriter {
 
 std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options) {
   TAnsiLines lines(options);
+  size_t bound = 64 + encoding.size() + kLibraryCommentLine.size();
+  if (options.Contains(wxoWriteSelf)) {
+    bound += TxmlWriter::FileFormBound(*this, 1);
+  } else {
+    for (const TxmlNode* child : FNodes) bound += TxmlWriter::FileFormBound(*child, 1);
+  }
+  lines.Reserve(bound);
   FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
     std::string header = "<?xml version=\"1.0\"";
@@ -273,11 +311,27 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
   } else {
     for (TxmlNode* child : FNodes) TxmlWriter::WriteSubtree(lines, *child, 1, options);
   }
-  return lines.Take();
+  std::string bytes = lines.Take();
+  // Small outputs give back the room reserved beyond them; for large ones that room was never touched.
+  constexpr size_t kSmallOutput = 256 * 1024;
+  if (bytes.size() < kSmallOutput) bytes.shrink_to_fit();
+  return bytes;
 }
 
 void TxmlNode::SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options) {
-  stream.WriteBuffer(SaveToBytes(encoding, options));
+  std::string bytes = SaveToBytes(encoding, options);
+  // An empty plain memory stream takes the bytes over instead of copying them: the same content and
+  // position as writing them.
+  if (typeid(stream) == typeid(TMemoryStream)) {
+    auto& memory = static_cast<TMemoryStream&>(stream);
+    if (memory.Data().empty() && memory.GetPosition() == 0) {
+      const auto size = static_cast<int64_t>(bytes.size());
+      memory = TMemoryStream(std::move(bytes));
+      memory.SetPosition(size);
+      return;
+    }
+  }
+  stream.WriteBuffer(bytes);
 }
 
 void TxmlNode::SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options) {
