@@ -43,8 +43,8 @@ bool StartsWithNameDelimiter(std::string_view name) {
 // - the text of an element that has children is written after its start tag, and reading it back
 //   replaces it by the line end before the closing tag (empty once prepared);
 // - comment text is resolved when prepared but written as it stands, so every trip resolves one more
-//   level of references in it; and a comment text with dashes next to its end or to a '>' is written
-//   as it stands, where the reader then finds its closing marker elsewhere (see Unstable);
+//   level of references in it; and a comment text with a dash at either end, two dashes, or a dash before '>'
+//   is written as it stands, where the reader then finds its closing marker elsewhere (see Unstable);
 // - attribute values are trimmed before they are resolved, so a reference to a blank at either end
 //   leaves a blank that the next trip trims;
 // - texts and values are written only up to a character with code 0;
@@ -53,6 +53,8 @@ bool StartsWithNameDelimiter(std::string_view name) {
 // - a name may start with a byte that ends names (the byte right after '<' is taken unchecked), and
 //   a closing tag written for such an element reads as an end tag with an empty name, which ends
 //   reading;
+// - attribute keys are written as they stand, so a key that is empty or holds a byte that ends words,
+//   '=' or '"' reads back as a different key or value;
 // - a node may write nothing (no name, attribute, value or children; or the library comment's text),
 //   yet its parent is written as an element with children.
 // Nodes that may change on every trip: the comments told above, and element text ending in '/', which
@@ -61,7 +63,8 @@ bool Unstable(TxmlNode& node) {
   const AnsiString& text = node.GetValue();
   if (node.GetNodeType() == xnText) return !text.empty() && text.back() == '/';
   return text.find('&') != AnsiString::npos || text.find("--") != AnsiString::npos ||
-         text.find("->") != AnsiString::npos || (!text.empty() && text.back() == '-');
+         text.find("->") != AnsiString::npos ||
+         (!text.empty() && (text.front() == '-' || text.back() == '-'));
 }
 
 bool WritesNothing(TxmlNode& node) {
@@ -89,6 +92,9 @@ bool FirstTripKeepsTree(TxmlNode& root) {
         writesAttribute = writesAttribute || !table->GetItem(i)->Value.empty();
       if (node.Count() > 0 && !writesAttribute) keeps = false;
       for (int i = 0; i < table->Count(); ++i) {
+        const std::string_view key = table->GetItem(i)->Name;
+        if (key.empty() || key.find_first_of(std::string_view("\0\t\n\r />=\"", 9)) != std::string_view::npos)
+          keeps = false;
         const UnicodeString& attribute = table->GetItem(i)->Value;
         if (attribute.empty()) continue;
         if (isBlank(attribute.front()) || isBlank(attribute.back()) ||
