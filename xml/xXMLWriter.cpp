@@ -17,8 +17,9 @@ constexpr bool NeedsLook(char16_t c) {
   return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
 }
 
+// Appends s with entity references; yields false when it stopped at a character with code 0.
 template <typename Char>
-void AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
+bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
   size_t runStart = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     const Char c = s[i];
@@ -39,10 +40,11 @@ void AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s)
         out.append({'&', 'q', 'u', 'o', 't', ';'});
         break;
       default:
-        return;  // code 0: nothing after it is written
+        return false;  // code 0: nothing after it is written
     }
   }
   out.append(s.data() + runStart, s.size() - runStart);
+  return true;
 }
 
 template <typename Char>
@@ -106,24 +108,24 @@ class TAnsiLines {
   std::string Take() { return std::move(FOut); }
 
  private:
-  // Narrow then encode in one pass; the same bytes as encoding the narrowed text.
+  // Narrow then encode, a chunk at a time; the same bytes as encoding the narrowed text.
   void AppendNarrowedEncoded(String& line, std::u16string_view value) const {
+    char chunk[256];
+    size_t used = 0;
     for (size_t i = 0; i < value.size(); ++i) {
       const char16_t unit = value[i];
-      char byte;
       if (IsHighSurrogateUnit(unit) && i + 1 < value.size() && IsLowSurrogateUnit(value[i + 1])) {
-        byte = kReplacementChar;  // one character beyond the BMP
+        chunk[used++] = kReplacementChar;  // one character beyond the BMP
         ++i;
       } else {
-        byte = FPage.FromUnicode(unit);
+        chunk[used++] = FPage.FromUnicode(unit);
       }
-      if (!NeedsLook(static_cast<unsigned char>(byte))) {
-        line.push_back(byte);
-        continue;
+      if (used == sizeof chunk) {
+        if (!AppendEncoded<char>(line, std::string_view(chunk, used))) return;
+        used = 0;
       }
-      if (byte == 0) return;
-      AppendEncoded<char>(line, std::string_view(&byte, 1));
     }
+    AppendEncoded<char>(line, std::string_view(chunk, used));
   }
 
   const TCodePage& FPage;
