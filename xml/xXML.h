@@ -502,11 +502,12 @@ class TxmlParser {
 
  private:
   bool ReadChar();
-  AnsiString ReadWord();
-  AnsiString ReadName();
+  // The words below are views into the parser's work buffers, good until the same routine runs again.
+  std::string_view ReadWord();
+  std::string_view ReadName();
   std::string_view ReadQuoted();
   void ReadAttributes(TStrAttrHash* table);
-  AnsiString ReadComment();
+  std::string_view ReadComment();
   void Parse();
   // Appends bytes to `buffer` while they are not in `stops`, starting with the current byte; leaves
   // the first stop byte current. Yields false when the input ended first.

@@ -28,10 +28,12 @@ constexpr ByteTable kDelimiters = MakeTable(std::string_view("\0\t\n\r />", 7));
 // Bytes that need a look of their own in each routine; runs of other bytes are copied in one go.
 constexpr ByteTable kWordStops = MakeTable("</>");
 constexpr ByteTable kQuotedStops = MakeTable("\"\n\r");
-constexpr ByteTable kCommentStops = MakeTable("-");
+constexpr ByteTable kNameStops = MakeTable(std::string_view("\0\t\n\r />?-", 9));
 constexpr ByteTable kAttributeStops = MakeTable(std::string_view("\0\t\n\r />\"=", 9));
 
-bool IsDelimiter(char c) { return kDelimiters[static_cast<unsigned char>(c)]; }
+bool IsDelimiter(char c) {
+  return kDelimiters[static_cast<unsigned char>(c)];
+}
 
 bool IsBlank(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
@@ -55,7 +57,8 @@ void TBufferedString::GrowBy(size_t needed) {
 
 size_t TBufferedString::WriteBuf(const char* data, size_t length) {
   if (length == 0) return 0;
-  if (FString.size() < FPosition + length) GrowBy(FPosition + length - FString.size() + static_cast<size_t>(FBuffer));
+  if (FString.size() < FPosition + length)
+    GrowBy(FPosition + length - FString.size() + static_cast<size_t>(FBuffer));
   std::memcpy(FString.data() + FPosition, data, length);
   FPosition += length;
   return length;
@@ -73,7 +76,7 @@ TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root) {
 
 TxmlParser::~TxmlParser() = default;
 
-bool TxmlParser::ReadChar() {
+inline bool TxmlParser::ReadChar() {
   if (FEOF) return false;
   if (FCur == FEnd) {
     FEOF = true;
@@ -83,12 +86,18 @@ bool TxmlParser::ReadChar() {
   return true;
 }
 
-bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
+inline bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
   // The current byte is not a stop byte: take it and every following byte up to the next stop.
   const char* runStart = FCur - 1;
   const char* p = FCur;
   while (p != FEnd && !stops[static_cast<unsigned char>(*p)]) ++p;
-  buffer.WriteBuf(runStart, static_cast<size_t>(p - runStart));
+  const auto length = static_cast<size_t>(p - runStart);
+  if (buffer.FPosition + length <= buffer.FString.size()) {
+    std::memcpy(buffer.FString.data() + buffer.FPosition, runStart, length);
+    buffer.FPosition += length;
+  } else {
+    buffer.WriteBuf(runStart, length);
+  }
   if (p == FEnd) {
     FLastChar = *(p - 1);
     FCur = p;
@@ -100,7 +109,7 @@ bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
   return true;
 }
 
-AnsiString TxmlParser::ReadWord() {
+std::string_view TxmlParser::ReadWord() {
   TBufferedString& word = FStrings[0].Clear();
   if (!FPrevWord.empty()) {
     word.WriteString(FPrevWord);
@@ -109,7 +118,7 @@ AnsiString TxmlParser::ReadWord() {
   for (;;) {
     switch (FLastChar) {
       case '<':
-        if (!word.IsEmpty()) return word.GetData();
+        if (!word.IsEmpty()) return word.View();
         word.WriteChar('<');
         if (ReadChar()) {
           if (FLastChar == '/')
@@ -117,12 +126,12 @@ AnsiString TxmlParser::ReadWord() {
           else
             FPrevWord.assign(1, FLastChar);
         }
-        return word.GetData();
+        return word.View();
       case '/':
         if (ReadChar()) {
           if (FLastChar == '>') {
-            FPrevWord = "/";
-            return word.GetData();
+            FPrevWord.assign(1, '/');
+            return word.View();
           }
           word.WriteChar('/');
           word.WriteChar(FLastChar);
@@ -135,20 +144,21 @@ AnsiString TxmlParser::ReadWord() {
         } else if (word.IsEmpty()) {
           word.WriteChar('>');
         }
-        return word.GetData();
+        return word.View();
       default:
-        if (!CopyRun(word, kWordStops.data())) return word.GetData();
+        if (!CopyRun(word, kWordStops.data())) return word.View();
         continue;  // the stop byte is current: look at it
     }
-    if (!ReadChar()) return word.GetData();
+    if (!ReadChar()) return word.View();
   }
 }
 
-AnsiString TxmlParser::ReadName() {
+std::string_view TxmlParser::ReadName() {
   TBufferedString& name = FStrings[4].Clear();
   name.WriteString(FPrevWord);
   FPrevWord.clear();
-  while (ReadChar()) {
+  if (!ReadChar()) return name.View();
+  for (;;) {
     const char c = FLastChar;
     if (c == '?') {
       name.Clear().WriteChar('?');
@@ -157,12 +167,18 @@ AnsiString TxmlParser::ReadName() {
     if (c == '-') {
       name.WriteChar(c);
       if (name.IsString("!--")) break;
-      continue;
+    } else if (IsDelimiter(c) || name.IsChar('?') || name.IsChar('!')) {
+      break;
+    } else if (c == '!' && name.IsEmpty()) {
+      name.WriteChar(c);  // "!" stops at the next byte that is not '?' or '-'
+    } else {
+      // The name can no longer be "?" or "!": only a delimiter, '?' or '-' needs a look of its own.
+      if (!CopyRun(name, kNameStops.data())) break;
+      continue;  // the stop byte is current: look at it
     }
-    if (IsDelimiter(c) || name.IsChar('?') || name.IsChar('!')) break;
-    name.WriteChar(c);
+    if (!ReadChar()) break;
   }
-  return name.GetData();
+  return name.View();
 }
 
 std::string_view TxmlParser::ReadQuoted() {
@@ -205,7 +221,7 @@ void TxmlParser::ReadAttributes(TStrAttrHash* table) {
       if (c == '/') {
         if (ReadChar()) {
           if (FLastChar == '>') {
-            FPrevWord = "/";
+            FPrevWord.assign(1, '/');
             ended = true;  // the '>' stays current
           } else {
             if (wasAfterDelimiter) word.Clear();
@@ -240,7 +256,7 @@ void TxmlParser::ReadAttributes(TStrAttrHash* table) {
   }
 }
 
-AnsiString TxmlParser::ReadComment() {
+std::string_view TxmlParser::ReadComment() {
   FComment.clear();
   for (;;) {
     if (!ReadChar()) break;
@@ -269,23 +285,23 @@ AnsiString TxmlParser::ReadComment() {
 
 void TxmlParser::GetToken(TxmlToken& token) {
   token.TokenType = xtNone;
-  token.Value.clear();
+  token.Value.clear();  // keeps its room: the token is reused from call to call
   if (FCurAttrHash)
     FCurAttrHash->Clear();
   else
     FCurAttrHash = std::make_unique<TStrAttrHash>();
   token.Attr = FCurAttrHash.get();
   while (!FEOF && token.TokenType == xtNone) {
-    AnsiString word = ReadWord();
+    const std::string_view word = ReadWord();
     if (word == "<") {
-      token.Value = ReadName();
+      token.Value.assign(ReadName());
       if (token.Value == "?" || token.Value == "!") {
         ReadAttributes(FCurAttrHash.get());
         if (const TAttrRec* encoding = FCurAttrHash->GetAttr("encoding")) FEncoding = Narrow(encoding->Value);
         FCurAttrHash->Clear();
       } else if (token.Value == "!--") {
         token.TokenType = xtComment;
-        token.Value = ReadComment();
+        token.Value.assign(ReadComment());
       } else {
         token.TokenType = xtTag;
         ReadAttributes(FCurAttrHash.get());
@@ -293,15 +309,15 @@ void TxmlParser::GetToken(TxmlToken& token) {
     } else if (word == "/>" || word == "</") {
       token.TokenType = xtEndTag;
       if (word == "</") {
-        token.Value = ReadName();
+        token.Value.assign(ReadName());
         ReadAttributes(nullptr);
       } else {
         token.Value = "/>";
       }
     } else if (!IsBlank(word)) {
       token.TokenType = xtText;
+      token.Value.assign(word);
       if (word == ">") ReadChar();
-      token.Value = std::move(word);
     }
   }
 }

@@ -1,4 +1,9 @@
 // The indented writer: one element, comment or closing tag per line, every line ended by CR LF.
+#include <algorithm>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
 #include "CodePage.h"
 #include "Files.h"
 #include "xXML.h"
@@ -7,12 +12,21 @@ namespace td {
 
 namespace {
 
+// Characters that EncodeEntities replaces, and code 0, where it stops.
+constexpr bool NeedsLook(char16_t c) {
+  return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
+}
+
+// Appends s with entity references; yields false when it stopped at a character with code 0.
 template <typename Char>
-void AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
-  for (const Char c : s) {
+bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
+  size_t runStart = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const Char c = s[i];
+    if (!NeedsLook(static_cast<char16_t>(c))) continue;
+    out.append(s.data() + runStart, i - runStart);
+    runStart = i + 1;
     switch (c) {
-      case 0:
-        return;
       case '&':
         out.append({'&', 'a', 'm', 'p', ';'});
         break;
@@ -26,9 +40,11 @@ void AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s)
         out.append({'&', 'q', 'u', 'o', 't', ';'});
         break;
       default:
-        out.push_back(c);
+        return false;  // code 0: nothing after it is written
     }
   }
+  out.append(s.data() + runStart, s.size() - runStart);
+  return true;
 }
 
 template <typename Char>
@@ -36,7 +52,15 @@ void AppendAscii(std::basic_string<Char>& out, std::string_view ascii) {
   out.append(ascii.begin(), ascii.end());
 }
 
-// Lines of the file form: 8-bit, 2 spaces of indent per level, collected in one byte string.
+constexpr bool IsHighSurrogateUnit(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogateUnit(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Lines of the file form: 8-bit, 2 spaces of indent per level, written straight into one byte string
+// (the line being built is its tail).
 class TAnsiLines {
  public:
   using String = std::string;
@@ -46,15 +70,16 @@ class TAnsiLines {
   explicit TAnsiLines(TWriteXMLOptions options)
       : FPage(SystemCodePage()), FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)) {}
 
-  bool WritesAttribute(const TAttrRec& record) const { return FWriteEmptyAttributes || !record.Value.empty(); }
+  bool WritesAttribute(const TAttrRec& record) const {
+    return FWriteEmptyAttributes || !record.Value.empty();
+  }
   void AppendText(String& line, std::string_view s) const { line += s; }
   // Values go through the code page once, so that what it cannot hold comes out as its replacement.
   void AppendEncodedValue(String& line, std::u16string_view value) const {
-    if (FPage.BytesRoundTrip()) {
-      AppendEncoded<char>(line, FPage.Narrow(value));
-    } else {
+    if (FPage.BytesRoundTrip())
+      AppendNarrowedEncoded(line, value);
+    else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(FPage.Narrow(value))));
-    }
   }
   void AppendEncodedText(String& line, std::string_view value) const {
     if (FPage.BytesRoundTrip())
@@ -62,17 +87,51 @@ class TAnsiLines {
     else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(value)));
   }
-  int Add(const String& line) {
-    FOut += line;
+
+  String& BeginLine() {
+    FLineStart = FOut.size();
+    return FOut;
+  }
+  std::string_view CurrentLine() const { return std::string_view(FOut).substr(FLineStart); }
+  void RestartLine() { FOut.resize(FLineStart); }
+  void DiscardLine() { FOut.resize(FLineStart); }
+  // Ends the current line; yields its index.
+  int CommitLine() {
     FOut += "\r\n";
     return FCount++;
   }
+  int Add(std::string_view line) {
+    BeginLine() += line;
+    return CommitLine();
+  }
+  void Reserve(size_t bytes) { FOut.reserve(bytes); }
   std::string Take() { return std::move(FOut); }
 
  private:
+  // Narrow then encode, a chunk at a time; the same bytes as encoding the narrowed text.
+  void AppendNarrowedEncoded(String& line, std::u16string_view value) const {
+    char chunk[256];
+    size_t used = 0;
+    for (size_t i = 0; i < value.size(); ++i) {
+      const char16_t unit = value[i];
+      if (IsHighSurrogateUnit(unit) && i + 1 < value.size() && IsLowSurrogateUnit(value[i + 1])) {
+        chunk[used++] = kReplacementChar;  // one character beyond the BMP
+        ++i;
+      } else {
+        chunk[used++] = FPage.FromUnicode(unit);
+      }
+      if (used == sizeof chunk) {
+        if (!AppendEncoded<char>(line, std::string_view(chunk, used))) return;
+        used = 0;
+      }
+    }
+    AppendEncoded<char>(line, std::string_view(chunk, used));
+  }
+
   const TCodePage& FPage;
   bool FWriteEmptyAttributes;
   std::string FOut;
+  size_t FLineStart = 0;
   int FCount = 0;
 };
 
@@ -87,12 +146,25 @@ class TUnicodeLines {
 
   bool WritesAttribute(const TAttrRec&) const { return true; }
   void AppendText(String& line, std::string_view s) const { line += Widen(s); }
-  void AppendEncodedValue(String& line, std::u16string_view value) const { AppendEncoded<char16_t>(line, value); }
-  void AppendEncodedText(String& line, std::string_view value) const { AppendEncoded<char16_t>(line, Widen(value)); }
-  int Add(const String& line) { return FList.Add(line); }
+  void AppendEncodedValue(String& line, std::u16string_view value) const {
+    AppendEncoded<char16_t>(line, value);
+  }
+  void AppendEncodedText(String& line, std::string_view value) const {
+    AppendEncoded<char16_t>(line, Widen(value));
+  }
+
+  String& BeginLine() {
+    FLine.clear();
+    return FLine;
+  }
+  std::u16string_view CurrentLine() const { return FLine; }
+  void RestartLine() { FLine.clear(); }
+  void DiscardLine() { FLine.clear(); }
+  int CommitLine() { return FList.Add(FLine); }
 
  private:
   TStringList& FList;
+  UnicodeString FLine;
 };
 
 }  // namespace
@@ -100,6 +172,31 @@ class TUnicodeLines {
 // Walks a subtree with an explicit stack (no recursion, whatever the depth) and writes its lines.
 class TxmlWriter {
  public:
+  // At least the number of bytes the file form of a subtree takes at `level`: every character of a
+  // text or attribute value is counted at its longest encoding ("&quot;"), and raw values are never
+  // shorter than prepared ones. Reserving it lets the output grow without ever being moved; room
+  // that is never written to costs no memory pages.
+  static size_t FileFormBound(const TxmlNode& top, int level) {
+    constexpr size_t kLongestEncoding = 6;
+    constexpr size_t kMarkup = 16;  // '<', the ending of the start tag, the closing tag's markup, CR LF twice
+    size_t bound = 0;
+    std::vector<std::pair<const TxmlNode*, size_t>> pending{{&top, static_cast<size_t>(std::max(level, 0))}};
+    while (!pending.empty()) {
+      const auto [node, nodeLevel] = pending.back();
+      pending.pop_back();
+      bound += 2 * (TAnsiLines::kIndentWidth * nodeLevel + node->FName.size()) + kMarkup +
+               kLongestEncoding * node->FValue.size();
+      if (node->FAttr) {
+        for (int i = 0; i < node->FAttr->Count(); ++i) {
+          const TAttrRec& record = *node->FAttr->GetItem(i);
+          bound += record.Name.size() + 4 + kLongestEncoding * record.Value.size();
+        }
+      }
+      for (const TxmlNode* child : node->FNodes) pending.emplace_back(child, nodeLevel + 1);
+    }
+    return bound;
+  }
+
   template <typename Lines>
   static void WriteSubtree(Lines& lines, TxmlNode& top, int level, TWriteXMLOptions options) {
     struct Frame {
@@ -109,11 +206,10 @@ class TxmlWriter {
       bool lineWritten;
     };
     const bool closeInvalid = options.Contains(wxoCloseInvalidTags);
-    typename Lines::String line;
     std::vector<Frame> stack;
     const auto enter = [&](TxmlNode& node, int nodeLevel) {
       if (node.GetValue() == kLibraryCommentText) return;  // neither the node nor its subtree
-      const bool written = WriteStartLine(lines, line, node, nodeLevel, closeInvalid);
+      const bool written = WriteStartLine(lines, node, nodeLevel, closeInvalid);
       stack.push_back({&node, nodeLevel, 0, written});
     };
     enter(top, level);
@@ -126,11 +222,12 @@ class TxmlWriter {
       }
       TxmlNode& node = *frame.node;
       if (!node.FNodes.empty() && frame.lineWritten && (node.FValid || closeInvalid)) {
-        line.assign(static_cast<size_t>(Indent<Lines>(frame.level)), ' ');
+        typename Lines::String& line = lines.BeginLine();
+        line.append(static_cast<size_t>(Indent<Lines>(frame.level)), ' ');
         AppendAscii(line, "</");
         lines.AppendText(line, node.FName);
         line.push_back('>');
-        lines.Add(line);
+        lines.CommitLine();
       }
       stack.pop_back();
     }
@@ -144,12 +241,12 @@ class TxmlWriter {
 
   // Builds and adds the node's own line; yields false when it is the empty-node marker (not added).
   template <typename Lines>
-  static bool WriteStartLine(Lines& lines, typename Lines::String& line, TxmlNode& node, int level,
-                             bool closeInvalid) {
+  static bool WriteStartLine(Lines& lines, TxmlNode& node, int level, bool closeInvalid) {
     const size_t indent = static_cast<size_t>(Indent<Lines>(level));
     const AnsiString& value = node.FValue;  // prepared by the caller
     const bool hasChildren = !node.FNodes.empty();
-    line.assign(indent, ' ');
+    typename Lines::String& line = lines.BeginLine();
+    line.append(indent, ' ');
     line.push_back('<');
     lines.AppendText(line, node.FName);
     if (node.FAttr) {
@@ -174,21 +271,31 @@ class TxmlWriter {
       lines.AppendText(line, node.FName);
       line.push_back('>');
     } else {
-      line.assign(indent, ' ');
+      lines.RestartLine();
+      line.append(indent, ' ');
       AppendAscii(line, "<!--");
       lines.AppendText(line, value);
       AppendAscii(line, "-->");
     }
-    if (std::basic_string_view<typename Lines::String::value_type>(line).substr(indent) == Lines::kEmptyNodeMarker)
+    if (lines.CurrentLine().substr(indent) == Lines::kEmptyNodeMarker) {
+      lines.DiscardLine();
       return false;
+    }
     if (hasChildren && !value.empty()) lines.AppendEncodedText(line, value);
-    node.FLineNumber = lines.Add(line);
+    node.FLineNumber = lines.CommitLine();
     return true;
   }
 };
 
 std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options) {
   TAnsiLines lines(options);
+  size_t bound = 64 + encoding.size() + kLibraryCommentLine.size();
+  if (options.Contains(wxoWriteSelf)) {
+    bound += TxmlWriter::FileFormBound(*this, 1);
+  } else {
+    for (const TxmlNode* child : FNodes) bound += TxmlWriter::FileFormBound(*child, 1);
+  }
+  lines.Reserve(bound);
   FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
     std::string header = "<?xml version=\"1.0\"";
@@ -200,17 +307,33 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
     header += "?>";
     lines.Add(header);
   }
-  if (options.Contains(wxoUseDefComment)) lines.Add(std::string(kLibraryCommentLine));
+  if (options.Contains(wxoUseDefComment)) lines.Add(kLibraryCommentLine);
   if (options.Contains(wxoWriteSelf)) {
     TxmlWriter::WriteSubtree(lines, *this, 1, options);
   } else {
     for (TxmlNode* child : FNodes) TxmlWriter::WriteSubtree(lines, *child, 1, options);
   }
-  return lines.Take();
+  std::string bytes = lines.Take();
+  // Small outputs give back the room reserved beyond them; for large ones that room was never touched.
+  constexpr size_t kSmallOutput = 256 * 1024;
+  if (bytes.size() < kSmallOutput) bytes.shrink_to_fit();
+  return bytes;
 }
 
 void TxmlNode::SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options) {
-  stream.WriteBuffer(SaveToBytes(encoding, options));
+  std::string bytes = SaveToBytes(encoding, options);
+  // An empty plain memory stream takes the bytes over instead of copying them: the same content and
+  // position as writing them.
+  if (typeid(stream) == typeid(TMemoryStream)) {
+    auto& memory = static_cast<TMemoryStream&>(stream);
+    if (memory.Data().empty() && memory.GetPosition() == 0) {
+      const auto size = static_cast<int64_t>(bytes.size());
+      memory = TMemoryStream(std::move(bytes));
+      memory.SetPosition(size);
+      return;
+    }
+  }
+  stream.WriteBuffer(bytes);
 }
 
 void TxmlNode::SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options) {

@@ -95,9 +95,12 @@ TEST_F(Writer, SaveToStringsIndentsByFourAndWritesEveryAttribute) {
   TxmlNode& settings = *root->GetNodes(0);
   TStringList list;
   settings.SaveToStrings(list, 0, kStandardWriteOptions);
-  const std::vector<UnicodeString> expected = {
-      u"<Settings>",  u"    <Item Name=\"&amp;\" Value=\"\" />", u"    <Caption>&lt;</Caption>",
-      u"    <!--Text-->", u"    <Open />", u"</Settings>"};
+  const std::vector<UnicodeString> expected = {u"<Settings>",
+                                               u"    <Item Name=\"&amp;\" Value=\"\" />",
+                                               u"    <Caption>&lt;</Caption>",
+                                               u"    <!--Text-->",
+                                               u"    <Open />",
+                                               u"</Settings>"};
   EXPECT_EQ(list.Lines(), expected);
   EXPECT_EQ(settings.GetLineNumber(), 0);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(settings.GetNodes(i)->GetLineNumber(), 1 + i);
@@ -127,7 +130,7 @@ TEST_F(Writer, EdgeCases) {
       {"", kStandardWriteOptions,
        Lines({R"(<?xml version="1.0"?>)", "<!-- created by Zantrel XML package -->"})},
       {"<a>created by Zantrel XML package<b/></a><c/>", {}, Lines({"  <c />"})},  // skip text, any kind
-      {"<!--a & b-->", {}, Lines({"  <!--a & b-->"})},                          // comments are not encoded
+      {"<!--a & b-->", {}, Lines({"  <!--a & b-->"})},                            // comments are not encoded
       {"<a x=\"&quot;\">&amp;</a>", {}, Lines({R"(  <a x="&quot;">&amp;</a>)"})},
       {"<a><b/>text</a>", {}, Lines({"  <a>text", "    <b />", "  </a>"})},
       {"<a><b>", {}, Lines({"  <a>", "    <b >"})},  // open elements get no closing line
@@ -187,6 +190,24 @@ TEST_F(Writer, SaveToFileFailureRaisesAndKeepsTheOldFile) {
   std::filesystem::create_directory(dir.File("folder.xml"));
   EXPECT_THROW(root->SaveToFile(dir.Name("folder.xml"), {}, kStandardWriteOptions), Exception);
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.xml")));
+}
+
+// The file form goes to the stream at its position, whether the stream is empty (its buffer is then
+// taken over), already holds bytes, or is positioned inside them; the position ends after the output.
+TEST_F(Writer, SaveToStreamWritesAtThePosition) {
+  TxmlNodePtr root = Read(kExample);
+  struct Case {
+    std::string before;
+    int64_t position;
+  };
+  for (const Case& c : {Case{"", 0}, Case{"abc", 3}, Case{"abcdef", 2}}) {
+    TMemoryStream stream{std::string(c.before)};
+    stream.SetPosition(c.position);
+    root->SaveToStream(stream, {}, kStandardWriteOptions);
+    const std::string expected = c.before.substr(0, static_cast<size_t>(c.position)) + kEightLines;
+    EXPECT_EQ(stream.Data(), expected) << c.before;
+    EXPECT_EQ(stream.GetPosition(), static_cast<int64_t>(expected.size())) << c.before;
+  }
 }
 
 }  // namespace
