@@ -24,7 +24,7 @@ struct TClassNameParts {
   UnicodeString ClassName;        // everything after the first "."
 };
 
-// Splits "Library.Class"; both parts are empty when the spec has no ".".
+// Splits "Library.Class"; both parts are empty when the name has no ".".
 TClassNameParts SplitClassName(std::u16string_view classSpec);
 
 // Fills list with the coclasses of the type library embedded in the file libraryPath (never

@@ -19,7 +19,7 @@ constexpr auto kImage = typelib::BuildImage<typelib::ImageSize(kImageLibrary)>(k
 
 TEST(SplitClassName, SplitsAtTheFirstDot) {
   struct Case {
-    std::u16string_view Spec, Library, Class;
+    std::u16string_view ClassSpec, Library, Class;
   };
   const Case cases[] = {
       {u"Tabulon.TabulonX", u"Tabulon.dll", u"TabulonX"},
@@ -29,10 +29,10 @@ TEST(SplitClassName, SplitsAtTheFirstDot) {
       {u"NoDot", u"", u""},
       {u"", u"", u""},
   };
-  for (const auto& [spec, library, className] : cases) {
-    const TClassNameParts parts = SplitClassName(spec);
-    EXPECT_EQ(parts.LibraryFileName, library) << ToUtf8(spec);
-    EXPECT_EQ(parts.ClassName, className) << ToUtf8(spec);
+  for (const auto& [classSpec, library, className] : cases) {
+    const TClassNameParts parts = SplitClassName(classSpec);
+    EXPECT_EQ(parts.LibraryFileName, library) << ToUtf8(classSpec);
+    EXPECT_EQ(parts.ClassName, className) << ToUtf8(classSpec);
   }
 }
 
@@ -64,10 +64,10 @@ TEST(ListCoClasses, IsEmptyWithoutAReadableTypeLibrary) {
 }
 
 TEST(CreateObjectFromDll, CreatesTheComponentFromTheProgramFolder) {
-  for (const std::u16string_view spec : {u"Tabulon.TabulonX", u"Tabulon.TABULONX", u"Tabulon.tabulonx"}) {
-    const TComPtr<IUnknown> object = CreateObjectFromDll(ProgramFolder(), spec);
-    ASSERT_TRUE(object) << ToUtf8(spec);
-    EXPECT_TRUE(object.As<ITabulonX>()) << ToUtf8(spec);
+  for (const std::u16string_view classSpec : {u"Tabulon.TabulonX", u"Tabulon.TABULONX", u"Tabulon.tabulonx"}) {
+    const TComPtr<IUnknown> object = CreateObjectFromDll(ProgramFolder(), classSpec);
+    ASSERT_TRUE(object) << ToUtf8(classSpec);
+    EXPECT_TRUE(object.As<ITabulonX>()) << ToUtf8(classSpec);
   }
   // The folder without its trailing delimiter works as well.
   EXPECT_TRUE(CreateObjectFromDll(RemoveTrailingDelimiter(ProgramFolder()), u"Tabulon.TabulonX"));
@@ -90,10 +90,10 @@ TEST(CreateObjectFromDll, YieldsNoneForEveryFailure) {
   struct Case {
     const char* What;
     UnicodeString Folder;
-    std::u16string_view Spec, Override;
+    std::u16string_view ClassSpec, Override;
   };
   const Case cases[] = {
-      {"a class spec without a dot", ProgramFolder(), u"TabulonX", u""},
+      {"a class classSpec without a dot", ProgramFolder(), u"TabulonX", u""},
       {"a library without an embedded type library", ProgramFolder(), u"Tabulon.TabulonX", u"NoTypeLib.dll"},
       {"a library without DllGetClassObject", ProgramFolder(), u"Tabulon.TabulonX", u"NoFactory.dll"},
       {"a class the factory refuses", ProgramFolder(), u"Fixture.Unserved", u"Cased.dll"},
@@ -101,9 +101,9 @@ TEST(CreateObjectFromDll, YieldsNoneForEveryFailure) {
       {"a missing library", FromUtf8(dir.Path().string()), u"Tabulon.TabulonX", u""},
       {"a file that is no library", FromUtf8(dir.Path().string()), u"Text.TabulonX", u""},
       {"a type library image that cannot be loaded", FromUtf8(dir.Path().string()), u"Image.TabulonX", u""},
-      {"an empty class spec", ProgramFolder(), u"", u""},
+      {"an empty class classSpec", ProgramFolder(), u"", u""},
   };
-  for (const Case& c : cases) EXPECT_FALSE(CreateObjectFromDll(c.Folder, c.Spec, c.Override)) << c.What;
+  for (const Case& c : cases) EXPECT_FALSE(CreateObjectFromDll(c.Folder, c.ClassSpec, c.Override)) << c.What;
 }
 
 }  // namespace

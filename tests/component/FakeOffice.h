@@ -23,12 +23,12 @@ class FakeOffice {
                "{ echo '--- call'; for a in \"$@\"; do printf 'arg:%s\\n' \"$a\"; done;\n"
                "  printf 'TMPDIR:%s\\n' \"$TMPDIR\"; } >> \"$log\"\n" +
                    body +
-                   "\nspec=''; outdir=''; prev=''; input=''\n"
+                   "\ntarget=''; outdir=''; prev=''; input=''\n"
                    "for a in \"$@\"; do\n"
-                   "  case \"$prev\" in --convert-to) spec=\"$a\";; --outdir) outdir=\"$a\";; esac\n"
+                   "  case \"$prev\" in --convert-to) target=\"$a\";; --outdir) outdir=\"$a\";; esac\n"
                    "  prev=\"$a\"; input=\"$a\"\n"
                    "done\n"
-                   "name=$(basename \"$input\"); stem=\"${name%.*}\"; ext=\"${spec%%:*}\"\n"
+                   "name=$(basename \"$input\"); stem=\"${name%.*}\"; ext=\"${target%%:*}\"\n"
                    "printf 'converted(%s)' \"$(cat \"$input\")\" > \"$outdir/$stem.$ext\"\n");
     std::filesystem::permissions(Program(), std::filesystem::perms::owner_all);
   }

@@ -48,7 +48,7 @@ TEST(ParseParameters, PicksTheFormatFromTheSwitchOrTheDestination) {
   const Case cases[] = {
       {u"-cpdf", u"", "PDF"},          {u"-c DOC", u"", "DOC"},
       {u"  -c   xlsx  ", u"", "XLSX"}, {u"-cPDF", u"out.docx", "PDF"},  // the switch wins
-      {u"", u"C:\\Dest.PDF", "PDF"},   {u"", u"/tmp/out.doc", "DOC"},
+      {u"", u"C:\\Dest.PDF", "PDF"},   {u"", u"/data/out.doc", "DOC"},
       {u"", u"a.b/out.ods", "ODS"},    {u"-c docx", u"", "DOCX"},
   };
   for (const auto& [params, destination, format] : cases)
