@@ -12,4 +12,10 @@ bool SameName(std::string_view a, std::string_view b);
 // The locale text rule: the same comparison on UTF-16 texts.
 bool SameText(std::u16string_view a, std::u16string_view b);
 
+// The ASCII rule: same length and equal unit by unit after mapping "a" to "z" onto "A" to "Z"; nothing
+// else is folded. The 8-bit form compares bytes, which gives the same answer as comparing the widened
+// texts, since widening maps distinct bytes to distinct units and "a" to "z" to themselves.
+bool SameAscii(std::u16string_view a, std::u16string_view b);
+bool SameAscii(std::string_view a, std::string_view b);
+
 }  // namespace td

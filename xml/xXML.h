@@ -14,12 +14,21 @@
 #include <vector>
 
 #include "Classes.h"
+#include "ComObject.h"
+#include "ComPtr.h"
+#include "DateUtils.h"
+#include "DelimitedWords.h"
 #include "Sets.h"
 #include "SysUtils.h"
+#include "Unknwn.h"
 
 namespace td {
 
 class TxmlNode;
+struct IxmlNodeList;
+class TxmlNodeEnumerator;
+class TxmlNodeListEnumerator;
+class TxmlNodeList;
 
 enum TxmlNodeType { xnText, xnComment };
 
@@ -91,6 +100,10 @@ inline constexpr TWriteXMLOptions kStandardWriteOptions{wxoUseDefComment, wxoWri
 inline constexpr std::string_view kLibraryCommentLine = "<!-- created by Zantrel XML package -->";
 inline constexpr std::string_view kLibraryCommentText = "created by Zantrel XML package";
 
+enum TFindNodeOptionType { fnRecursive };
+// Where FindNode looks: the empty set for direct children only.
+using TFindNodeOptions = TSet<TFindNodeOptionType>;
+
 // A node of the tree: an element or a comment.
 class TxmlNode {
  public:
@@ -143,12 +156,159 @@ class TxmlNode {
   // Appends this node's lines as UTF-16 text, this node at indentation level `level` (4 spaces each).
   void SaveToStrings(TStringList& list, int level, TWriteXMLOptions options);
 
+  // ---- Lookup and paths ----
+  // Lookups never raise for something missing: they answer null, -1, false or the empty text. Names
+  // compare by the name rule unless a declaration says otherwise.
+
+  // The value of the attribute name (empty when absent); prepares the node when it has a table.
+  UnicodeString GetValues(std::string_view name);
+  // Replaces the value of the first attribute name (keeping its key and position), else appends one;
+  // creates the table and prepares the node first, so the value is stored exactly as given.
+  void SetValues(std::string_view name, UnicodeString value);
+  // True when the node has an attribute name; does not prepare the node.
+  bool ValueExists(std::string_view name) const;
+  // True when the node's name equals name.
+  bool IsName(std::string_view name) const;
+
+  // The first child named nodeName (with fnRecursive: then each child's subtree in turn, children
+  // tested before grandchildren); this node itself for an empty nodeName; null when none.
+  TxmlNode* FindNode(std::string_view nodeName, TFindNodeOptions options = {});
+  // The first child named nodeName after position index, storing its position in index; null (index
+  // unchanged) when none.
+  TxmlNode* FindNode(std::string_view nodeName, int& index);
+  // The first child whose name equals node's (ASCII rule, ampersands stripped) and whose attributes
+  // agree with node's (SameAttributes); null when none or node is null.
+  TxmlNode* FindNode(TxmlNode* node, std::string_view attrName);
+  // The first child named nodeName (ASCII rule; empty matches only empty names) for which the
+  // attribute list attrList holds (MatchAttrList); null when none.
+  TxmlNode* FindNode(std::string_view nodeName, std::string_view attrList);
+  // FindNode(nodeName) without options.
+  TxmlNode* Find(std::string_view nodeName);
+  // The first child named nodeName (ASCII rule; empty matches any name) whose attribute attr equals
+  // value (ASCII rule, ampersands stripped); null when none.
+  TxmlNode* FindNodeByAttr(std::string_view nodeName, std::string_view attr, std::u16string_view value);
+  // Like FindNodeByAttr, but the condition is the attribute list attr + "=" + value.
+  TxmlNode* FindNodeByAttr2(std::string_view nodeName, std::string_view attr, std::u16string_view value);
+  // FindNodeByAttr2 on the children, then on each child's subtree in turn; null when none.
+  TxmlNode* FindNodeByAttrRecursive(std::u16string_view nodeName, std::u16string_view attr,
+                                    std::u16string_view value);
+  // The node at a backslash-separated path below this node, creating missing segments (valid, named
+  // by the segment) when create is true; null for a path without segments or a missing segment.
+  TxmlNode* GetNode(std::string_view nodePath, bool create);
+  // The child named nodeName, appended (not valid) when missing; this node for an empty name.
+  TxmlNode* OpenNode(std::string_view nodeName);
+  // Below the node reached by all but the last segment of nodePath, the first child named by the last
+  // segment (locale text rule; any name when empty) whose attribute attr equals value (ASCII rule);
+  // null when none. Creates nothing.
+  TxmlNode* GetNodeAttr(std::string_view nodePath, std::string_view attr, std::string_view value);
+  // The names from the topmost node down to this one, joined by backslashes.
+  AnsiString GetPath() const;
+  // The child after / before this one in the parent's list; null without parent or at the end.
+  TxmlNode* GetNextSibling() const;
+  TxmlNode* GetPrevSibling() const;
+  // The position among the parent's children, or with sameName the number of earlier children of the
+  // same name (ASCII rule); -1 without parent.
+  int Index(bool sameName) const;
+  // A snapshot of the children named name (with recurse: all descendants, depth-first pre-order).
+  TComPtr<IxmlNodeList> List(std::string_view name, bool recurse);
+  // An enumerator over this node's own child list, read live.
+  std::unique_ptr<TxmlNodeEnumerator> GetEnumerator();
+  // Guarded call: walks the subtree and stores true in *result when it is sound; a damaged child list
+  // gives a failure code (E_UNEXPECTED) and leaves *result untouched.
+  HRESULT Check(bool* result) noexcept;
+
+  // ---- Tree editing ----
+  // Refused operations (a node below itself, a copy into its own subtree, a merge into its own node)
+  // raise Exception and change nothing.
+
+  // Appends a new valid child with an empty name.
+  TxmlNode* Add();
+  // Appends a new child (not valid) named name.
+  TxmlNode* Add(AnsiString name);
+  // Makes n the last child (a child already stays where it is); yields n. Raises for a null n or when
+  // n is this node or one of its ancestors.
+  TxmlNode* Add(TxmlNode* n);
+  // Add(nodeName).
+  TxmlNode* AddNode(AnsiString nodeName);
+  // Inserts a new valid child with an empty name at index (0 to Count); raises EListError outside.
+  TxmlNode* Insert(int index);
+  // Destroys the child at index; raises EListError outside 0 to Count - 1.
+  void Delete(int index);
+  // Destroys the first child named name; nothing when none.
+  void Delete(std::string_view name);
+  // Destroys node when it is a child of this node; nothing otherwise.
+  void Delete(TxmlNode* node);
+  // Leaves the parent's list and destroys this node with its subtree. Only for a node with a parent
+  // or one made with new; it must not be used afterwards.
+  void Remove();
+  // Re-parents this node at the end of value's children (null detaches it and hands it to the
+  // caller); nothing when value is the parent. Raises when value is this node or a descendant.
+  void SetParent(TxmlNode* value);
+  // Moves the child at from to position to; raises EListError (order unchanged) when they differ and
+  // either lies outside 0 to Count - 1.
+  void Move(int from, int to);
+  // Copies node (addNode true) or its children (false) into this node, merging same-named elements
+  // with an equal "Name" attribute. Raises for a null node or when this node lies in node's subtree.
+  void CopyNode(TxmlNode* node, bool addNode);
+  // Makes this node a copy of node: its children replaced, name, value and attributes taken (own
+  // attributes kept when node has none). Raises for a null node or when this node lies in node's
+  // subtree.
+  void Assign(TxmlNode* node);
+  // Moves node's children without counterpart here and merges the others into their counterparts;
+  // nothing for a null node. Raises when node is this node or one of its ancestors.
+  void Merge(TxmlNode* node, std::string_view attrName);
+  // Merges the content of an XML file; a missing file changes nothing. Reader errors reach the caller.
+  void AddFile(std::u16string_view fileName, std::string_view attrName);
+  // Has no effect: the order of the children is kept.
+  void Sort(std::u16string_view attrName, bool desc);
+
+  // ---- Typed values ----
+  // Each value lives in the attribute name; an absent or malformed value reads as the stated default.
+
+  // True for a number other than 0 and for "True" in any case; false otherwise.
+  bool GetValueBool(std::string_view name);
+  // Stores "1" or "0".
+  void SetValueBool(std::string_view name, bool value);
+  // The value as a 32-bit integer (decimal or $/x/0x hexadecimal); 0 when malformed or out of range.
+  int32_t GetValueInt(std::string_view name);
+  // Stores the decimal form.
+  void SetValueInt(std::string_view name, int32_t value);
+  // The value as a number in the user's locale, else with "." as decimal separator; 0 when neither.
+  double GetValueDouble(std::string_view name);
+  // Stores the general 15-digit form in the user's locale.
+  void SetValueDouble(std::string_view name, double value);
+  // The value as "mmddyy", "hh:nn:ss" or both; the current date for a malformed date, 0 for a
+  // malformed time.
+  TDateTime GetValueDate(std::string_view name);
+  // Stores "hh:nn:ss" (no date part), "mmddyy" (no time part) or "mmddyy hh:nn:ss"; raises Exception
+  // for a value outside the years 1 to 9999.
+  void SetValueDate(std::string_view name, TDateTime value);
+  // The set of flags named in the value (bit i for name i of enumNames); def when the value is empty.
+  int64_t GetEnumValue(std::string_view name, std::string_view enumNames, int64_t def);
+  // Stores "[" + the names of the set bits joined by "," + "]".
+  void SetEnumValue(std::string_view name, std::string_view enumNames, int64_t value);
+  // The position of the value in enumNames; def when it is not there.
+  uint32_t GetOrdValue(std::string_view name, std::string_view enumNames, uint32_t def);
+  // Stores the name at position value of enumNames (empty when there is none).
+  void SetOrdValue(std::string_view name, std::string_view enumNames, uint32_t value);
+  // Appends the value of every child to strings.
+  void ReadList(TStringList& strings);
+  // Replaces the children by one valid "Item" child per string (at most count strings when count > 0).
+  void WriteList(const TStringList& strings, int count);
+  // The value with the first line's indentation removed from every line, lines ended by CR LF.
+  AnsiString OutDentValue();
+  // The attributes as XML attribute text (name="value" separated by blanks); empty without attributes.
+  AnsiString AttrText();
+
  private:
   friend class TxmlParser;
   friend class TxmlWriter;
 
   // The file form as bytes.
   std::string SaveToBytes(std::string_view encoding, TWriteXMLOptions options);
+
+  // Appends copies of node (addNode true) or of its children, never merging.
+  void AddCopy(TxmlNode* node, bool addNode);
 
   bool FPrepared = false;
   AnsiString FValue;
@@ -162,6 +322,97 @@ class TxmlNode {
 };
 
 using TxmlNodePtr = std::unique_ptr<TxmlNode>;
+
+// ---- Comparison helpers of the lookups ----
+
+// text with each "&" removed; the character after a removed "&" is kept unexamined ("&&" gives "&").
+UnicodeString StripAmpersands(std::u16string_view text);
+AnsiString StripAmpersands(std::string_view text);
+// True when a and b are equal under the ASCII rule after StripAmpersands on both.
+bool SameStripped(std::u16string_view a, std::u16string_view b);
+bool SameStripped(std::string_view a, std::string_view b);
+
+// True when, for every line "name=value" of attrList, node's attribute name equals value (ASCII rule,
+// ampersands stripped); a list without lines always holds.
+bool MatchAttrList(TxmlNode& node, std::string_view attrList);
+// True when a and b share their table (both have none); else, with attrName, when that attribute agrees
+// (ASCII rule, ampersands stripped); else when both tables hold the same attributes in a's order.
+bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName);
+
+// ---- Node lists and enumerators ----
+
+// A snapshot list of nodes; it does not own them, so entries of freed nodes become stale.
+struct IxmlNodeList : IInterface {
+  using Base = IInterface;
+  static constexpr GUID Iid = MakeGuid("{9018E087-5B45-4689-8F97-9AD97F453A7B}");
+  // The entry at index; raises EListError outside 0 to Count - 1.
+  virtual TxmlNode* STDMETHODCALLTYPE GetNode(int index) = 0;
+  virtual int STDMETHODCALLTYPE Count() = 0;
+  // An enumerator over the entries, owned by the caller; it keeps the list alive.
+  virtual std::unique_ptr<TxmlNodeListEnumerator> STDMETHODCALLTYPE GetEnumerator() = 0;
+
+ protected:
+  ~IxmlNodeList() = default;
+};
+
+// A position in a list of node references; starts before the first entry.
+struct TxmlNodeCursor {
+  const std::vector<TxmlNode*>* List = nullptr;
+  int Position = -1;
+
+  bool MoveNext() { return ++Position < static_cast<int>(List->size()); }
+  // The entry at the position; null before the first or after the last.
+  TxmlNode* Current() const {
+    return Position >= 0 && Position < static_cast<int>(List->size()) ? (*List)[static_cast<size_t>(Position)]
+                                                                      : nullptr;
+  }
+};
+
+// Walks a node's children, reading its child list afresh at every step.
+class TxmlNodeEnumerator {
+ public:
+  explicit TxmlNodeEnumerator(TxmlNode* root) : FEnum{&root->Children()} {}
+  // Advances; false past the last child.
+  bool MoveNext() { return FEnum.MoveNext(); }
+  // The child at the position; null unless the last MoveNext answered true.
+  TxmlNode* GetCurrent() const { return FEnum.Current(); }
+
+ private:
+  TxmlNodeCursor FEnum;
+};
+
+// Walks the entries of a node list, holding a reference to it.
+class TxmlNodeListEnumerator {
+ public:
+  explicit TxmlNodeListEnumerator(TxmlNodeList* list);
+  // Advances; false past the last entry.
+  bool MoveNext() { return FEnum.MoveNext(); }
+  // The entry at the position; null unless the last MoveNext answered true.
+  TxmlNode* GetCurrent() const { return FEnum.Current(); }
+
+ private:
+  TComPtr<IxmlNodeList> FListRef;
+  TxmlNodeCursor FEnum;
+};
+
+// The counted node list that List hands out.
+class TxmlNodeList : public TComObject<IxmlNodeList> {
+ public:
+  TxmlNode* STDMETHODCALLTYPE GetNode(int index) override;
+  int STDMETHODCALLTYPE Count() override { return static_cast<int>(FList.size()); }
+  std::unique_ptr<TxmlNodeListEnumerator> STDMETHODCALLTYPE GetEnumerator() override;
+  const std::vector<TxmlNode*>& Entries() const { return FList; }
+
+ protected:
+  // The children of parent named name (with recurse: all such descendants, depth-first pre-order).
+  TxmlNodeList(TxmlNode* parent, std::string_view name, bool recurse);
+  ~TxmlNodeList() override = default;
+  template <typename T, typename... Args>
+  friend TComPtr<T> MakeComObject(Args&&... args);
+
+ private:
+  std::vector<TxmlNode*> FList;  // not owned
+};
 
 // A growable byte buffer in which the reader assembles its words.
 class TBufferedString {

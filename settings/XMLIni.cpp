@@ -1,0 +1,367 @@
+#include "XMLIni.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "CodePage.h"
+#include "DelimitedWords.h"
+#include "Files.h"
+#include "Paths.h"
+#include "SafeCall.h"
+#include "XMLImpl.h"
+
+namespace td {
+
+namespace {
+
+constexpr TCharSet kKeyDelimiters{'\\'};
+constexpr TCharSet kAttrSeparator{'='};
+
+bool IsRelative(std::u16string_view key) {
+  return !key.empty() && key.front() == u'\\';
+}
+
+// True when node lies strictly below ancestor.
+bool IsBelow(const TxmlNode* node, const TxmlNode* ancestor) {
+  for (const TxmlNode* parent = node ? node->GetParent() : nullptr; parent; parent = parent->GetParent())
+    if (parent == ancestor) return true;
+  return false;
+}
+
+// Creates every missing folder of a path; raises for an empty path or when a folder cannot be made.
+void ForceFolders(std::u16string_view folder) {
+  if (folder.empty()) throw Exception("Unable to create directory");
+  std::error_code error;
+  const std::filesystem::path host(HostFileName(folder));
+  std::filesystem::create_directories(host, error);
+  if (error || !std::filesystem::is_directory(host))
+    throw Exception("Unable to create directory " + host.string());
+}
+
+}  // namespace
+
+// ---- Construction ----
+
+TXMLIni::TXMLIni(std::u16string_view fileName) {
+  AssignFileName(UnicodeString(fileName));
+}
+
+TXMLIni::TXMLIni(TStream& stream) : FStream(&stream) {
+  TxmlParser parser;
+  parser.LoadFromStream(stream);
+  LoadOwnDocument(parser.TakeRoot());
+}
+
+TXMLIni::TXMLIni(IXMLIni* other) {
+  if (!other) throw Exception("No settings store to share");
+  TComPtr<IXMLNode> root;
+  OleCheck(other->GetRoot(root.Put()));
+  FRoot = TxmlNodeOf(root.Get());
+  TComPtr<IXMLNode> current;
+  OleCheck(other->GetCurrent(current.Put()));
+  FNode = TxmlNodeOf(current.Get());
+  TBStr fileName;
+  OleCheck(other->GetFileName(fileName.Put()));
+  FFileName = fileName.ToString();
+}
+
+TXMLIni::TXMLIni(TxmlNode* node) : FRoot(node) {}
+
+// ---- Documents ----
+
+void TXMLIni::LoadOwnDocument(TxmlNodePtr document) {
+  FBookmarks.Clear();
+  FOwnRoot = std::move(document);
+  FRoot = FOwnRoot.get();
+  FNode = FRoot;
+}
+
+void TXMLIni::AssignFileName(const UnicodeString& value) {
+  if (!FFileName.empty() || FStream) FlushDocument();
+  if (value == FFileName) return;
+  // Loaded before anything is replaced: an unreadable file leaves the store as it was.
+  TxmlNodePtr document = LoadXMLFile(value);
+  FStream = nullptr;
+  FFileName = value;
+  LoadOwnDocument(std::move(document));
+}
+
+bool TXMLIni::FlushDocument() noexcept {
+  if (FReadOnly) return false;
+  try {
+    if (FStream) {
+      RootNode().SaveToStream(*FStream, {}, kStandardWriteOptions);
+      return true;
+    }
+    if (FFileName.empty()) return false;
+    ForceFolders(RemoveTrailingDelimiter(ExtractFilePath(FFileName)));
+    // Written to a sibling file and renamed over the old one: a failure leaves the old file intact.
+    RootNode().SaveToFile(FFileName, {}, kStandardWriteOptions);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// ---- Keys ----
+
+TxmlNode& TXMLIni::RootNode() const {
+  if (!FRoot) throw IniException("The settings store has no document");
+  return *FRoot;
+}
+
+TxmlNode& TXMLIni::CurrentNode() const {
+  if (!FNode) throw IniException("Open key before writing");
+  return *FNode;
+}
+
+TxmlNode& TXMLIni::OpenedKey() const {
+  if (!FNode || FNode == FRoot) throw IniException("Open key before writing");
+  return *FNode;
+}
+
+TxmlNode* TXMLIni::PathStart(std::u16string_view key) const {
+  return IsRelative(key) ? FNode : FRoot;
+}
+
+bool TXMLIni::WalkKey(TxmlNode* start, std::u16string_view key, bool canCreate, int32_t index,
+                      TxmlNode** firstCreated) {
+  FNode = start;
+  const int count = DelimitedWordCount(key, kKeyDelimiters);
+  for (int i = 1; i <= count; ++i) {
+    TxmlNode& parent = CurrentNode();
+    const AnsiString segment = Narrow(DelimitedWord(key, i, kKeyDelimiters));
+    int position = index;
+    TxmlNode* child =
+        i == count ? parent.FindNode(segment, position) : parent.FindNode(segment, TFindNodeOptions{});
+    if (!child) {
+      if (!canCreate) {
+        FNode = nullptr;
+        return false;
+      }
+      child = parent.Add();
+      child->SetName(segment);
+      if (firstCreated && !*firstCreated) *firstCreated = child;
+    }
+    FNode = child;
+  }
+  return true;
+}
+
+bool TXMLIni::OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index) {
+  return WalkKey(PathStart(key), key, canCreate, index);
+}
+
+bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr, bool canCreate) {
+  TxmlNode* const start = PathStart(key);
+  FNode = start;
+  const AnsiString conditions = Narrow(attr);
+  const int count = DelimitedWordCount(key, kKeyDelimiters);
+  for (int i = 1; i <= count; ++i) {
+    TxmlNode& parent = CurrentNode();
+    const AnsiString segment = Narrow(DelimitedWord(key, i, kKeyDelimiters));
+    FNode = i == count ? parent.FindNode(segment, std::string_view(conditions))
+                       : parent.FindNode(segment, TFindNodeOptions{});
+    if (!FNode) break;
+  }
+  if (FNode || !canCreate) return FNode != nullptr;
+
+  const UnicodeString path = RemoveTrailingDelimiter(key);
+  const size_t cut = path.find_last_of(u"\\:");
+  const UnicodeString name = cut == UnicodeString::npos ? path : path.substr(cut + 1);
+  if (name.empty()) return false;
+  const std::u16string_view parentPath =
+      std::u16string_view(path).substr(0, cut == UnicodeString::npos ? 0 : cut + 1);
+  // A relative parent path starts at the key that was current when the call began.
+  if (!WalkKey(IsRelative(parentPath) ? start : FRoot, parentPath, true, -1)) return false;
+  TxmlNode* created = CurrentNode().Add();
+  created->SetName(Narrow(name));
+  FNode = created;
+  created->SetValues(Narrow(DelimitedWord(attr, 1, kAttrSeparator)), DelimitedWord(attr, 2, kAttrSeparator));
+  return true;
+}
+
+bool TXMLIni::FindKeyPath(std::u16string_view key) {
+  FNode = PathStart(key);
+  const int count = DelimitedWordCount(key, kKeyDelimiters);
+  for (int i = 1; i <= count; ++i) {
+    TxmlNode* child =
+        CurrentNode().FindNode(Narrow(DelimitedWord(key, i, kKeyDelimiters)), TFindNodeOptions{});
+    if (!child) return false;
+    FNode = child;
+  }
+  return true;
+}
+
+TxmlNode* TXMLIni::MoveKeyPath(std::u16string_view src, std::u16string_view dst) {
+  TxmlNode* const before = FNode;
+  TxmlNode* createdForSource = nullptr;
+  TxmlNode* createdForDest = nullptr;
+  const auto takeBack = [&] {
+    for (TxmlNode* created : {createdForDest, createdForSource})
+      if (created) created->GetParent()->Delete(created);
+    FNode = before;
+  };
+  TxmlNode* source = nullptr;
+  TxmlNode* dest = nullptr;
+  try {
+    WalkKey(PathStart(src), src, true, -1, &createdForSource);
+    source = FNode;
+    WalkKey(PathStart(dst), dst, true, -1, &createdForDest);
+    dest = FNode;
+  } catch (...) {
+    takeBack();
+    throw;
+  }
+  // Clearing the destination must not free the source or the root, and the source needs a parent to
+  // hand over; otherwise the keys made on the way are taken back and nothing has changed.
+  const bool movable = dest && dest != FRoot && source && source != FRoot && source->GetParent() &&
+                       !IsBelow(source, dest) && !IsBelow(FRoot, dest);
+  if (!movable) {
+    takeBack();
+    throw IniException(dest == FRoot ? "Open key before writing" : "Cannot move a key into itself");
+  }
+  ClearKey(*dest);
+  dest->SetParent(source->GetParent());
+  AnsiString destName = dest->GetName();
+  dest->SetName(source->GetName());
+  source->SetName(std::move(destName));
+  return dest;
+}
+
+void TXMLIni::PrepareToFree(TxmlNode& node, bool withNode) {
+  if (IsBelow(FRoot, &node) || (withNode && FRoot == &node))
+    throw IniException("The key holds the store's root");
+  FBookmarks.ForgetBelow(node, withNode);
+}
+
+void TXMLIni::ClearKey(TxmlNode& key) {
+  PrepareToFree(key, false);
+  if (TStrAttrHash* values = key.GetAttrTable()) values->Clear();
+  key.Clear();
+}
+
+// ---- IXMLIni: properties ----
+
+HRESULT TXMLIni::SetFileName(BSTR value) {
+  return GuardedCall([&] { AssignFileName(BStrToString(value)); });
+}
+
+HRESULT TXMLIni::GetFileName(BSTR* result) {
+  return GuardedCall(result, [&] { return TBStr(FFileName).Detach(); });
+}
+
+HRESULT TXMLIni::GetReadOnly(bool* result) {
+  return GuardedCall(result, [&] { return FReadOnly; });
+}
+
+HRESULT TXMLIni::SetReadOnly(bool value) {
+  return GuardedCall([&] { FReadOnly = value; });
+}
+
+HRESULT TXMLIni::SetKeyNode(IXMLNode* value) {
+  return GuardedCall([&] { FNode = TxmlNodeOf(value); });
+}
+
+HRESULT TXMLIni::GetKeyNode(IXMLNode** result) {
+  return GuardedCall(result, [&] { return WrapNode(FNode).Detach(); });
+}
+
+HRESULT TXMLIni::GetCurrent(IXMLNode** result) {
+  return GetKeyNode(result);
+}
+
+HRESULT TXMLIni::GetRoot(IXMLNode** result) {
+  return GuardedCall(result, [&] { return WrapNode(FRoot).Detach(); });
+}
+
+HRESULT TXMLIni::SetRoot(IXMLNode* value) {
+  return GuardedCall([&] { FRoot = TxmlNodeOf(value); });
+}
+
+// ---- IXMLIni: keys and sections ----
+
+HRESULT TXMLIni::GetBookmark(int32_t* result) {
+  return GuardedCall(result, [&] { return FBookmarks.Get(FNode); });
+}
+
+HRESULT TXMLIni::SetBookmark(int32_t value) {
+  return GuardedCall([&] {
+    FNode = value == 0 ? nullptr : FBookmarks.Resolve(value, FRoot);
+    if (value != 0 && !FNode) throw IniException("The bookmarked key no longer exists");
+  });
+}
+
+HRESULT TXMLIni::SectionClear() {
+  return GuardedCall([&] { ClearKey(OpenedKey()); });
+}
+
+HRESULT TXMLIni::SectionDelete() {
+  return GuardedCall([&] {
+    TxmlNode& key = OpenedKey();
+    TxmlNode* parent = key.GetParent();
+    if (!parent) throw IniException("The key has no parent");
+    PrepareToFree(key, true);
+    FNode = nullptr;
+    parent->Delete(&key);
+  });
+}
+
+HRESULT TXMLIni::SectionCount(int32_t* result) {
+  return GuardedCall(result, [&] {
+    const TStrAttrHash* values = FNode ? FNode->GetAttrTable() : nullptr;
+    return values ? values->Count() : 0;
+  });
+}
+
+HRESULT TXMLIni::Flush(bool* result) {
+  return GuardedCall(result, [&] { return FlushDocument(); });
+}
+
+HRESULT TXMLIni::Reload() {
+  return GuardedCall([&] {
+    TxmlNodePtr document = LoadXMLFile(FFileName);
+    FStream = nullptr;
+    LoadOwnDocument(std::move(document));
+  });
+}
+
+HRESULT TXMLIni::Check(bool* result) {
+  return GuardedCall(result, [&] {
+    bool sound = false;
+    OleCheck(RootNode().Check(&sound));
+    return sound;
+  });
+}
+
+HRESULT TXMLIni::AddItem(int32_t) {
+  return GuardedCall([] { throw Exception("not implemented"); });
+}
+
+HRESULT TXMLIni::MergeFileName(int32_t) {
+  return GuardedCall([&] { (void)LoadXMLFile(FFileName); });
+}
+
+HRESULT TXMLIni::Sort(int32_t) {
+  return S_OK;
+}
+
+HRESULT TXMLIni::FindKey(BSTR key, bool* result) {
+  return GuardedCall(result, [&] { return FindKeyPath(BStrToString(key)); });
+}
+
+HRESULT TXMLIni::OpenKey(BSTR key, bool canCreate, int32_t index, bool* result) {
+  return GuardedCall(result, [&] { return OpenKeyPath(BStrToString(key), canCreate, index); });
+}
+
+HRESULT TXMLIni::OpenKey(BSTR key, BSTR attr, bool canCreate, bool* result) {
+  return GuardedCall(result,
+                     [&] { return OpenKeyWithAttr(BStrToString(key), BStrToString(attr), canCreate); });
+}
+
+HRESULT TXMLIni::MoveKey(BSTR src, BSTR dst, IXMLNode** result) {
+  return GuardedCall(result,
+                     [&] { return WrapNode(MoveKeyPath(BStrToString(src), BStrToString(dst))).Detach(); });
+}
+
+}  // namespace td
