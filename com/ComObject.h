@@ -12,9 +12,12 @@ namespace td {
 
 namespace detail {
 // True when iid names Interface or one of the interfaces it derives from (through its Base chain).
+// Interfaces without an identifier (general enumeration interfaces) are never answered themselves.
 template <typename Interface>
 constexpr bool InterfaceMatches(REFIID iid) {
-  if (iid == uuidof<Interface>()) return true;
+  if constexpr (requires { Interface::Iid; }) {
+    if (iid == uuidof<Interface>()) return true;
+  }
   if constexpr (requires { typename Interface::Base; }) {
     return InterfaceMatches<typename Interface::Base>(iid);
   } else {

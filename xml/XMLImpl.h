@@ -34,9 +34,7 @@ TComPtr<IXMLNode> WrapNode(TxmlNode* node);
 // A view over one node. It never owns or keeps alive its node.
 class TXMLNodeWrap : public TComObject<IXMLNode, INativeXMLNode> {
  public:
-  explicit TXMLNodeWrap(TxmlNode* node);
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+  explicit TXMLNodeWrap(TxmlNode* node) : FNode(node) {}
 
   // IXMLNode
   UnicodeString STDMETHODCALLTYPE GetPath() override;
@@ -66,10 +64,10 @@ class TXMLNodeWrap : public TComObject<IXMLNode, INativeXMLNode> {
   void STDMETHODCALLTYPE Swap(IXMLNode* node) override;
   TComPtr<IXMLNode> STDMETHODCALLTYPE FindNode(const UnicodeString& nodeName, bool bCreate) override;
   TComPtr<IXMLNode> STDMETHODCALLTYPE FindNodeByAttr(const UnicodeString& nodeName, const UnicodeString& attr,
-                                                    const UnicodeString& value, bool bCreate) override;
+                                                     const UnicodeString& value, bool bCreate) override;
   TComPtr<IXMLNode> STDMETHODCALLTYPE FindNodeByAttrRecursive(const UnicodeString& nodeName,
-                                                             const UnicodeString& attr,
-                                                             const UnicodeString& value) override;
+                                                              const UnicodeString& attr,
+                                                              const UnicodeString& value) override;
   int64_t STDMETHODCALLTYPE GetEnumValue(const UnicodeString& name, const UnicodeString& enumNames,
                                          int64_t defaultValue) override;
   void STDMETHODCALLTYPE SetEnumValue(const UnicodeString& name, const UnicodeString& enumNames,
@@ -95,6 +93,8 @@ class TXMLNodeWrap : public TComObject<IXMLNode, INativeXMLNode> {
 
  private:
   ~TXMLNodeWrap() override = default;
+  // The node; raises Exception once Remove has freed it through this view.
+  TxmlNode& Node() const;
 
   TxmlNode* FNode;
   TComPtr<IAttributeList> FAttr;
@@ -139,7 +139,6 @@ class TNodeListWrap : public TComObject<INodeList> {
    public:
     TEnumerator(TxmlNode* root, AnsiString name) : FRoot(root), FName(std::move(name)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
     // Always raises "Wrong method call".
     void* STDMETHODCALLTYPE GetCurrent() override;
     bool STDMETHODCALLTYPE MoveNext() override;

@@ -133,11 +133,12 @@ struct IXMLNode : IInterface {
   // The node a backslash path leads to, creating missing steps when bCreate; null otherwise.
   virtual TComPtr<IXMLNode> STDMETHODCALLTYPE FindNode(const UnicodeString& nodeName, bool bCreate) = 0;
   // The child found by attribute value, added on a miss when bCreate ("not implemented" for a path).
-  virtual TComPtr<IXMLNode> STDMETHODCALLTYPE FindNodeByAttr(const UnicodeString& nodeName, const UnicodeString& attr,
-                                                            const UnicodeString& value, bool bCreate) = 0;
+  virtual TComPtr<IXMLNode> STDMETHODCALLTYPE FindNodeByAttr(const UnicodeString& nodeName,
+                                                             const UnicodeString& attr,
+                                                             const UnicodeString& value, bool bCreate) = 0;
   virtual TComPtr<IXMLNode> STDMETHODCALLTYPE FindNodeByAttrRecursive(const UnicodeString& nodeName,
-                                                                     const UnicodeString& attr,
-                                                                     const UnicodeString& value) = 0;
+                                                                      const UnicodeString& attr,
+                                                                      const UnicodeString& value) = 0;
   virtual int64_t STDMETHODCALLTYPE GetEnumValue(const UnicodeString& name, const UnicodeString& enumNames,
                                                  int64_t defaultValue) = 0;
   virtual void STDMETHODCALLTYPE SetEnumValue(const UnicodeString& name, const UnicodeString& enumNames,
