@@ -38,7 +38,9 @@ TMessageHandler SetMessageHandler(TMessageHandler handler) {
   return std::exchange(CurrentHandler(), std::move(handler));
 }
 
-void ShowMessage(const QString& text) { Deliver(TMessageKind::Message, text); }
+void ShowMessage(const QString& text) {
+  Deliver(TMessageKind::Message, text);
+}
 
 void HandleException() {
   try {
@@ -66,6 +68,8 @@ QString TitleFromProgramFile(const QString& fileName) {
   return title;
 }
 
-QString ApplicationTitle() { return TitleFromProgramFile(QCoreApplication::applicationFilePath()); }
+QString ApplicationTitle() {
+  return TitleFromProgramFile(QCoreApplication::applicationFilePath());
+}
 
 }  // namespace td

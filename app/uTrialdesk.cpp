@@ -27,7 +27,9 @@ constexpr std::u16string_view kWorkbook = u"Z:\\0\\Test_xlsx.xlsx";
 constexpr std::u16string_view kWorkbookParams = u"-c DOC";
 constexpr std::u16string_view kDocument = u"Z:\\0\\Test_xlsx.docx";
 
-UnicodeString Text(const QLineEdit* edit) { return edit->text().toStdU16String(); }
+UnicodeString Text(const QLineEdit* edit) {
+  return edit->text().toStdU16String();
+}
 
 QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -161,7 +163,9 @@ void TForm1::RunStartupConversion() {
   SaveStreamToFile(output.Get(), kDocument);
 }
 
-UnicodeString TForm1::SettingsFileName() const { return FProgramFolder + UnicodeString(kSettingsFile); }
+UnicodeString TForm1::SettingsFileName() const {
+  return FProgramFolder + UnicodeString(kSettingsFile);
+}
 
 void TForm1::LoadSettings() {
   const TComPtr<IXMLIni> ini = OpenSettingsKey(SettingsFileName());
