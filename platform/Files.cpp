@@ -9,13 +9,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "DrivePaths.h"
+
 namespace td {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Reason(int error) { return std::strerror(error); }
+std::string Reason(int error) {
+  return std::strerror(error);
+}
 
 // Closes a descriptor on scope exit.
 class FileDescriptor {
@@ -81,7 +85,9 @@ EFOpenError::EFOpenError(const std::string& fullPath, const std::string& reason)
 EFCreateError::EFCreateError(const std::string& fullPath, const std::string& reason)
     : Exception("Cannot create file \"" + fullPath + "\". " + reason) {}
 
-std::string HostFileName(std::u16string_view fileName) { return ToUtf8(fileName); }
+std::string HostFileName(std::u16string_view fileName) {
+  return MapDrivePath(fileName);
+}
 
 std::string ExpandFileName(std::u16string_view fileName) {
   const std::string host = HostFileName(fileName);

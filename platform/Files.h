@@ -20,7 +20,8 @@ class EFCreateError : public Exception {
   EFCreateError(const std::string& fullPath, const std::string& reason);
 };
 
-// The host path a file name names (drive-letter names are mapped; POSIX paths pass unchanged).
+// The host path a file name names: drive-letter names are mapped through the drive table
+// (DrivePaths.h), other names pass unchanged.
 std::string HostFileName(std::u16string_view fileName);
 
 // The absolute host path of a file name, as error texts show it.

@@ -20,8 +20,9 @@ TEST(Guid, RegistryTextFormRoundTrips) {
 }
 
 TEST(Guid, MalformedTextIsRefused) {
-  for (const char* text : {"", "9018E087-5B45-4689-8F97-9AD97F453A7B", "{9018E087-5B45-4689-8F97-9AD97F453A7}",
-                           "{9018E087-5B45-4689-8F97-9AD97F453A7G}", "{9018E087+5B45-4689-8F97-9AD97F453A7B}"}) {
+  for (const char* text :
+       {"", "9018E087-5B45-4689-8F97-9AD97F453A7B", "{9018E087-5B45-4689-8F97-9AD97F453A7}",
+        "{9018E087-5B45-4689-8F97-9AD97F453A7G}", "{9018E087+5B45-4689-8F97-9AD97F453A7B}"}) {
     EXPECT_FALSE(TryStringToGuid(text).has_value()) << text;
     EXPECT_THROW(StringToGuid(text), Exception) << text;
   }

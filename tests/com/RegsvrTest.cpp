@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "EnvironmentGuard.h"
+#include "Guid.h"
+#include "TempDir.h"
+#include "TestServer.h"
+
+namespace td {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+struct TRun {
+  int ExitCode = -1;
+  std::string Output;
+  std::string Errors;
+};
+
+// Runs the registrar with arguments, capturing its output.
+TRun RunRegsvr(const TempDir& dir, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all = {TD_REGSVR_PATH};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : all) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string out = dir.File("stdout").string(), err = dir.File("stderr").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t child = 0;
+  TRun run;
+  if (posix_spawn(&child, TD_REGSVR_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  run.Output = test::ReadBytes(out);
+  run.Errors = test::ReadBytes(err);
+  return run;
+}
+
+class Regsvr : public ::testing::Test {
+ protected:
+  void SetUp() override { FEnvironment.Set("TRIALDESK_COM_CLASSES", FClasses.string()); }
+
+  TempDir FDir;
+  fs::path FClasses = FDir.Path() / "classes";
+  test::EnvironmentGuard FEnvironment;
+};
+
+TEST_F(Regsvr, RegistersAndUnregistersAServer) {
+  const fs::path entry = FClasses / GuidToString(test::CLSID_TestThing);
+  TRun run = RunRegsvr(FDir, {TD_TEST_SERVER_PATH});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(run.Output, std::string("DllRegisterServer in \"") + TD_TEST_SERVER_PATH + "\" succeeded.\n");
+  EXPECT_TRUE(fs::exists(entry));
+
+  run = RunRegsvr(FDir, {"-u", TD_TEST_SERVER_PATH});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_FALSE(fs::exists(entry));
+}
+
+TEST_F(Regsvr, FailuresGiveOneLineAndAFailingExitCode) {
+  test::WriteBytes(FDir.File("blocker"), "");
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string ErrorStart;
+    int ExitCode;
+  };
+  const std::string missing = FDir.File("missing.so").string();
+  const Case cases[] = {
+      {{missing}, "regsvr: cannot load \"" + missing + "\": ", 1},
+      {{TD_PLAIN_MODULE_PATH},
+       std::string("regsvr: \"") + TD_PLAIN_MODULE_PATH + "\" has no entry point DllRegisterServer",
+       1},
+      {{"-u", TD_PLAIN_MODULE_PATH},
+       std::string("regsvr: \"") + TD_PLAIN_MODULE_PATH + "\" has no entry point DllUnregisterServer",
+       1},
+      {{}, "usage: regsvr [-u] LIBRARY", 2},
+      {{"-x", TD_TEST_SERVER_PATH}, "usage: regsvr [-u] LIBRARY", 2},
+  };
+  for (const Case& c : cases) {
+    const TRun run = RunRegsvr(FDir, c.Arguments);
+    EXPECT_EQ(run.ExitCode, c.ExitCode) << c.ErrorStart;
+    EXPECT_EQ(run.Errors.rfind(c.ErrorStart, 0), 0u) << run.Errors;
+    EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1) << run.Errors;
+  }
+
+  // The store's folder cannot be made under a plain file: the entry point fails.
+  FEnvironment.Set("TRIALDESK_COM_CLASSES", (FDir.Path() / "blocker" / "classes").string());
+  const TRun run = RunRegsvr(FDir, {TD_TEST_SERVER_PATH});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_EQ(run.Errors, std::string("regsvr: DllRegisterServer in \"") + TD_TEST_SERVER_PATH +
+                            "\" failed: OLE error 80040201 (0x80040201)\n");
+}
+
+}  // namespace
+}  // namespace td

@@ -1,0 +1,71 @@
+// A small in-process server for the COM tests: an embedded type library, a class factory and the
+// registration entry points, loaded through the real dynamic loader.
+#include "TestServer.h"
+
+#include "ClassRegistry.h"
+#include "ComObject.h"
+#include "Libraries.h"
+#include "TypeLibImage.h"
+
+namespace td::test {
+namespace {
+
+constexpr typelib::TTypeDesc kTypes[] = {
+    {TKIND_INTERFACE, uuidof<ITestThing>(), "ITestThing", "The test interface"},
+    {TKIND_COCLASS, CLSID_TestThing, "TestThing", "The test class", TYPEFLAG_FCANCREATE},
+};
+constexpr typelib::TLibraryDesc kLibrary{"TestServerLib", LIBID_TestServer, 2, 5, kTypes, "Test server"};
+TD_EMBED_TYPE_LIBRARY(kLibrary);
+
+class TTestThing : public TComObject<ITestThing> {
+ public:
+  HRESULT STDMETHODCALLTYPE Add(INT a, INT b, INT* sum) override {
+    if (!sum) return E_POINTER;
+    *sum = a + b;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Fail(HRESULT code, LPCOLESTR description) override {
+    if (!description) {
+      SetErrorInfo(0, nullptr);
+      return code;
+    }
+    return SetErrorDescription(code, description, uuidof<ITestThing>(), u"TestServer");
+  }
+
+ protected:
+  ~TTestThing() override = default;
+};
+
+class TTestThingFactory : public TComObject<IClassFactory> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return MakeComObject<TTestThing>()->QueryInterface(iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ protected:
+  ~TTestThingFactory() override = default;
+};
+
+}  // namespace
+}  // namespace td::test
+
+extern "C" td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid, void** object) {
+  if (!object) return td::E_POINTER;
+  *object = nullptr;
+  if (!(clsid == td::test::CLSID_TestThing)) return td::CLASS_E_CLASSNOTAVAILABLE;
+  return td::MakeComObject<td::test::TTestThingFactory>()->QueryInterface(iid, object);
+}
+
+extern "C" td::HRESULT DllRegisterServer() {
+  const std::string self = td::ModuleFileName(reinterpret_cast<const void*>(&DllRegisterServer));
+  if (self.empty()) return td::SELFREG_E_CLASS;
+  return td::RegisterInprocServer(td::test::CLSID_TestThing, self);
+}
+
+extern "C" td::HRESULT DllUnregisterServer() {
+  return td::UnregisterInprocServer(td::test::CLSID_TestThing);
+}
