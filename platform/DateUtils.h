@@ -28,8 +28,8 @@ bool TryDecodeDateTime(TDateTime value, TDateTimeParts& parts);
 TDateTime Date();
 // The current local year.
 int CurrentYear();
-// The year a two-digit year stands for: the one within 50 years of currentYear (as the platform's
-// century window does: in 2025, 75 is 2075 and 76 is 1976).
+// The year a two-digit year stands for, by the platform's 50-year century window: the year from
+// currentYear - 50 to currentYear + 49 that ends in those digits (in 2025, 74 is 2074 and 75 is 1975).
 int ExpandTwoDigitYear(int twoDigitYear, int currentYear);
 
 // Formats value: "yyyy", "yy", "mm", "dd", "hh", "nn", "ss" are fields, ":" is the settings' time

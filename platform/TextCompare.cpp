@@ -51,6 +51,14 @@ bool SameName(std::string_view a, std::string_view b) {
   return CollatorEqual(page.Widen(a), page.Widen(b));
 }
 
+bool SameAscii(std::u16string_view a, std::u16string_view b) {
+  return AsciiFoldedEqual(a, b);
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  return AsciiFoldedEqual(a, b);
+}
+
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a == b) return true;
   if (a.empty() || b.empty()) return false;

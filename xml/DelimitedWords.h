@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "SysUtils.h"
 
@@ -51,5 +52,14 @@ void TrimDelimiters(AnsiString& s, const TCharSet& delimiters);
 // an empty sub leaves s unchanged.
 UnicodeString ReplaceAll(std::u16string_view s, std::u16string_view sub, std::u16string_view replacement);
 AnsiString ReplaceAll(std::string_view s, std::string_view sub, std::string_view replacement);
+
+// The words of s in order, as views into s.
+std::vector<std::u16string_view> DelimitedWords(std::u16string_view s, const TCharSet& delimiters);
+std::vector<std::string_view> DelimitedWords(std::string_view s, const TCharSet& delimiters);
+
+// The lines of s as an ordered string list splits them: at CR, LF or CR LF; a final line break ends the
+// last line instead of starting an empty one, so an empty text has no lines.
+std::vector<std::u16string_view> SplitLines(std::u16string_view s);
+std::vector<std::string_view> SplitLines(std::string_view s);
 
 }  // namespace td

@@ -309,6 +309,17 @@ class TxmlNode {
 
   // Appends copies of node (addNode true) or of its children, never merging.
   void AddCopy(TxmlNode* node, bool addNode);
+  // True when node is this node or lies in its subtree.
+  bool IsSelfOrAncestorOf(const TxmlNode* node) const;
+  // Moves this node to the end of newParent's children without checking for a cycle.
+  void Relink(TxmlNode* newParent);
+  // Copies source (addNode true) or its children into target, iteratively; with merge, a copy lands on
+  // an existing same-named child with an equal "Name" attribute when there is one.
+  static void CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool merge);
+  // Gives target source's value, prepared flag and (when source has one) attribute table.
+  static void CopyContent(TxmlNode& target, TxmlNode& source);
+  // A detached deep copy of source, taken before an edit that overlaps it.
+  static std::unique_ptr<TxmlNode> CloneSubtree(TxmlNode& source);
 
   bool FPrepared = false;
   AnsiString FValue;

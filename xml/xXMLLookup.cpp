@@ -1,0 +1,384 @@
+// Attribute access, lookup by name, attribute and path, positions and the comparison helpers.
+#include <algorithm>
+
+#include "CodePage.h"
+#include "SafeCall.h"
+#include "TextCompare.h"
+#include "xXML.h"
+
+namespace td {
+
+namespace {
+
+const TCharSet kPathDelimiters{'\\'};
+
+// The prepared value of attribute name, without copying it; empty when absent.
+std::u16string_view AttrView(TxmlNode& node, std::string_view name) {
+  TStrAttrHash* table = node.GetAttrTable();
+  if (!table) return {};
+  node.Prepare();
+  const TAttrRec* record = table->GetAttr(name);
+  return record ? std::u16string_view(record->Value) : std::u16string_view();
+}
+
+// Reads a text with each "&" removed and the character after it kept unexamined.
+template <typename Char>
+class TAmpersandStripper {
+ public:
+  explicit TAmpersandStripper(std::basic_string_view<Char> text) : FText(text) {}
+  // The next character of the stripped text; false at its end.
+  bool Next(Char& c) {
+    if (FAt < FText.size() && FText[FAt] == '&') ++FAt;
+    if (FAt >= FText.size()) return false;
+    c = FText[FAt++];
+    return true;
+  }
+
+ private:
+  std::basic_string_view<Char> FText;
+  size_t FAt = 0;
+};
+
+template <typename Char>
+std::basic_string<Char> StripAmpersandsOf(std::basic_string_view<Char> text) {
+  std::basic_string<Char> out;
+  out.reserve(text.size());
+  TAmpersandStripper<Char> stripper(text);
+  for (Char c; stripper.Next(c);) out.push_back(c);
+  return out;
+}
+
+template <typename Char>
+Char AsciiUpper(Char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - ('a' - 'A')) : c;
+}
+
+// SameAscii(StripAmpersands(a), StripAmpersands(b)) without building the stripped texts.
+template <typename Char>
+bool SameStrippedOf(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  TAmpersandStripper<Char> left(a);
+  TAmpersandStripper<Char> right(b);
+  for (;;) {
+    Char x{};
+    Char y{};
+    const bool moreLeft = left.Next(x);
+    const bool moreRight = right.Next(y);
+    if (moreLeft != moreRight) return false;
+    if (!moreLeft) return true;
+    if (AsciiUpper(x) != AsciiUpper(y)) return false;
+  }
+}
+
+// One line "name=value" of an attribute list; the value is compared after StripAmpersands.
+struct TAttrCondition {
+  AnsiString Name;
+  UnicodeString Value;
+};
+
+std::vector<TAttrCondition> ParseAttrList(std::u16string_view list) {
+  std::vector<TAttrCondition> conditions;
+  for (const std::u16string_view line : SplitLines(list)) {
+    const size_t equals = line.find(u'=');
+    if (equals == std::u16string_view::npos)
+      conditions.push_back({});
+    else
+      conditions.push_back({Narrow(line.substr(0, equals)), UnicodeString(line.substr(equals + 1))});
+  }
+  return conditions;
+}
+
+bool MatchConditions(TxmlNode& node, const std::vector<TAttrCondition>& conditions) {
+  return std::all_of(conditions.begin(), conditions.end(), [&node](const TAttrCondition& condition) {
+    return SameStripped(AttrView(node, condition.Name), condition.Value);
+  });
+}
+
+// The attribute-list condition of FindNodeByAttr2: attr + "=" + value, kept as UTF-16 so that no
+// character of the value is lost to the code page.
+std::vector<TAttrCondition> AttrValueConditions(std::string_view attr, std::u16string_view value) {
+  UnicodeString list = Widen(attr);
+  list.push_back(u'=');
+  list.append(value);
+  return ParseAttrList(list);
+}
+
+// The first direct child of node whose name passes nameMatches and whose attributes satisfy conditions.
+template <typename NameMatch>
+TxmlNode* FindChildByConditions(const TxmlNode& node, NameMatch nameMatches,
+                                const std::vector<TAttrCondition>& conditions) {
+  for (TxmlNode* child : node.Children())
+    if (nameMatches(child->GetName()) && MatchConditions(*child, conditions)) return child;
+  return nullptr;
+}
+
+// Tests the direct children of start and then searches each child's subtree in turn, with an explicit
+// stack instead of recursion so that no depth of nesting can exhaust the call stack.
+template <typename ChildTest>
+TxmlNode* SearchChildrenFirst(TxmlNode& start, bool recurse, ChildTest findAmongChildren) {
+  std::vector<TxmlNode*> pending{&start};
+  while (!pending.empty()) {
+    TxmlNode* node = pending.back();
+    pending.pop_back();
+    if (TxmlNode* found = findAmongChildren(*node)) return found;
+    if (recurse) pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+  }
+  return nullptr;
+}
+
+// The position of node in its parent's child list; -1 without parent.
+int PositionInParent(const TxmlNode& node) {
+  const TxmlNode* parent = node.GetParent();
+  if (!parent) return -1;
+  const auto& siblings = parent->Children();
+  const auto found = std::find(siblings.begin(), siblings.end(), &node);
+  return found == siblings.end() ? -1 : static_cast<int>(found - siblings.begin());
+}
+
+}  // namespace
+
+// ---- Comparison helpers ----
+
+UnicodeString StripAmpersands(std::u16string_view text) {
+  return StripAmpersandsOf(text);
+}
+AnsiString StripAmpersands(std::string_view text) {
+  return StripAmpersandsOf(text);
+}
+
+bool SameStripped(std::u16string_view a, std::u16string_view b) {
+  return SameStrippedOf(a, b);
+}
+bool SameStripped(std::string_view a, std::string_view b) {
+  return SameStrippedOf(a, b);
+}
+
+bool MatchAttrList(TxmlNode& node, std::string_view attrList) {
+  return MatchConditions(node, ParseAttrList(Widen(attrList)));
+}
+
+bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName) {
+  if (a.GetAttrTable() == b.GetAttrTable()) return true;
+  if (!attrName.empty()) return SameStripped(AttrView(a, attrName), AttrView(b, attrName));
+  TStrAttrHash* tableA = a.GetAttrTable();
+  TStrAttrHash* tableB = b.GetAttrTable();
+  if (!tableA || !tableB || tableA->Count() != tableB->Count()) return false;
+  a.Prepare();
+  b.Prepare();
+  for (int i = 0; i < tableA->Count(); ++i) {
+    const TAttrRec* recordA = tableA->GetItem(i);
+    const TAttrRec* recordB = tableB->GetAttr(recordA->Name);
+    if (!recordB || !SameStripped(recordA->Value, recordB->Value)) return false;
+  }
+  return true;
+}
+
+// ---- Attribute access ----
+
+UnicodeString TxmlNode::GetValues(std::string_view name) {
+  return UnicodeString(AttrView(*this, name));
+}
+
+void TxmlNode::SetValues(std::string_view name, UnicodeString value) {
+  TStrAttrHash& table = EnsureAttrTable();
+  Prepare();
+  table.Put(name, std::move(value));
+}
+
+bool TxmlNode::ValueExists(std::string_view name) const {
+  return FAttr && FAttr->GetAttr(name);
+}
+
+bool TxmlNode::IsName(std::string_view name) const {
+  return SameName(FName, name);
+}
+
+// ---- Lookup among children ----
+
+TxmlNode* TxmlNode::FindNode(std::string_view nodeName, int& index) {
+  const size_t first = index < 0 ? 0 : static_cast<size_t>(index) + 1;
+  for (size_t i = first; i < FNodes.size(); ++i) {
+    if (SameName(FNodes[i]->FName, nodeName)) {
+      index = static_cast<int>(i);
+      return FNodes[i];
+    }
+  }
+  return nullptr;
+}
+
+TxmlNode* TxmlNode::FindNode(std::string_view nodeName, TFindNodeOptions options) {
+  if (nodeName.empty()) return this;
+  return SearchChildrenFirst(*this, options.Contains(fnRecursive), [nodeName](TxmlNode& node) {
+    int index = -1;
+    return node.FindNode(nodeName, index);
+  });
+}
+
+TxmlNode* TxmlNode::Find(std::string_view nodeName) {
+  return FindNode(nodeName, TFindNodeOptions{});
+}
+
+TxmlNode* TxmlNode::FindNode(TxmlNode* node, std::string_view attrName) {
+  if (!node) return nullptr;
+  for (TxmlNode* child : FNodes)
+    if (SameStripped(child->FName, node->FName) && SameAttributes(*node, *child, attrName)) return child;
+  return nullptr;
+}
+
+TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::string_view attrList) {
+  return FindChildByConditions(
+      *this, [nodeName](const AnsiString& name) { return SameAscii(name, nodeName); },
+      ParseAttrList(Widen(attrList)));
+}
+
+TxmlNode* TxmlNode::FindNodeByAttr(std::string_view nodeName, std::string_view attr,
+                                   std::u16string_view value) {
+  for (TxmlNode* child : FNodes)
+    if ((nodeName.empty() || SameAscii(child->FName, nodeName)) &&
+        SameStripped(AttrView(*child, attr), value))
+      return child;
+  return nullptr;
+}
+
+TxmlNode* TxmlNode::FindNodeByAttr2(std::string_view nodeName, std::string_view attr,
+                                    std::u16string_view value) {
+  return FindChildByConditions(
+      *this, [nodeName](const AnsiString& name) { return nodeName.empty() || SameAscii(name, nodeName); },
+      AttrValueConditions(attr, value));
+}
+
+TxmlNode* TxmlNode::FindNodeByAttrRecursive(std::u16string_view nodeName, std::u16string_view attr,
+                                            std::u16string_view value) {
+  const AnsiString name = Narrow(nodeName);
+  const std::vector<TAttrCondition> conditions = AttrValueConditions(Narrow(attr), value);
+  const auto nameMatches = [&name](const AnsiString& childName) {
+    return name.empty() || SameAscii(childName, name);
+  };
+  return SearchChildrenFirst(
+      *this, true, [&](TxmlNode& node) { return FindChildByConditions(node, nameMatches, conditions); });
+}
+
+// ---- Paths ----
+
+TxmlNode* TxmlNode::GetNode(std::string_view nodePath, bool create) {
+  const std::vector<std::string_view> segments = DelimitedWords(nodePath, kPathDelimiters);
+  if (segments.empty()) return nullptr;
+  TxmlNode* node = this;
+  for (const std::string_view segment : segments) {
+    TxmlNode* child = node->Find(segment);
+    if (!child) {
+      if (!create) return nullptr;
+      child = node->Add();
+      child->FName = AnsiString(segment);
+    }
+    node = child;
+  }
+  return node;
+}
+
+TxmlNode* TxmlNode::OpenNode(std::string_view nodeName) {
+  TxmlNode* found = Find(nodeName);
+  return found ? found : Add(AnsiString(nodeName));
+}
+
+TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr, std::string_view value) {
+  const std::vector<std::string_view> segments = DelimitedWords(nodePath, kPathDelimiters);
+  TxmlNode* node = this;
+  for (size_t i = 0; i + 1 < segments.size() && node; ++i) node = node->Find(segments[i]);
+  if (!node) return nullptr;
+  const UnicodeString wanted = segments.empty() ? UnicodeString() : Widen(segments.back());
+  const UnicodeString wideValue = Widen(value);
+  for (TxmlNode* child : node->FNodes)
+    if ((wanted.empty() || SameText(Widen(child->FName), wanted)) &&
+        SameAscii(AttrView(*child, attr), wideValue))
+      return child;
+  return nullptr;
+}
+
+AnsiString TxmlNode::GetPath() const {
+  std::vector<const TxmlNode*> chain;
+  size_t length = 0;
+  for (const TxmlNode* node = this; node; node = node->FParent) {
+    chain.push_back(node);
+    length += node->FName.size() + 1;
+  }
+  AnsiString path;
+  path.reserve(length);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (it != chain.rbegin()) path.push_back('\\');
+    path.append((*it)->FName);
+  }
+  return path;
+}
+
+// ---- Position and neighbours ----
+
+TxmlNode* TxmlNode::GetNextSibling() const {
+  const int position = PositionInParent(*this);
+  return position < 0 ? nullptr : FParent->GetNodes(position + 1);
+}
+
+TxmlNode* TxmlNode::GetPrevSibling() const {
+  const int position = PositionInParent(*this);
+  return position <= 0 ? nullptr : FParent->FNodes[static_cast<size_t>(position - 1)];
+}
+
+int TxmlNode::Index(bool sameName) const {
+  const int position = PositionInParent(*this);
+  if (position < 0 || !sameName) return position;
+  const auto& siblings = FParent->FNodes;
+  return static_cast<int>(
+      std::count_if(siblings.begin(), siblings.begin() + position,
+                    [this](const TxmlNode* sibling) { return SameAscii(sibling->FName, FName); }));
+}
+
+// ---- Node lists, enumerators and the self-check ----
+
+TComPtr<IxmlNodeList> TxmlNode::List(std::string_view name, bool recurse) {
+  return MakeComObject<TxmlNodeList>(this, name, recurse);
+}
+
+std::unique_ptr<TxmlNodeEnumerator> TxmlNode::GetEnumerator() {
+  return std::make_unique<TxmlNodeEnumerator>(this);
+}
+
+HRESULT TxmlNode::Check(bool* result) noexcept {
+  return GuardedCall(result, [this] {
+    std::vector<const TxmlNode*> pending{this};
+    while (!pending.empty()) {
+      const TxmlNode* node = pending.back();
+      pending.pop_back();
+      for (const TxmlNode* child : node->FNodes) {
+        if (!child || child->FParent != node)
+          throw Exception("Damaged child list below \"" + node->FName + "\"");
+        pending.push_back(child);
+      }
+    }
+    return true;
+  });
+}
+
+TxmlNodeList::TxmlNodeList(TxmlNode* parent, std::string_view name, bool recurse) {
+  // Depth-first pre-order: a match, then the matches inside it, then its next sibling.
+  const auto& top = parent->Children();
+  std::vector<TxmlNode*> pending(top.rbegin(), top.rend());
+  while (!pending.empty()) {
+    TxmlNode* node = pending.back();
+    pending.pop_back();
+    if (node->IsName(name)) FList.push_back(node);
+    if (recurse) pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+  }
+}
+
+TxmlNode* TxmlNodeList::GetNode(int index) {
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  return FList[static_cast<size_t>(index)];
+}
+
+std::unique_ptr<TxmlNodeListEnumerator> TxmlNodeList::GetEnumerator() {
+  return std::make_unique<TxmlNodeListEnumerator>(this);
+}
+
+TxmlNodeListEnumerator::TxmlNodeListEnumerator(TxmlNodeList* list)
+    : FListRef(list), FEnum{&list->Entries()} {}
+
+}  // namespace td
