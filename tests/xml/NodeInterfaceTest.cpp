@@ -283,9 +283,10 @@ TEST_F(NodeInterface, EditingAndFilesForwardToTheTree) {
   TxmlNode other;
   TComPtr<IXMLNode> otherView = WrapNode(&other);
   otherView->LoadFromFile(dir.Name("tree.xml"));
-  EXPECT_EQ(ChildNames(*otherView), (std::vector<UnicodeString>{u"a", u"d"}));
+  // The library comment line is read back as a comment child.
+  EXPECT_EQ(ChildNames(*otherView), (std::vector<UnicodeString>{u"", u"a", u"d"}));
   otherView->LoadFromFile(dir.Name("missing.xml"));
-  EXPECT_EQ(otherView->Count(), 2);
+  EXPECT_EQ(otherView->Count(), 3);
 }
 
 class AttributeList : public NodeInterface {};
