@@ -142,31 +142,50 @@ std::string OfficeErrorText(const fs::path& log) {
   return text;
 }
 
-// One run of the office: converts input into outFolder with the export given as "<ext>[:<filter>]".
-fs::path RunOffice(const std::string& program, std::chrono::milliseconds timeout, const TWorkFolder& work,
-                   const fs::path& input, const std::string& exportSpec, std::string_view importFilter,
-                   const fs::path& outFolder, std::string_view outExtension) {
-  std::vector<std::string> args = {program,       "-env:UserInstallation=" + FileUrl(work / "profile"),
-                                   "--headless",  "--invisible",
-                                   "--nologo",    "--norestore",
-                                   "--nodefault", "--nolockcheck"};
-  if (!importFilter.empty()) args.push_back("--infilter=" + std::string(importFilter));
-  args.insert(args.end(), {"--convert-to", exportSpec, "--outdir", outFolder.string(), input.string()});
-  const std::string tmp = (work / "tmp").string();
-  const std::string log = (work / "office.log").string();
-  const TChildResult run =
-      RunChildProcess(program, args, {{"TMPDIR", tmp}, {"TMP", tmp}, {"TEMP", tmp}}, log, timeout);
-  if (run.TimedOut) throw EConversionError("Conversion did not finish within " + DurationText(timeout));
+// Runs the office for the conversions of one work folder.
+class TOfficeRunner {
+ public:
+  TOfficeRunner(const std::string& program, std::chrono::milliseconds timeout, const TWorkFolder& work)
+      : FProgram(program), FTimeout(timeout), FWork(work) {}
 
-  fs::path result = outFolder / input.stem();
-  result += "." + std::string(outExtension);
-  std::error_code error;
-  if (fs::is_regular_file(result, error)) return result;
-  const std::string reason = OfficeErrorText(log);
-  throw EConversionError("Conversion failed: " + (reason.empty() ? "LibreOffice wrote no result (exit code " +
-                                                                       std::to_string(run.ExitCode) + ")"
-                                                                 : reason));
-}
+  // Converts input into outFolder with the export "<extension>[:<filter>]" (and the import filter,
+  // when given); returns the file the office wrote.
+  fs::path Run(const fs::path& input, const std::string& exportSpec, std::string_view importFilter,
+               const fs::path& outFolder) const {
+    const std::string tmp = (FWork / "tmp").string();
+    const std::string log = (FWork / "office.log").string();
+    const TChildResult run = RunChildProcess(FProgram, Arguments(input, exportSpec, importFilter, outFolder),
+                                             {{"TMPDIR", tmp}, {"TMP", tmp}, {"TEMP", tmp}}, log, FTimeout);
+    if (run.TimedOut) throw EConversionError("Conversion did not finish within " + DurationText(FTimeout));
+
+    fs::path result = outFolder / input.stem();
+    result += "." + exportSpec.substr(0, exportSpec.find(':'));
+    std::error_code error;
+    if (fs::is_regular_file(result, error)) return result;
+    const std::string reason = OfficeErrorText(log);
+    throw EConversionError(
+        "Conversion failed: " +
+        (reason.empty() ? "LibreOffice wrote no result (exit code " + std::to_string(run.ExitCode) + ")"
+                        : reason));
+  }
+
+ private:
+  // Every name is an absolute path of the work folder, so none can be taken for an option.
+  std::vector<std::string> Arguments(const fs::path& input, const std::string& exportSpec,
+                                     std::string_view importFilter, const fs::path& outFolder) const {
+    std::vector<std::string> args = {FProgram,      "-env:UserInstallation=" + FileUrl(FWork / "profile"),
+                                     "--headless",  "--invisible",
+                                     "--nologo",    "--norestore",
+                                     "--nodefault", "--nolockcheck"};
+    if (!importFilter.empty()) args.push_back("--infilter=" + std::string(importFilter));
+    args.insert(args.end(), {"--convert-to", exportSpec, "--outdir", outFolder.string(), input.string()});
+    return args;
+  }
+
+  const std::string& FProgram;
+  std::chrono::milliseconds FTimeout;
+  const TWorkFolder& FWork;
+};
 
 }  // namespace
 
@@ -244,14 +263,10 @@ std::string TOfficeConverter::Convert(std::string_view content, std::string_view
   if (!format.Filter.empty()) exportSpec += ":" + std::string(format.Filter);
   const bool textSource = std::find(kTextDocumentExtensions.begin(), kTextDocumentExtensions.end(),
                                     sourceExtension) != kTextDocumentExtensions.end();
-  if (format.TextDocument && !textSource) {
-    input = RunOffice(FProgram, FTimeout, work, input, "html:HTML (StarCalc)", "", work / "step", "html");
-    const fs::path result = RunOffice(FProgram, FTimeout, work, input, exportSpec, "HTML (StarWriter)",
-                                      work / "out", format.Extension);
-    return ReadWholeFile(FromUtf8(result.string()));
-  }
-  const fs::path result =
-      RunOffice(FProgram, FTimeout, work, input, exportSpec, "", work / "out", format.Extension);
+  const TOfficeRunner office(FProgram, FTimeout, work);
+  const bool viaHtml = format.TextDocument && !textSource;
+  if (viaHtml) input = office.Run(input, "html:HTML (StarCalc)", "", work / "step");
+  const fs::path result = office.Run(input, exportSpec, viaHtml ? "HTML (StarWriter)" : "", work / "out");
   return ReadWholeFile(FromUtf8(result.string()));
 }
 

@@ -54,7 +54,7 @@ extern "C" {
                                                              void** object) {
   if (!object) return td::E_POINTER;
   *object = nullptr;
-  if (!(clsid == td::tabulon::CLASS_TabulonX)) return td::CLASS_E_CLASSNOTAVAILABLE;
+  if (!(clsid == td::CLASS_TabulonX)) return td::CLASS_E_CLASSNOTAVAILABLE;
   try {
     return td::MakeComObject<td::tabulon::TTabulonXFactory>()->QueryInterface(iid, object);
   } catch (...) {
@@ -71,12 +71,12 @@ extern "C" {
 [[gnu::visibility("default")]] td::HRESULT DllRegisterServer() {
   const std::string file = td::ModuleFileName(reinterpret_cast<const void*>(&DllRegisterServer));
   if (file.empty()) return td::SELFREG_E_CLASS;
-  return td::RegisterInprocServer(td::tabulon::CLASS_TabulonX, file);
+  return td::RegisterInprocServer(td::CLASS_TabulonX, file);
 }
 
 // Removes the class's per-user registration.
 [[gnu::visibility("default")]] td::HRESULT DllUnregisterServer() {
-  return td::UnregisterInprocServer(td::tabulon::CLASS_TabulonX);
+  return td::UnregisterInprocServer(td::CLASS_TabulonX);
 }
 
 }  // extern "C"

@@ -48,28 +48,28 @@ UnicodeString FormatNames() {
 
 template <typename Body>
 HRESULT TTabulonX::Guarded(bool remember, Body&& body) noexcept {
-  HRESULT code = E_FAIL;
   try {
-    try {
-      body();
-      if (remember) FErrorText.clear();
-      return S_OK;
-    } catch (const EOleException& e) {
-      code = e.ErrorCode();
-      throw;
-    }
+    body();
+    if (remember) FErrorText.clear();
+    return S_OK;
   } catch (const std::bad_alloc&) {
-    return SetErrorDescription(E_OUTOFMEMORY, u"Out of memory", uuidof<ITabulonX>(), kSource);
+    return Fail(remember, E_OUTOFMEMORY, "Out of memory");
+  } catch (const EOleException& e) {
+    return Fail(remember, e.ErrorCode(), e.what());
   } catch (const std::exception& e) {
-    try {
-      UnicodeString text = FromUtf8(e.what());
-      if (remember) FErrorText = text;
-      return SetErrorDescription(code, text, uuidof<ITabulonX>(), kSource);
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    return Fail(remember, E_FAIL, e.what());
   } catch (...) {
-    return E_UNEXPECTED;
+    return Fail(remember, E_UNEXPECTED, "Unexpected error");
+  }
+}
+
+HRESULT TTabulonX::Fail(bool remember, HRESULT code, const char* message) noexcept {
+  try {
+    const UnicodeString text = FromUtf8(message);
+    if (remember) FErrorText = text;
+    return SetErrorDescription(code, text, uuidof<ITabulonX>(), kSource);
+  } catch (...) {
+    return code;
   }
 }
 

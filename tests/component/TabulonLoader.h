@@ -1,0 +1,25 @@
+// The built component, loaded the way a program loads it, and a new converter object from it.
+#pragma once
+
+#include "Libraries.h"
+#include "TabulonXIntf.h"
+
+namespace td::test {
+
+inline UnicodeString TabulonLibrary() {
+  return FromUtf8(TD_TABULON_DLL);
+}
+
+inline TComPtr<ITabulonX> NewTabulonX() {
+  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+  const HMODULE module = LoadLibrary(TabulonLibrary());
+  if (!module) throw Exception("Cannot load the component: " + LastLoadLibraryError());
+  const auto getClassObject = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+  TComPtr<IClassFactory> factory;
+  OleCheck(getClassObject(CLASS_TabulonX, uuidof<IClassFactory>(), factory.PutVoid()));
+  TComPtr<ITabulonX> tabulon;
+  OleCheck(factory->CreateInstance(nullptr, uuidof<ITabulonX>(), tabulon.PutVoid()));
+  return tabulon;
+}
+
+}  // namespace td::test
