@@ -127,13 +127,13 @@ TxmlNode* TXMLIni::PathStart(std::u16string_view key) const {
 bool TXMLIni::WalkKey(TxmlNode* start, std::u16string_view key, bool canCreate, int32_t index,
                       TxmlNode** firstCreated) {
   FNode = start;
-  const int count = DelimitedWordCount(key, kKeyDelimiters);
-  for (int i = 1; i <= count; ++i) {
+  const std::vector<std::u16string_view> segments = DelimitedWords(key, kKeyDelimiters);
+  for (size_t i = 0; i < segments.size(); ++i) {
     TxmlNode& parent = CurrentNode();
-    const AnsiString segment = Narrow(DelimitedWord(key, i, kKeyDelimiters));
+    const AnsiString segment = Narrow(segments[i]);
     int position = index;
-    TxmlNode* child =
-        i == count ? parent.FindNode(segment, position) : parent.FindNode(segment, TFindNodeOptions{});
+    TxmlNode* child = i + 1 == segments.size() ? parent.FindNode(segment, position)
+                                               : parent.FindNode(segment, TFindNodeOptions{});
     if (!child) {
       if (!canCreate) {
         FNode = nullptr;
@@ -156,12 +156,12 @@ bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr,
   TxmlNode* const start = PathStart(key);
   FNode = start;
   const AnsiString conditions = Narrow(attr);
-  const int count = DelimitedWordCount(key, kKeyDelimiters);
-  for (int i = 1; i <= count; ++i) {
+  const std::vector<std::u16string_view> segments = DelimitedWords(key, kKeyDelimiters);
+  for (size_t i = 0; i < segments.size(); ++i) {
     TxmlNode& parent = CurrentNode();
-    const AnsiString segment = Narrow(DelimitedWord(key, i, kKeyDelimiters));
-    FNode = i == count ? parent.FindNode(segment, std::string_view(conditions))
-                       : parent.FindNode(segment, TFindNodeOptions{});
+    const AnsiString segment = Narrow(segments[i]);
+    FNode = i + 1 == segments.size() ? parent.FindNode(segment, std::string_view(conditions))
+                                     : parent.FindNode(segment, TFindNodeOptions{});
     if (!FNode) break;
   }
   if (FNode || !canCreate) return FNode != nullptr;
@@ -183,10 +183,8 @@ bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr,
 
 bool TXMLIni::FindKeyPath(std::u16string_view key) {
   FNode = PathStart(key);
-  const int count = DelimitedWordCount(key, kKeyDelimiters);
-  for (int i = 1; i <= count; ++i) {
-    TxmlNode* child =
-        CurrentNode().FindNode(Narrow(DelimitedWord(key, i, kKeyDelimiters)), TFindNodeOptions{});
+  for (const std::u16string_view segment : DelimitedWords(key, kKeyDelimiters)) {
+    TxmlNode* child = CurrentNode().FindNode(Narrow(segment), TFindNodeOptions{});
     if (!child) return false;
     FNode = child;
   }
@@ -347,21 +345,19 @@ HRESULT TXMLIni::Sort(int32_t) {
 }
 
 HRESULT TXMLIni::FindKey(BSTR key, bool* result) {
-  return GuardedCall(result, [&] { return FindKeyPath(BStrToString(key)); });
+  return GuardedCall(result, [&] { return FindKeyPath(Arg(key)); });
 }
 
 HRESULT TXMLIni::OpenKey(BSTR key, bool canCreate, int32_t index, bool* result) {
-  return GuardedCall(result, [&] { return OpenKeyPath(BStrToString(key), canCreate, index); });
+  return GuardedCall(result, [&] { return OpenKeyPath(Arg(key), canCreate, index); });
 }
 
 HRESULT TXMLIni::OpenKey(BSTR key, BSTR attr, bool canCreate, bool* result) {
-  return GuardedCall(result,
-                     [&] { return OpenKeyWithAttr(BStrToString(key), BStrToString(attr), canCreate); });
+  return GuardedCall(result, [&] { return OpenKeyWithAttr(Arg(key), Arg(attr), canCreate); });
 }
 
 HRESULT TXMLIni::MoveKey(BSTR src, BSTR dst, IXMLNode** result) {
-  return GuardedCall(result,
-                     [&] { return WrapNode(MoveKeyPath(BStrToString(src), BStrToString(dst))).Detach(); });
+  return GuardedCall(result, [&] { return WrapNode(MoveKeyPath(Arg(src), Arg(dst))).Detach(); });
 }
 
 }  // namespace td

@@ -83,6 +83,9 @@ class TXMLIni : public TComObject<IXMLIni> {
  private:
   ~TXMLIni() override = default;
 
+  // The text of a BSTR argument, without copying it.
+  static std::u16string_view Arg(BSTR text) { return {text, SysStringLen(text)}; }
+
   // Keys
   bool OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index);
   bool OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr, bool canCreate);

@@ -68,22 +68,6 @@ TRect TextToRect(std::u16string_view text, const TRect& def) {
   return result;
 }
 
-// The lines of a text split at CR LF, CR or LF; a line break at the very end adds no empty line.
-std::vector<UnicodeString> SplitLines(std::u16string_view text) {
-  std::vector<UnicodeString> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string_view::npos) {
-      lines.emplace_back(text.substr(start));
-      break;
-    }
-    lines.emplace_back(text.substr(start, end - start));
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
-  }
-  return lines;
-}
-
 }  // namespace
 
 UnicodeString TXMLIni::ReadText(std::u16string_view name, std::u16string_view def) {
@@ -105,7 +89,7 @@ void TXMLIni::WriteItems(std::u16string_view name, std::u16string_view text, int
     list = key.Add();
     list->SetName(listName);
   }
-  const std::vector<UnicodeString> lines = SplitLines(text);
+  const std::vector<std::u16string_view> lines = SplitLines(text);
   PrepareToFree(*list, false);
   list->Clear();
   const size_t count = limit > 0 ? std::min(lines.size(), static_cast<size_t>(limit)) : lines.size();
@@ -129,43 +113,43 @@ UnicodeString TXMLIni::ReadItems(std::u16string_view name) {
 }
 
 HRESULT TXMLIni::WriteString(BSTR name, BSTR value) {
-  return GuardedCall([&] { WriteText(BStrToString(name), BStrToString(value)); });
+  return GuardedCall([&] { WriteText(Arg(name), UnicodeString(Arg(value))); });
 }
 
 HRESULT TXMLIni::ReadString(BSTR name, BSTR def, BSTR* result) {
-  return GuardedCall(result, [&] { return TBStr(ReadText(BStrToString(name), BStrToString(def))).Detach(); });
+  return GuardedCall(result, [&] { return TBStr(ReadText(Arg(name), Arg(def))).Detach(); });
 }
 
 HRESULT TXMLIni::WriteInteger(BSTR name, int32_t value) {
-  return GuardedCall([&] { WriteText(BStrToString(name), IntToText(value)); });
+  return GuardedCall([&] { WriteText(Arg(name), IntToText(value)); });
 }
 
 HRESULT TXMLIni::ReadInteger(BSTR name, int32_t def, int32_t* result) {
-  return GuardedCall(result, [&] { return TextToInt(ReadText(BStrToString(name), {}), def); });
+  return GuardedCall(result, [&] { return TextToInt(ReadText(Arg(name), {}), def); });
 }
 
 HRESULT TXMLIni::WriteBool(BSTR name, bool value) {
-  return GuardedCall([&] { WriteText(BStrToString(name), value ? u"True" : u"False"); });
+  return GuardedCall([&] { WriteText(Arg(name), value ? u"True" : u"False"); });
 }
 
 HRESULT TXMLIni::ReadBool(BSTR name, bool def, bool* result) {
   return GuardedCall(result, [&] {
-    const UnicodeString text = ReadText(BStrToString(name), {});
+    const UnicodeString text = ReadText(Arg(name), {});
     return text.empty() ? def : IsTrueText(text);
   });
 }
 
 HRESULT TXMLIni::ReadRect(BSTR name, TRect def, TRect* result) {
-  return GuardedCall(result, [&] { return TextToRect(ReadText(BStrToString(name), RectToText(def)), def); });
+  return GuardedCall(result, [&] { return TextToRect(ReadText(Arg(name), RectToText(def)), def); });
 }
 
 HRESULT TXMLIni::WriteRect(BSTR name, TRect value) {
-  return GuardedCall([&] { WriteText(BStrToString(name), RectToText(value)); });
+  return GuardedCall([&] { WriteText(Arg(name), RectToText(value)); });
 }
 
 HRESULT TXMLIni::ReadPoint(BSTR name, TPoint def, TPoint* result) {
   return GuardedCall(result, [&] {
-    const UnicodeString text = ReadText(BStrToString(name), {});
+    const UnicodeString text = ReadText(Arg(name), {});
     TPoint point;
     point.Y = TextToInt(DelimitedWord(text, 2, TCharSet{',', ']'}), def.Y);
     point.X = TextToInt(DelimitedWord(text, 1, TCharSet{',', '['}), def.X);
@@ -174,15 +158,15 @@ HRESULT TXMLIni::ReadPoint(BSTR name, TPoint def, TPoint* result) {
 }
 
 HRESULT TXMLIni::WritePoint(BSTR name, TPoint value) {
-  return GuardedCall([&] { WriteText(BStrToString(name), PointToText(value)); });
+  return GuardedCall([&] { WriteText(Arg(name), PointToText(value)); });
 }
 
 HRESULT TXMLIni::WriteList(BSTR name, BSTR text, int32_t limit) {
-  return GuardedCall([&] { WriteItems(BStrToString(name), BStrToString(text), limit); });
+  return GuardedCall([&] { WriteItems(Arg(name), Arg(text), limit); });
 }
 
 HRESULT TXMLIni::ReadList(BSTR name, BSTR* result) {
-  return GuardedCall(result, [&] { return TBStr(ReadItems(BStrToString(name))).Detach(); });
+  return GuardedCall(result, [&] { return TBStr(ReadItems(Arg(name))).Detach(); });
 }
 
 HRESULT TXMLIni::ReadOrdValue(BSTR name, BSTR enumNames, uint32_t def, uint32_t* result) {

@@ -1,25 +1,37 @@
 // xmltool: looks at XML files the way the library reads and writes them.
 //
-//   xmltool dump [--prepared] FILE   one line per node, as the reader built the tree
-//   xmltool resave IN OUT            reads IN and writes OUT with the standard options
+//   xmltool dump [--prepared] FILE          one line per node, as the reader built the tree
+//   xmltool resave IN OUT                   reads IN and writes OUT with the standard options
+//   xmltool get FILE KEY NAME [DEFAULT]     prints a settings value (DEFAULT when absent or empty)
+//   xmltool set FILE KEY NAME VALUE         writes a settings value and flushes the file
+//   xmltool keys FILE [KEY]                 prints the child keys of a key (of the top level)
+//   xmltool values FILE KEY                 prints the values of a key as name=value lines
 //
-// Bad arguments or unreadable files give a one-line error on stderr and exit code 2.
+// Bad arguments or unreadable files give a one-line error on stderr and exit code 2; a set whose
+// flush fails exits with code 1.
 #include <cstdio>
 #include <iostream>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "Files.h"
+#include "OleAuto.h"
+#include "XMLImpl.h"
+#include "XMLIni.h"
 #include "xXML.h"
 
 namespace {
 
 using namespace td;
 
+constexpr int kFlushFailed = 1;
 constexpr int kUsageOrInputError = 2;
 
-const char* const kUsage = "usage: xmltool dump [--prepared] FILE | resave IN OUT\n";
+const char* const kUsage =
+    "usage: xmltool dump [--prepared] FILE | resave IN OUT | get FILE KEY NAME [DEFAULT] | "
+    "set FILE KEY NAME VALUE | keys FILE [KEY] | values FILE KEY\n";
 
 class UsageError : public std::exception {};
 
@@ -76,7 +88,8 @@ void DumpNode(std::string& out, TxmlNode& node, size_t depth, bool prepared) {
 
 UnicodeString RequireReadableFile(const std::string& name) {
   const UnicodeString fileName = FromUtf8(name);
-  if (!FileExists(fileName)) throw Exception("Cannot open file \"" + ExpandFileName(fileName) + "\". No such file");
+  if (!FileExists(fileName))
+    throw Exception("Cannot open file \"" + ExpandFileName(fileName) + "\". No such file");
   return fileName;
 }
 
@@ -99,7 +112,8 @@ int Dump(std::span<const std::string> args) {
     pending.pop_back();
     DumpNode(out, *node, depth, prepared);
     const auto& children = node->Children();
-    for (auto child = children.rbegin(); child != children.rend(); ++child) pending.emplace_back(*child, depth + 1);
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+      pending.emplace_back(*child, depth + 1);
     if (out.size() > (1 << 20)) {
       std::cout << out;
       out.clear();
@@ -117,11 +131,102 @@ int Resave(std::span<const std::string> args) {
   return 0;
 }
 
+// ---- Settings commands, through the store as the program uses it ----
+
+TComPtr<IXMLIni> OpenStore(const std::string& fileName) {
+  return MakeComObject<TXMLIni>(FromUtf8(fileName));
+}
+
+// Makes the key current; false when it is missing and not to be created.
+bool OpenSettingsKey(IXMLIni& store, const std::string& key, bool canCreate) {
+  bool opened = false;
+  OleCheck(store.OpenKey(TBStr(FromUtf8(key)).Get(), canCreate, -1, &opened));
+  return opened;
+}
+
+// The current key's node; the store keeps it alive.
+TxmlNode& CurrentKey(IXMLIni& store) {
+  TComPtr<IXMLNode> current;
+  OleCheck(store.GetCurrent(current.Put()));
+  return *TxmlNodeOf(current.Get());
+}
+
+// Control characters would break the line format: they become \xNN; the rest is written as UTF-8.
+std::string EscapeControls(std::u16string_view s) {
+  std::string out;
+  size_t run = 0;
+  for (size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && s[i] >= 0x20) continue;
+    out += ToUtf8(s.substr(run, i - run));
+    if (i < s.size()) AppendHex(out, "\\x", s[i], 2);
+    run = i + 1;
+  }
+  return out;
+}
+
+int Get(std::span<const std::string> args) {
+  if (args.size() != 3 && args.size() != 4) throw UsageError();
+  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  const UnicodeString fallback = args.size() == 4 ? FromUtf8(args[3]) : UnicodeString();
+  UnicodeString value = fallback;
+  if (OpenSettingsKey(*store, args[1], false)) {
+    TBStr text;
+    OleCheck(store->ReadString(TBStr(FromUtf8(args[2])).Get(), TBStr(fallback).Get(), text.Put()));
+    value = text.ToString();
+  }
+  std::cout << ToUtf8(value) << '\n';
+  return 0;
+}
+
+int Set(std::span<const std::string> args) {
+  if (args.size() != 4) throw UsageError();
+  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  OpenSettingsKey(*store, args[1], true);
+  OleCheck(store->WriteString(TBStr(FromUtf8(args[2])).Get(), TBStr(FromUtf8(args[3])).Get()));
+  bool written = false;
+  OleCheck(store->Flush(&written));
+  if (written) return 0;
+  std::cerr << "xmltool: cannot write " << args[0] << '\n';
+  return kFlushFailed;
+}
+
+int Keys(std::span<const std::string> args) {
+  if (args.size() != 1 && args.size() != 2) throw UsageError();
+  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  if (!OpenSettingsKey(*store, args.size() == 2 ? args[1] : std::string(), false)) return 0;
+  std::string out;
+  for (const TxmlNode* child : CurrentKey(*store).Children())
+    if (child->GetNodeType() != xnComment) out += EscapeControls(Widen(child->GetName())) + '\n';
+  std::cout << out;
+  return 0;
+}
+
+int Values(std::span<const std::string> args) {
+  if (args.size() != 2) throw UsageError();
+  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  if (!OpenSettingsKey(*store, args[1], false)) return 0;
+  TxmlNode& key = CurrentKey(*store);
+  key.Prepare();
+  std::string out;
+  if (const TStrAttrHash* table = key.GetAttrTable()) {
+    for (int i = 0; i < table->Count(); ++i) {
+      const TAttrRec& record = *table->GetItem(i);
+      out += EscapeControls(Widen(record.Name)) + '=' + EscapeControls(record.Value) + '\n';
+    }
+  }
+  std::cout << out;
+  return 0;
+}
+
 int Run(std::span<const std::string> args) {
   if (args.empty()) throw UsageError();
   const std::string& command = args[0];
   if (command == "dump") return Dump(args.subspan(1));
   if (command == "resave") return Resave(args.subspan(1));
+  if (command == "get") return Get(args.subspan(1));
+  if (command == "set") return Set(args.subspan(1));
+  if (command == "keys") return Keys(args.subspan(1));
+  if (command == "values") return Values(args.subspan(1));
   throw UsageError();
 }
 

@@ -1,0 +1,298 @@
+// Keys of the settings store: paths, opening, finding, moving, sections, bookmarks and who frees the
+// document.
+#include <gtest/gtest.h>
+
+#include "FormatSettingsGuard.h"
+#include "IniTestSupport.h"
+#include "TempDir.h"
+
+namespace td::test {
+namespace {
+
+class KeysTest : public ::testing::Test {
+ protected:
+  // A store on a tree owned by the test: Root with keys A(id=1) { B }, X, A(id=2).
+  KeysTest() {
+    TxmlNode* a = root.Add();
+    a->SetName("A");
+    a->SetValues("id", u"1");
+    a->Add()->SetName("B");
+    root.Add()->SetName("X");
+    TxmlNode* secondA = root.Add();
+    secondA->SetName("A");
+    secondA->SetValues("id", u"2");
+  }
+
+  FormatSettingsGuard locale{"en_US"};
+  TxmlNode root;
+  Ini ini = OnNode(&root);
+};
+
+TEST_F(KeysTest, PathsStartAtTheRootUnlessTheyBeginWithABackslash) {
+  struct Case {
+    std::u16string_view before;  // opened first (empty: nothing)
+    std::u16string_view path;
+    std::string reached;
+  };
+  const Case cases[] = {
+      {u"", u"A\\B", "A\\B"}, {u"", u"A\\\\B", "A\\B"}, {u"", u"\\A\\B\\", "A\\B"},
+      {u"A", u"X", "X"},      {u"A", u"\\C", "A\\C"},   {u"A\\B", u"\\", "A\\B"},
+      {u"A", u"", ""},        {u"A", u"\\\\", "A"},     {u"A\\B", u"X\\Y", "X\\Y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf8(c.before) + " then " + Utf8(c.path));
+    ASSERT_TRUE(ini.Open(u""));
+    if (!c.before.empty()) {
+      ASSERT_TRUE(ini.Open(c.before));
+    }
+    EXPECT_TRUE(ini.Open(c.path));
+    EXPECT_EQ(c.reached, ini.CurrentPath());
+  }
+}
+
+TEST_F(KeysTest, TheRootIsNoOpenKey) {
+  EXPECT_TRUE(ini.Open(u""));
+  EXPECT_EQ("", ini.CurrentPath());
+  TBStr value;
+  EXPECT_EQ(E_UNEXPECTED, ini->ReadString(B(u"id"), B(u""), value.Put()));
+  EXPECT_EQ(E_UNEXPECTED, ini.Write(u"id", u"1"));
+  EXPECT_EQ(E_UNEXPECTED, ini->SectionClear());
+  EXPECT_EQ(E_UNEXPECTED, ini->SectionDelete());
+  EXPECT_EQ(E_UNEXPECTED, ini->WriteOrdValues(B(u"c"), B(u"a;b"), 1));
+  EXPECT_EQ(E_UNEXPECTED, ini->WritePoint(B(u"p"), TPoint{1, 2}));
+  EXPECT_EQ(3, root.Count());
+}
+
+TEST_F(KeysTest, IndexPicksTheMatchAfterItAndCreateAppends) {
+  EXPECT_TRUE(ini.Open(u"A", false, 0));
+  EXPECT_EQ(u"2", ini.Read(u"id"));
+  EXPECT_TRUE(ini.Open(u"a", false, -1));  // names match regardless of case
+  EXPECT_EQ(u"1", ini.Read(u"id"));
+  EXPECT_TRUE(ini.Open(u"A", true, 2));
+  EXPECT_EQ(u"", ini.Read(u"id"));
+  ASSERT_EQ(4, root.Count());
+  EXPECT_EQ("A", root.GetNodes(3)->GetName());
+}
+
+TEST_F(KeysTest, AMissingKeyLeavesNoKeyCurrent) {
+  ASSERT_TRUE(ini.Open(u"A"));
+  EXPECT_FALSE(ini.Open(u"A\\Missing\\C", false));
+  EXPECT_EQ("(none)", ini.CurrentPath());
+  EXPECT_EQ(E_UNEXPECTED, ini.Write(u"v", u"1"));
+  // A relative path needs a current key.
+  bool result = true;
+  EXPECT_EQ(E_UNEXPECTED, ini->OpenKey(B(u"\\B"), true, -1, &result));
+  EXPECT_EQ(E_UNEXPECTED, ini->FindKey(B(u"\\B"), &result));
+  EXPECT_EQ(E_UNEXPECTED, ini->OpenKey(B(u"\\B"), B(u"id=1"), true, &result));
+  EXPECT_EQ(3, root.Count());
+}
+
+TEST_F(KeysTest, FindKeyStopsAtTheDeepestKeyFound) {
+  EXPECT_FALSE(ini.Find(u"A\\B\\C"));
+  EXPECT_EQ("A\\B", ini.CurrentPath());
+  EXPECT_FALSE(ini.Find(u"Missing"));
+  EXPECT_EQ("", ini.CurrentPath());
+  EXPECT_TRUE(ini.Find(u"x"));
+  EXPECT_EQ("X", ini.CurrentPath());
+  EXPECT_EQ(3, root.Count());
+}
+
+TEST_F(KeysTest, AttributeFormFindsOrCreatesTheKeyWithItsAttribute) {
+  bool opened = false;
+  ASSERT_EQ(S_OK, ini->OpenKey(B(u"A"), B(u"id=2"), false, &opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(u"2", ini.Read(u"id"));
+
+  ASSERT_EQ(S_OK, ini->OpenKey(B(u"A"), B(u"id=3"), false, &opened));
+  EXPECT_FALSE(opened);
+  EXPECT_EQ("(none)", ini.CurrentPath());
+
+  ASSERT_EQ(S_OK, ini->OpenKey(B(u"N\\A"), B(u"id==3"), true, &opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ("N\\A", ini.CurrentPath());
+  EXPECT_EQ(u"3", ini.Read(u"id"));
+}
+
+TEST_F(KeysTest, AttributeFormCreatesARelativeKeyBelowTheKeyCurrentAtTheStart) {
+  ASSERT_TRUE(ini.Open(u"X"));
+  bool opened = false;
+  ASSERT_EQ(S_OK, ini->OpenKey(B(u"\\P\\Q"), B(u"id=7"), true, &opened));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ("X\\P\\Q", ini.CurrentPath());
+  EXPECT_EQ(u"7", ini.Read(u"id"));
+}
+
+TEST_F(KeysTest, MoveKeySwapsPlacesAndNames) {
+  TxmlNode* a = root.GetNodes(0);
+  TxmlNode* x = root.GetNodes(1);
+  x->Add()->SetName("Gone");
+  TComPtr<IXMLNode> moved;
+  ASSERT_EQ(S_OK, ini->MoveKey(B(u"A"), B(u"X"), moved.Put()));
+  EXPECT_EQ(x, TxmlNodeOf(moved.Get()));
+  EXPECT_EQ("X", a->GetName());  // A's element, with its values and children, now named X
+  EXPECT_EQ(u"1", a->GetValues("id"));
+  EXPECT_EQ(1, a->Count());
+  EXPECT_EQ("A", x->GetName());  // X's element emptied and named A, still in X's place
+  EXPECT_EQ(0, x->Count());
+  EXPECT_EQ(x, root.GetNodes(1));
+  EXPECT_EQ("A", ini.CurrentPath());
+}
+
+TEST_F(KeysTest, MoveKeyToAnotherParentAppendsTheEmptiedKeyToTheSourcesParent) {
+  TComPtr<IXMLNode> moved;
+  ASSERT_EQ(S_OK, ini->MoveKey(B(u"X"), B(u"A\\B"), moved.Put()));
+  TxmlNode* b = TxmlNodeOf(moved.Get());
+  EXPECT_EQ(&root, b->GetParent());
+  EXPECT_EQ(b, root.GetNodes(3));
+  EXPECT_EQ("X", b->GetName());
+  EXPECT_EQ("B", root.GetNodes(1)->GetName());
+  EXPECT_EQ(0, root.GetNodes(0)->Count());
+}
+
+TEST_F(KeysTest, MoveKeyWithTheSameKeyTwiceEmptiesIt) {
+  TComPtr<IXMLNode> moved;
+  ASSERT_EQ(S_OK, ini->MoveKey(B(u"A"), B(u"A"), moved.Put()));
+  EXPECT_EQ(0, root.GetNodes(0)->Count());
+  EXPECT_EQ(nullptr, root.GetNodes(0)->GetAttrTable()->GetAttr("id"));
+}
+
+TEST_F(KeysTest, MoveKeyIntoItsOwnDestinationFailsAndChangesNothing) {
+  ASSERT_TRUE(ini.Open(u"X"));
+  const std::string before = Snapshot(root);
+  const std::u16string_view cases[][2] = {
+      {u"A\\B", u"A"},            // existing source inside the destination
+      {u"A\\New\\Deeper", u"A"},  // source made inside the destination on the way
+      {u"Q\\R", u"Q"},            // both made on the way
+      {u"A", u""},                // the root as destination
+      {u"", u"X"},                // the root as source
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c[0]) + " -> " + Utf8(c[1]));
+    TComPtr<IXMLNode> moved;
+    EXPECT_EQ(E_UNEXPECTED, ini->MoveKey(B(c[0]), B(c[1]), moved.Put()));
+    EXPECT_EQ(before, Snapshot(root));
+    EXPECT_EQ("X", ini.CurrentPath());
+  }
+}
+
+TEST_F(KeysTest, SectionsClearDeleteAndCount) {
+  int32_t count = -1;
+  ASSERT_TRUE(ini.Open(u"A"));
+  ASSERT_EQ(S_OK, ini.Write(u"more", u"v"));
+  ASSERT_EQ(S_OK, ini->SectionCount(&count));
+  EXPECT_EQ(2, count);
+
+  ASSERT_EQ(S_OK, ini->SectionClear());
+  EXPECT_EQ("A", ini.CurrentPath());
+  ASSERT_EQ(S_OK, ini->SectionCount(&count));
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(0, root.GetNodes(0)->Count());
+
+  ASSERT_EQ(S_OK, ini->SectionDelete());
+  EXPECT_EQ("(none)", ini.CurrentPath());
+  EXPECT_EQ(E_UNEXPECTED, ini.Write(u"v", u"1"));
+  ASSERT_EQ(S_OK, ini->SectionCount(&count));
+  EXPECT_EQ(0, count);
+  ASSERT_EQ(2, root.Count());
+  EXPECT_EQ(u"2", root.GetNodes(1)->GetValues("id"));
+
+  root.SetValues("r", u"1");
+  ASSERT_TRUE(ini.Open(u""));
+  ASSERT_EQ(S_OK, ini->SectionCount(&count));
+  EXPECT_EQ(1, count);  // no open-key check: the root's own values
+}
+
+TEST_F(KeysTest, BookmarksLeadBackToLiveKeysOnly) {
+  int32_t none = -1;
+  ASSERT_FALSE(ini.Open(u"Missing", false));
+  ASSERT_EQ(S_OK, ini->GetBookmark(&none));
+  EXPECT_EQ(0, none);
+
+  int32_t b = 0;
+  int32_t x = 0;
+  ASSERT_TRUE(ini.Open(u"A\\B"));
+  ASSERT_EQ(S_OK, ini->GetBookmark(&b));
+  ASSERT_TRUE(ini.Open(u"X"));
+  ASSERT_EQ(S_OK, ini->GetBookmark(&x));
+  EXPECT_NE(0, b);
+  EXPECT_NE(b, x);
+
+  ASSERT_EQ(S_OK, ini->SetBookmark(b));
+  EXPECT_EQ("A\\B", ini.CurrentPath());
+  ASSERT_EQ(S_OK, ini->SetBookmark(0));
+  EXPECT_EQ("(none)", ini.CurrentPath());
+
+  // The key goes, and a new key (likely at the same address) takes its place: the old handle is dead.
+  ASSERT_EQ(S_OK, ini->SetBookmark(b));
+  ASSERT_EQ(S_OK, ini->SectionDelete());
+  ASSERT_TRUE(ini.Open(u"A\\B2"));
+  EXPECT_EQ(E_UNEXPECTED, ini->SetBookmark(b));
+  EXPECT_EQ("(none)", ini.CurrentPath());
+
+  // A key freed behind the store's back, through a view.
+  ASSERT_EQ(S_OK, ini->SetBookmark(x));
+  TComPtr<IXMLNode> view;
+  ASSERT_EQ(S_OK, ini->GetKeyNode(view.Put()));
+  view->Remove();
+  view.Reset();
+  EXPECT_EQ(E_UNEXPECTED, ini->SetBookmark(x));
+  EXPECT_EQ("(none)", ini.CurrentPath());
+
+  EXPECT_EQ(E_UNEXPECTED, ini->SetBookmark(123456));
+}
+
+TEST_F(KeysTest, KeyNodeAndRootWriteRepointTheStore) {
+  TComPtr<IXMLNode> x = WrapNode(root.GetNodes(1));
+  ASSERT_EQ(S_OK, ini->SetKeyNode(x.Get()));
+  EXPECT_EQ("X", ini.CurrentPath());
+  ASSERT_EQ(S_OK, ini.Write(u"v", u"1"));
+  ASSERT_EQ(S_OK, ini->SetKeyNode(nullptr));
+  EXPECT_EQ("(none)", ini.CurrentPath());
+
+  TComPtr<IXMLNode> a = WrapNode(root.GetNodes(0));
+  ASSERT_EQ(S_OK, ini->SetRoot(a.Get()));
+  EXPECT_TRUE(ini.Open(u"B", false));
+  EXPECT_EQ("A\\B", ini.CurrentPath());
+}
+
+// A node that reports its destruction.
+class TrackedNode : public TxmlNode {
+ public:
+  explicit TrackedNode(bool& destroyed) : FDestroyed(destroyed) {}
+  ~TrackedNode() override { FDestroyed = true; }
+
+ private:
+  bool& FDestroyed;
+};
+
+TEST(StoreOwnership, AStoreFreesOnlyTheDocumentItLoadedItself) {
+  FormatSettingsGuard locale("en_US");
+  TempDir dir;
+  bool destroyed = false;
+  auto tree = std::make_unique<TrackedNode>(destroyed);
+  tree->Add()->SetName("Kept");
+  {
+    Ini ini = OnNode(tree.get());
+    ASSERT_EQ(S_OK, ini->Reload());  // the store's own (empty) document replaces the root in use
+    EXPECT_FALSE(destroyed);
+    ASSERT_EQ(S_OK, ini->SetFileName(B(dir.Name("other.xml"))));
+    EXPECT_FALSE(destroyed);
+    TComPtr<IXMLNode> view = WrapNode(tree.get());
+    ASSERT_EQ(S_OK, ini->SetRoot(view.Get()));
+    ASSERT_TRUE(ini.Open(u"Kept", false));
+  }
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(1, tree->Count());
+
+  // A store sharing another store's document outlives nothing: the owner frees it once.
+  Ini owner = OnFile(dir.Name("shared.xml"));
+  ASSERT_TRUE(owner.Open(u"K"));
+  Ini sharer(MakeComObject<TXMLIni>(owner.Get()));
+  EXPECT_EQ("K", sharer.CurrentPath());
+  ASSERT_EQ(S_OK, sharer.Write(u"v", u"1"));
+  sharer.Release();
+  EXPECT_EQ(u"1", owner.Read(u"v"));
+}
+
+}  // namespace
+}  // namespace td::test
