@@ -18,9 +18,11 @@ TMessageHandler& CurrentHandler() {
 
 void ShowBox(QMessageBox::Icon icon, const QString& text) {
   QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
-  box.adjustSize();
+  // Shown before it is placed: the box settles its size only when it first shows.
+  box.setWindowModality(Qt::ApplicationModal);
+  box.show();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
-    box.move(screen->availableGeometry().center() - box.rect().center());
+    box.move(screen->availableGeometry().center() - box.frameGeometry().center() + box.pos());
   box.exec();
 }
 
