@@ -57,9 +57,10 @@ class TFakeTabulonX : public TComObject<ITabulonX> {
                                           IStream** output) override {
     State().Calls.push_back(u"ConvertStream" + Joined({fileName, params}));
     *output = nullptr;
+    TOleStream source{TComPtr<IStream>(input)};
+    State().InputPosition = source.GetPosition();
     if (State().ConvertStreamGivesNoStream) return S_OK;
     // The output is the input, read from its start.
-    TOleStream source{TComPtr<IStream>(input)};
     source.Seek(0, TSeekOrigin::soBeginning);
     auto copy = std::make_unique<TMemoryStream>(source.ReadToEnd());
     *output = MakeComObject<TStreamAdapter>(std::move(copy)).Detach();

@@ -10,6 +10,7 @@ struct TFakeTabulonState {
   std::vector<std::u16string> Calls;  // one line per operation: its name and its arguments
   std::u16string ErrorText;           // what GetErrorText answers
   bool ConvertStreamGivesNoStream = false;
+  long long InputPosition = -1;  // where the input stream stood when ConvertStream was called
   int LiveInstances = 0;
 };
 

@@ -38,10 +38,16 @@ class FlowTest : public QObject {
   }
 
   QString FileName(const char* name) const { return Q(FFolder->File(name).string()); }
+  std::filesystem::path ZFolder() const { return FFolder->File("z") / "0"; }
 
  private slots:
   void init() {
     FFolder = std::make_unique<TempDir>();
+    // Drive Z: of this test is a folder of its own.
+    std::filesystem::create_directories(ZFolder());
+    std::filesystem::create_directories(FFolder->File("drives"));
+    std::filesystem::create_directory_symlink(FFolder->File("z"), FFolder->File("drives") / "z:");
+    ::setenv("TRIALDESK_DRIVES", FFolder->File("drives").c_str(), 1);
     FMessages = std::make_unique<TMessageCapture>();
     TComEnvironment::RegisterConverter(TD_FAKE_TABULON_DLL);
     ResetFakeState();
@@ -122,16 +128,51 @@ class FlowTest : public QObject {
     QCOMPARE(FMessages->Lines(), QStringList{"error report: " + ClassNotRegisteredText()});
   }
 
-  void startupConversionWithoutWorkbook() {
+  void startupConversionWritesTheOutputStream() {
+    const std::string workbook(3 << 20, 'w');  // several blocks
+    WriteBytes(ZFolder() / "Test_xlsx.xlsx", workbook);
+    WriteBytes(ZFolder() / "Test_xlsx.docx", "an older output, longer than nothing");
     auto form = MakeForm();
     QCOMPARE(form->windowTitle(), "DEBUG !!!");
-    QCOMPARE(FMessages->Lines(), QStringList{"error report: " + kWorkbookMissing});
-    QCOMPARE(FakeCalls(), QStringList());
+    QCOMPARE(FMessages->Lines(), QStringList());
+    QCOMPARE(FakeCalls(), QStringList{"ConvertStream|Z:\\0\\Test_xlsx.xlsx|-c DOC"});
+    QCOMPARE(FakeState().InputPosition, static_cast<long long>(workbook.size()));  // not rewound
+    QVERIFY(ReadBytes(ZFolder() / "Test_xlsx.docx") == workbook);
     QCOMPARE(FakeState().LiveInstances, 0);
+  }
+
+  void startupConversionErrors_data() {
+    QTest::addColumn<bool>("workbook");
+    QTest::addColumn<bool>("noStream");
+    QTest::addColumn<bool>("outputIsFolder");
+    QTest::addColumn<QString>("report");  // %1: the folder of drive Z:, subfolder 0
+    QTest::newRow("no workbook") << false << false << false
+                                 << "Cannot open file \"%1/Test_xlsx.xlsx\". " + Q(std::strerror(ENOENT));
+    QTest::newRow("output cannot be created")
+        << true << false << true << "Cannot create file \"%1/Test_xlsx.docx\". " + Q(std::strerror(EISDIR));
+    QTest::newRow("success without a stream")
+        << true << true << false
+        << "The converter reported success but returned no stream for \"Z:\\0\\Test_xlsx.xlsx\"";
+  }
+
+  void startupConversionErrors() {
+    QFETCH(bool, workbook);
+    QFETCH(bool, noStream);
+    QFETCH(bool, outputIsFolder);
+    QFETCH(QString, report);
+    if (workbook) WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK");
+    if (outputIsFolder) std::filesystem::create_directory(ZFolder() / "Test_xlsx.docx");
+    FakeState().ConvertStreamGivesNoStream = noStream;
+    auto form = MakeForm();
+    QCOMPARE(form->windowTitle(), "DEBUG !!!");
+    QCOMPARE(FMessages->Lines(), QStringList{"error report: " + report.replace("%1", Q(ZFolder().string()))});
+    QCOMPARE(FakeState().LiveInstances, 0);
+    QCOMPARE(std::filesystem::is_regular_file(ZFolder() / "Test_xlsx.docx"), false);
   }
 
   void startupConversionWithoutRegistration() {
     TComEnvironment::UnregisterConverter();
+    WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK");
     auto form = MakeForm();
     QCOMPARE(form->windowTitle(), "DEBUG !!!");
     QCOMPARE(FMessages->Lines(), QStringList{"error report: " + ClassNotRegisteredText()});
