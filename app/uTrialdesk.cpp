@@ -39,6 +39,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
   auto* label = new QLabel(text, parent);  // owned by parent
   label->setObjectName(name);
   label->setGeometry(geometry);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   return label;
 }
 
@@ -86,6 +87,9 @@ void TForm1::CreateControls() {
   setWindowTitle("Test TabulonX.dll");
   move(46, 178);
   resize(448, 144);
+  // Where the design's font is missing, a narrow sans serif keeps the texts inside their controls.
+  QFont::insertSubstitutions("MS Sans Serif",
+                             {"Microsoft Sans Serif", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
   QFont font("MS Sans Serif");
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(11);
