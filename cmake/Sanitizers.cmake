@@ -4,3 +4,9 @@ if(TRIALDESK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Fuzzing builds instrument every library for coverage, so that the harnesses see into the code they
+# drive; each harness links the fuzzer runtime itself with -fsanitize=fuzzer.
+if(TRIALDESK_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

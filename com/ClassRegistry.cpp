@@ -35,7 +35,7 @@ bool SameAsciiKey(std::string_view a, std::string_view b) {
 }
 
 // The library an entry file names, resolved against the folder holding the file.
-std::optional<std::string> ReadInprocServer(const fs::path& folder, const REFCLSID clsid) {
+std::optional<std::string> ReadInprocServer(const fs::path& folder, REFCLSID clsid) {
   std::ifstream entry(folder / GuidToString(clsid));
   if (!entry) return std::nullopt;
   for (std::string line; std::getline(entry, line);) {

@@ -29,7 +29,7 @@ struct ISequentialStream : IUnknown {
   using Base = IUnknown;
   static constexpr GUID Iid = MakeGuid("{0C733A30-2A1C-11CE-ADE5-00AA0044773D}");
 
-  // Reads up to count bytes; S_OK, or S_FALSE when fewer were read (the end).
+  // Reads up to count bytes; fewer only at the end of the stream.
   virtual HRESULT STDMETHODCALLTYPE Read(void* buffer, ULONG count, ULONG* read) = 0;
   // Writes count bytes; S_OK, or a failure code when not all were taken.
   virtual HRESULT STDMETHODCALLTYPE Write(const void* buffer, ULONG count, ULONG* written) = 0;

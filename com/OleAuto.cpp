@@ -124,7 +124,7 @@ void SysFreeString(BSTR text) {
 }
 
 UINT SysStringLen(BSTR text) {
-  return text ? *PrefixOf(text) / sizeof(OLECHAR) : 0;
+  return text ? static_cast<UINT>(*PrefixOf(text) / sizeof(OLECHAR)) : 0;
 }
 
 UINT SysStringByteLen(BSTR text) {

@@ -20,7 +20,9 @@ HRESULT StreamCall(HRESULT failure, Body&& body) noexcept {
 
 }  // namespace
 
-TStreamAdapter::TStreamAdapter(std::unique_ptr<TStream> stream) : FStream(std::move(stream)) {}
+TStreamAdapter::TStreamAdapter(std::unique_ptr<TStream> stream) : FStream(std::move(stream)) {
+  if (!FStream) throw Exception("The stream adapter needs a stream");
+}
 
 HRESULT TStreamAdapter::Read(void* buffer, ULONG count, ULONG* read) {
   return StreamCall(STG_E_READFAULT, [&] {

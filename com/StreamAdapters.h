@@ -10,7 +10,9 @@
 namespace td {
 
 // An IStream over a platform stream that it owns: the stream goes with the adapter's last reference.
-// Revert, LockRegion, UnlockRegion and Clone answer STG_E_INVALIDFUNCTION; Commit does nothing.
+// Read answers S_OK with the count read (0 at the end); a seek before the start is refused with
+// STG_E_INVALIDFUNCTION; Commit and Revert do nothing (nothing is transacted); LockRegion,
+// UnlockRegion and Clone answer STG_E_INVALIDFUNCTION; Stat gives no name.
 // Make it with MakeComObject<TStreamAdapter>(std::move(stream)).
 class TStreamAdapter : public TComObject<IStream> {
  public:

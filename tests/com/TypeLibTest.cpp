@@ -263,7 +263,8 @@ TEST(ElfTypeLib, MalformedFilesAreRefusedSafely) {
 
 TEST(LoadTypeLibEx, ReadsTheSeedsOfTheFuzzCorpus) {
   const std::string corpus = TD_TEST_DATA_DIR "/../../fuzz/corpus/typelib/";
-  const std::vector<TClassEntry> expected = {{u"TabulonX", MakeGuid("{27C951A1-D559-426C-B6FC-E1F63703C16E}")}};
+  const std::vector<TClassEntry> expected = {
+      {u"TabulonX", MakeGuid("{27C951A1-D559-426C-B6FC-E1F63703C16E}")}};
   for (const char* name : {"image.tlb", "library.so"}) {
     TComPtr<ITypeLib> library;
     ASSERT_EQ(LoadTypeLibEx(FromUtf8(corpus + name).c_str(), REGKIND_NONE, library.Put()), S_OK) << name;
@@ -271,7 +272,8 @@ TEST(LoadTypeLibEx, ReadsTheSeedsOfTheFuzzCorpus) {
   }
   for (const char* name : {"library-nobits.so", "library-truncated.so"}) {
     TComPtr<ITypeLib> library;
-    EXPECT_EQ(LoadTypeLibEx(FromUtf8(corpus + name).c_str(), REGKIND_NONE, library.Put()), TYPE_E_CANTLOADLIBRARY)
+    EXPECT_EQ(LoadTypeLibEx(FromUtf8(corpus + name).c_str(), REGKIND_NONE, library.Put()),
+              TYPE_E_CANTLOADLIBRARY)
         << name;
   }
 }
