@@ -2,9 +2,10 @@
 // indented writer.
 //
 // Ownership: a root node belongs to whoever made it (a std::unique_ptr, or a store); every node owns
-// its children and its attribute table. Clear, the delete and remove operations and destroying a node
-// free the nodes below it: references to those nodes, and attribute-record pointers into their tables,
-// are invalid afterwards. Adding attributes may move a table's records, so a record pointer is only
+// its children and its attribute table. Clear, the delete and remove operations, Assign and WriteList
+// (which clear first) and destroying a node free the nodes below it: references to those nodes, node-list
+// entries naming them, and attribute-record pointers into their tables, are invalid afterwards. Merge,
+// AddFile and SetParent move nodes: references to them stay valid. Adding attributes may move a table's records, so a record pointer is only
 // good until the next change of the same table.
 #pragma once
 

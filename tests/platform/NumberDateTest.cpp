@@ -15,14 +15,28 @@ TEST(NumberText, IntegersAreReadOnlyWhenTheWholeTextIsANumber) {
     bool ok;
     int32_t value;
   };
-  const Case cases[] = {{u"12", true, 12},       {u"  12", true, 12},        {u"12 ", false, 0},
-                        {u"+5", true, 5},        {u"-7", true, -7},          {u"$FF", true, 255},
-                        {u"x1f", true, 31},      {u"0x10", true, 16},        {u"0X10", true, 16},
-                        {u"-$10", true, -16},    {u"$FFFFFFFF", true, -1},   {u"$100000000", false, 0},
-                        {u"2147483647", true, 2147483647},                   {u"2147483648", false, 0},
-                        {u"-2147483648", true, INT32_MIN},                   {u"12345678901", false, 0},
-                        {u"1.5", false, 0},      {u"abc", false, 0},         {u"", false, 0},
-                        {u"-", false, 0},        {u"$", false, 0},           {u"\t12", false, 0}};
+  const Case cases[] = {{u"12", true, 12},
+                        {u"  12", true, 12},
+                        {u"12 ", false, 0},
+                        {u"+5", true, 5},
+                        {u"-7", true, -7},
+                        {u"$FF", true, 255},
+                        {u"x1f", true, 31},
+                        {u"0x10", true, 16},
+                        {u"0X10", true, 16},
+                        {u"-$10", true, -16},
+                        {u"$FFFFFFFF", true, -1},
+                        {u"$100000000", false, 0},
+                        {u"2147483647", true, 2147483647},
+                        {u"2147483648", false, 0},
+                        {u"-2147483648", true, INT32_MIN},
+                        {u"12345678901", false, 0},
+                        {u"1.5", false, 0},
+                        {u"abc", false, 0},
+                        {u"", false, 0},
+                        {u"-", false, 0},
+                        {u"$", false, 0},
+                        {u"\t12", false, 0}};
   for (const Case& c : cases) {
     int32_t value = 99;
     EXPECT_EQ(TryStrToInt(std::u16string_view(c.text), value), c.ok) << ToUtf8(c.text);
@@ -37,12 +51,13 @@ TEST(NumberText, FloatsAreReadWithTheGivenSeparatorOnly) {
     bool ok;
     double value;
   };
-  const Case cases[] = {{u"2.5", u'.', true, 2.5},    {u"2,5", u',', true, 2.5},   {u"2,5", u'.', false, 0},
-                        {u"2.5", u',', false, 0},     {u" -2.5 ", u'.', true, -2.5}, {u"+.5", u'.', true, 0.5},
-                        {u"5.", u'.', true, 5},       {u"1e3", u'.', true, 1000},  {u"1.5E-2", u'.', true, 0.015},
-                        {u"1e", u'.', false, 0},      {u".", u'.', false, 0},      {u"", u'.', false, 0},
-                        {u"abc", u'.', false, 0},     {u"1e999", u'.', false, 0},  {u"0x10", u'.', false, 0},
-                        {u"1 000", u'.', false, 0}};
+  const Case cases[] = {
+      {u"2.5", u'.', true, 2.5}, {u"2,5", u',', true, 2.5},     {u"2,5", u'.', false, 0},
+      {u"2.5", u',', false, 0},  {u" -2.5 ", u'.', true, -2.5}, {u"+.5", u'.', true, 0.5},
+      {u"5.", u'.', true, 5},    {u"1e3", u'.', true, 1000},    {u"1.5E-2", u'.', true, 0.015},
+      {u"1e", u'.', false, 0},   {u".", u'.', false, 0},        {u"", u'.', false, 0},
+      {u"abc", u'.', false, 0},  {u"1e999", u'.', false, 0},    {u"0x10", u'.', false, 0},
+      {u"1 000", u'.', false, 0}};
   for (const Case& c : cases) {
     double value = 99;
     EXPECT_EQ(TryStrToFloat(c.text, value, c.separator), c.ok) << ToUtf8(c.text);
@@ -88,7 +103,8 @@ TEST(DateUtils, DatesEncodeAndDecodeOnThePlatformsDayCount) {
   ASSERT_TRUE(TryEncodeDate(2024, 3, 15, value));
   EXPECT_EQ(value, 45366);
   ASSERT_TRUE(TryEncodeDate(2024, 2, 29, value));
-  for (const auto& [y, m, d] : {std::tuple{2023, 2, 29}, {2024, 13, 1}, {2024, 0, 1}, {2024, 4, 31}, {0, 1, 1}}) {
+  for (const auto& [y, m, d] :
+       {std::tuple{2023, 2, 29}, {2024, 13, 1}, {2024, 0, 1}, {2024, 4, 31}, {0, 1, 1}}) {
     TDateTime untouched = 7;
     EXPECT_FALSE(TryEncodeDate(y, m, d, untouched)) << y << "-" << m << "-" << d;
     EXPECT_EQ(untouched, 7);
@@ -96,7 +112,8 @@ TEST(DateUtils, DatesEncodeAndDecodeOnThePlatformsDayCount) {
 
   TDateTimeParts parts;
   ASSERT_TRUE(TryDecodeDateTime(45366.75, parts));
-  EXPECT_EQ(std::tuple(parts.Year, parts.Month, parts.Day, parts.Hour, parts.Minute), std::tuple(2024, 3, 15, 18, 0));
+  EXPECT_EQ(std::tuple(parts.Year, parts.Month, parts.Day, parts.Hour, parts.Minute),
+            std::tuple(2024, 3, 15, 18, 0));
   ASSERT_TRUE(TryDecodeDateTime(-1.25, parts));  // a day before the epoch, 06:00
   EXPECT_EQ(std::tuple(parts.Year, parts.Month, parts.Day, parts.Hour), std::tuple(1899, 12, 29, 6));
   EXPECT_FALSE(TryDecodeDateTime(std::nan(""), parts));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,17 +133,49 @@ TEST_F(FileTest, OnlyFlushWrites) {
   EXPECT_NE(std::string::npos, ReadBytes(dir.File("s.xml")).find("v=\"3\""));
 }
 
+// A name that exists but cannot be opened for reading, whatever the privileges: a bound socket.
+class UnreadableName {
+ public:
+  explicit UnreadableName(const fs::path& path) : FSocket(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    FBound = FSocket >= 0 && ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  UnreadableName(const UnreadableName&) = delete;
+  UnreadableName& operator=(const UnreadableName&) = delete;
+  ~UnreadableName() {
+    if (FSocket >= 0) ::close(FSocket);
+  }
+  bool Bound() const { return FBound; }
+
+ private:
+  int FSocket;
+  bool FBound = false;
+};
+
 TEST_F(FileTest, AnUnreadableFileFailsConstructionAndKeepsAStoreAsItWas) {
-  fs::create_directory(dir.File("locked"));
-  WriteBytes(dir.File("locked/s.xml"), "<K/>");
-  fs::permissions(dir.File("locked/s.xml"), fs::perms::none);
-  if (::access(dir.File("locked/s.xml").c_str(), R_OK) == 0) GTEST_SKIP() << "running with privileges";
-  EXPECT_THROW(MakeComObject<TXMLIni>(dir.Name("locked/s.xml")), EFOpenError);
+  const UnreadableName unreadable(dir.File("u.xml"));
+  ASSERT_TRUE(unreadable.Bound());
+  EXPECT_THROW(MakeComObject<TXMLIni>(dir.Name("u.xml")), EFOpenError);
 
   Ini ini = OnFile(dir.Name("s.xml"));
   ASSERT_TRUE(ini.Open(u"Kept"));
-  EXPECT_EQ(E_UNEXPECTED, ini->SetFileName(B(dir.Name("locked/s.xml"))));
+  EXPECT_EQ(E_UNEXPECTED, ini->SetFileName(B(dir.Name("u.xml"))));
+  TBStr name;
+  ASSERT_EQ(S_OK, ini->GetFileName(name.Put()));
+  EXPECT_EQ(dir.Name("s.xml"), name.ToString());
   EXPECT_EQ("Kept", ini.CurrentPath());
+
+  // The store's own file (flushed by the failed name change) becomes unreadable: merging and
+  // reloading fail, the document stays.
+  ASSERT_TRUE(fs::remove(dir.File("s.xml")));
+  const UnreadableName ownFile(dir.File("s.xml"));
+  ASSERT_TRUE(ownFile.Bound());
+  EXPECT_EQ(E_UNEXPECTED, ini->MergeFileName(0));
+  EXPECT_EQ(E_UNEXPECTED, ini->Reload());
+  EXPECT_EQ("Kept", ini.CurrentPath());
+  EXPECT_EQ(S_OK, ini.Write(u"v", u"1"));
 }
 
 TEST_F(FileTest, AStreamStoreReadsFromAndWritesAtThePosition) {

@@ -237,7 +237,8 @@ TEST_F(Edit, RefusalsSayWhy) {
   };
   EXPECT_EQ(messageOf([&] { a->SetParent(a->GetNodes(0)); }), "Cannot move a node below itself");
   EXPECT_EQ(messageOf([&] { a->GetNodes(0)->CopyNode(a, true); }), "Cannot copy a node into its own subtree");
-  EXPECT_EQ(messageOf([&] { a->Assign(root.get()); }), "Cannot assign a node from itself or one of its ancestors");
+  EXPECT_EQ(messageOf([&] { a->Assign(root.get()); }),
+            "Cannot assign a node from itself or one of its ancestors");
   EXPECT_EQ(messageOf([&] { a->Merge(root.get(), ""); }), "Cannot merge a tree into one of its own nodes");
 }
 

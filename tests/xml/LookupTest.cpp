@@ -239,7 +239,8 @@ TEST_F(Lookup, PathsNameEveryAncestor) {
   EXPECT_EQ(root->GetNodes(0)->GetNodes(0)->GetPath(), "Root\\a\\b");
   EXPECT_EQ(root->GetNodes(0)->GetNodes(1)->GetPath(), "Root\\a\\");
   EXPECT_EQ(root->GetPath(), "Root");
-  EXPECT_EQ(root->GetNode(root->GetNodes(0)->GetNodes(0)->GetPath().substr(5), false), root->GetNodes(0)->GetNodes(0));
+  EXPECT_EQ(root->GetNode(root->GetNodes(0)->GetNodes(0)->GetPath().substr(5), false),
+            root->GetNodes(0)->GetNodes(0));
 }
 
 // ---- Position and neighbours ----

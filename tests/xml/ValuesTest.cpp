@@ -35,7 +35,7 @@ TEST_F(Values, Booleans) {
 
 TEST_F(Values, Integers) {
   const std::pair<const char16_t*, int32_t> cases[] = {
-      {u"$FF", 255}, {u"0x10", 16}, {u" 12", 12}, {u"12 ", 0},       {u"1.5", 0},
+      {u"$FF", 255}, {u"0x10", 16}, {u" 12", 12},  {u"12 ", 0},         {u"1.5", 0},
       {u"abc", 0},   {u"", 0},      {u"-42", -42}, {u"12345678901", 0}, {u"-2147483648", INT32_MIN}};
   for (const auto& [text, value] : cases) EXPECT_EQ(With(text).GetValueInt("v"), value) << ToUtf8(text);
   for (const int32_t value : {0, -5, 1234567, INT32_MIN, INT32_MAX}) {
@@ -109,7 +109,8 @@ TEST_F(Values, FlagSets) {
   const char* names = "red,green;blue";
   const std::pair<const char16_t*, int64_t> reads[] = {
       {u"[green,blue]", 6}, {u"(RED)", 1}, {u"[purple]", 0}, {u"[]", 0}, {u"[", 0}, {u"{blue; red}", 5}};
-  for (const auto& [text, bits] : reads) EXPECT_EQ(With(text).GetEnumValue("v", names, -9), bits) << ToUtf8(text);
+  for (const auto& [text, bits] : reads)
+    EXPECT_EQ(With(text).GetEnumValue("v", names, -9), bits) << ToUtf8(text);
   EXPECT_EQ(FNode.GetEnumValue("absent", names, -9), -9);
 
   const std::pair<int64_t, const char16_t*> writes[] = {{5, u"[red,blue]"}, {0, u"[]"}, {8, u"[]"}};
@@ -140,7 +141,8 @@ TEST_F(Values, SingleChoices) {
   EXPECT_EQ(With(u"[mid]").GetOrdValue("v", names, 99), 99u);
   EXPECT_EQ(FNode.GetOrdValue("absent", names, 99), 99u);
   EXPECT_EQ(FNode.GetOrdValue("absent", "a,,b", 99), 1u);  // the empty entry
-  const std::pair<uint32_t, const char16_t*> writes[] = {{2, u"high"}, {3, u""}, {UINT32_MAX, u""}, {0, u"low"}};
+  const std::pair<uint32_t, const char16_t*> writes[] = {
+      {2, u"high"}, {3, u""}, {UINT32_MAX, u""}, {0, u"low"}};
   for (const auto& [value, text] : writes) {
     FNode.SetOrdValue("o", names, value);
     EXPECT_EQ(FNode.GetValues("o"), text) << value;
