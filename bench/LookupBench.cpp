@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <map>
 #include <pugixml.hpp>
 #include <string>
@@ -173,6 +175,42 @@ void Pugi_TypedReads(benchmark::State& state) {
 
 // ---- Copying and merging a subtree of 10,000 nodes ----
 
+// Finds target's child with child's name and "Name" attribute (absent reads as empty), as CopyNode
+// and Merge match.
+pugi::xml_node PugiCounterpart(pugi::xml_node target, pugi::xml_node child) {
+  const char* wanted = child.attribute("Name").value();
+  for (pugi::xml_node candidate = target.child(child.name()); candidate;
+       candidate = candidate.next_sibling(child.name()))
+    if (std::strcmp(candidate.attribute("Name").value(), wanted) == 0) return candidate;
+  return {};
+}
+
+// CopyNode written over pugixml: a copy lands on its counterpart when there is one.
+void PugiCopyNode(pugi::xml_node target, pugi::xml_node source) {
+  pugi::xml_node copy = PugiCounterpart(target, source);
+  if (!copy) copy = target.append_child(source.name());
+  for (const pugi::xml_attribute attribute : source.attributes()) {
+    pugi::xml_attribute existing = copy.attribute(attribute.name());
+    (existing ? existing : copy.append_attribute(attribute.name())).set_value(attribute.value());
+  }
+  copy.text().set(source.text().get());
+  for (const pugi::xml_node child : source.children())
+    if (child.type() == pugi::node_element) PugiCopyNode(copy, child);
+}
+
+// Merge written over pugixml: children without counterpart move over, the others merge.
+void PugiMerge(pugi::xml_node target, pugi::xml_node source) {
+  for (pugi::xml_node child = source.first_child(); child;) {
+    const pugi::xml_node next = child.next_sibling();
+    if (const pugi::xml_node match = PugiCounterpart(target, child))
+      PugiMerge(match, child);
+    else
+      target.append_move(child);
+    child = next;
+  }
+}
+
+// Copying with merging, as CopyNode does.
 void Ours_CopySubtree(benchmark::State& state) {
   TxmlNode& source = *Docs().subtree->GetNodes(0);
   for (auto _ : state) {
@@ -182,6 +220,23 @@ void Ours_CopySubtree(benchmark::State& state) {
   }
 }
 void Pugi_CopySubtree(benchmark::State& state) {
+  const pugi::xml_node source = Docs().pugiSubtree.child("tree");
+  for (auto _ : state) {
+    pugi::xml_document target;
+    PugiCopyNode(target, source);
+  }
+}
+
+// A plain deep copy (Assign copies without looking for counterparts).
+void Ours_PlainCopySubtree(benchmark::State& state) {
+  TxmlNode& source = *Docs().subtree->GetNodes(0);
+  for (auto _ : state) {
+    TxmlNode target;
+    target.Assign(&source);
+    benchmark::DoNotOptimize(target.Count());
+  }
+}
+void Pugi_PlainCopySubtree(benchmark::State& state) {
   const pugi::xml_node source = Docs().pugiSubtree.child("tree");
   for (auto _ : state) {
     pugi::xml_document target;
@@ -195,25 +250,14 @@ void Ours_MergeSubtree(benchmark::State& state) {
   target.CopyNode(Docs().subtree.get(), false);
   TxmlNode& source = *Docs().subtree;
   for (auto _ : state) target.Merge(&source, "Name");
-}
-
-// The same walk written over pugixml: each child is matched by name and "Name" attribute.
-void PugiMerge(pugi::xml_node target, pugi::xml_node source) {
-  for (pugi::xml_node child = source.first_child(); child;) {
-    const pugi::xml_node next = child.next_sibling();
-    pugi::xml_node match =
-        target.find_child_by_attribute(child.name(), "Name", child.attribute("Name").value());
-    if (match)
-      PugiMerge(match, child);
-    else
-      target.append_move(child);
-    child = next;
-  }
+  if (source.GetNodes(0)->Count() != 100) state.SkipWithError("the source lost nodes");
 }
 void Pugi_MergeSubtree(benchmark::State& state) {
   pugi::xml_document target;
   target.append_copy(Docs().pugiSubtree.child("tree"));
   for (auto _ : state) PugiMerge(target, Docs().pugiSubtree);
+  if (std::distance(Docs().pugiSubtree.child("tree").begin(), Docs().pugiSubtree.child("tree").end()) != 100)
+    state.SkipWithError("the source lost nodes");
 }
 
 BENCHMARK(Ours_ChildByName);
@@ -229,6 +273,8 @@ BENCHMARK(Ours_TypedReads);
 BENCHMARK(Pugi_TypedReads);
 BENCHMARK(Ours_CopySubtree)->Unit(benchmark::kMillisecond);
 BENCHMARK(Pugi_CopySubtree)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours_PlainCopySubtree)->Unit(benchmark::kMillisecond);
+BENCHMARK(Pugi_PlainCopySubtree)->Unit(benchmark::kMillisecond);
 BENCHMARK(Ours_MergeSubtree)->Unit(benchmark::kMillisecond);
 BENCHMARK(Pugi_MergeSubtree)->Unit(benchmark::kMillisecond);
 
@@ -240,7 +286,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Iteration && !run.error_occurred)
         FTimes[run.benchmark_name()] =
-            run.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(run.time_unit);
+            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
   void PrintRatios() const {
     std::printf("\n%-28s %14s %14s %8s\n", "operation", "ours (ns)", "pugixml (ns)", "ratio");
@@ -260,7 +306,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double> FTimes;  // seconds per iteration
+  std::map<std::string, double>
+      FTimes;  // CPU seconds per iteration (steadier than wall time on a shared machine)
 };
 
 }  // namespace

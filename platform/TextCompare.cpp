@@ -51,6 +51,26 @@ bool SameName(std::string_view a, std::string_view b) {
   return CollatorEqual(page.Widen(a), page.Widen(b));
 }
 
+TNameMatcher::TNameMatcher(std::string_view name)
+    : FName(name), FFoldAscii(ActiveLocale().asciiFoldingMatchesCollator && IsPrintableAscii(name)) {}
+
+bool TNameMatcher::Matches(std::string_view candidate) const {
+  if (!FFoldAscii) return SameName(FName, candidate);
+  const auto isPrintable = [](char c) { return c >= 0x20 && c <= 0x7E; };
+  size_t i = 0;
+  if (candidate.size() == FName.size()) {
+    for (; i < candidate.size(); ++i) {
+      if (!isPrintable(candidate[i])) return SameName(FName, candidate);
+      if (AsciiUpper(candidate[i]) != AsciiUpper(FName[i])) break;
+    }
+    if (i == candidate.size()) return true;
+  }
+  // Unequal as ASCII: only a candidate outside printable ASCII can still collate equal.
+  for (; i < candidate.size(); ++i)
+    if (!isPrintable(candidate[i])) return SameName(FName, candidate);
+  return false;
+}
+
 bool SameAscii(std::u16string_view a, std::u16string_view b) {
   return AsciiFoldedEqual(a, b);
 }

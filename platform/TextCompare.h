@@ -12,6 +12,19 @@ bool SameName(std::string_view a, std::string_view b);
 // The locale text rule: the same comparison on UTF-16 texts.
 bool SameText(std::u16string_view a, std::u16string_view b);
 
+// The name rule against one fixed name, for scans that compare it with many texts: a printable-ASCII
+// name is matched in one pass per candidate, and the collator is asked only about candidates outside
+// printable ASCII (or in locales where ASCII folding is not the collator's answer).
+class TNameMatcher {
+ public:
+  explicit TNameMatcher(std::string_view name);
+  bool Matches(std::string_view candidate) const;
+
+ private:
+  std::string_view FName;
+  bool FFoldAscii;
+};
+
 // The ASCII rule: same length and equal unit by unit after mapping "a" to "z" onto "A" to "Z"; nothing
 // else is folded. The 8-bit form compares bytes, which gives the same answer as comparing the widened
 // texts, since widening maps distinct bytes to distinct units and "a" to "z" to themselves.

@@ -196,8 +196,9 @@ bool TxmlNode::IsName(std::string_view name) const {
 
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, int& index) {
   const size_t first = index < 0 ? 0 : static_cast<size_t>(index) + 1;
+  const TNameMatcher matcher(nodeName);
   for (size_t i = first; i < FNodes.size(); ++i) {
-    if (SameName(FNodes[i]->FName, nodeName)) {
+    if (matcher.Matches(FNodes[i]->FName)) {
       index = static_cast<int>(i);
       return FNodes[i];
     }
@@ -359,12 +360,13 @@ HRESULT TxmlNode::Check(bool* result) noexcept {
 
 TxmlNodeList::TxmlNodeList(TxmlNode* parent, std::string_view name, bool recurse) {
   // Depth-first pre-order: a match, then the matches inside it, then its next sibling.
+  const TNameMatcher matcher(name);
   const auto& top = parent->Children();
   std::vector<TxmlNode*> pending(top.rbegin(), top.rend());
   while (!pending.empty()) {
     TxmlNode* node = pending.back();
     pending.pop_back();
-    if (node->IsName(name)) FList.push_back(node);
+    if (matcher.Matches(node->GetName())) FList.push_back(node);
     if (recurse) pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
   }
 }

@@ -60,8 +60,9 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
 }
 
 int TStrAttrHash::IndexOf(std::string_view key) const {
+  const TNameMatcher matcher(key);
   for (int i = 0; i < FCount; ++i)
-    if (SameName(FList[static_cast<size_t>(i)].Name, key)) return i;
+    if (matcher.Matches(FList[static_cast<size_t>(i)].Name)) return i;
   return -1;
 }
 

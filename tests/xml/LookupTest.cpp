@@ -101,6 +101,32 @@ TEST(ComparisonRules, NameRuleFollowsTheLocaleWhileTheAsciiRuleDoesNot) {
   EXPECT_EQ(root->FindNode("ITEM"), root->GetNodes(0));
 }
 
+TEST(ComparisonRules, NameMatcherGivesTheNameRulesAnswer) {
+  const char* names[] = {"item",
+                         "ITEM",
+                         "Item1",
+                         "it",
+                         "Stra\xDF"
+                         "e",
+                         "STRASSE",
+                         "it\x01"
+                         "em",
+                         "",
+                         "\xC9t\xE9",
+                         "\xE9t\xE9"};
+  for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+    test::FormatSettingsGuard guard(locale);
+    // Texts of different lengths can collate equal: the matcher must not decide these by length.
+    EXPECT_TRUE(TNameMatcher("item").Matches("it\x01" "em")) << locale;
+    for (const char* name : names) {
+      const TNameMatcher matcher(name);
+      for (const char* candidate : names)
+        EXPECT_EQ(matcher.Matches(candidate), SameName(name, candidate))
+            << locale << " " << name << " " << candidate;
+    }
+  }
+}
+
 // ---- Attribute access ----
 
 TEST_F(Lookup, AttributeAccessPreparesOnlyWhenThereIsATable) {
