@@ -122,16 +122,18 @@ class SettingsTest : public QObject {
     QCOMPARE(FakeCalls(), QStringList());
   }
 
-  void unwritableFolderStillConverts() {
-    if (::geteuid() == 0) QSKIP("root writes into read-only folders");
+  // A settings file that cannot be written (here a folder stands in its place, which stops root too):
+  // nothing is reported and the conversion goes on.
+  void unwritableSettingsFileStillConverts() {
+    std::filesystem::create_directory(SettingsFile());
     auto form = MakeForm();
-    std::filesystem::permissions(FFolder->Path(),
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    form->edDest->setText(QString::fromStdString(FFolder->File("out.pdf").string()));
     ResetFakeState();
     FMessages->Clear();
     QTest::mouseClick(form->bnTest, Qt::LeftButton);
-    QVERIFY(!std::filesystem::exists(SettingsFile()));
+    QVERIFY(std::filesystem::is_directory(SettingsFile()));
     QCOMPARE(FakeCalls().size(), 3);  // SetNumber, Convert, GetErrorText
+    QCOMPARE(FMessages->Lines(), QStringList{"message: "});
   }
 };
 
