@@ -1,0 +1,15 @@
+// The program entry: the application with COM on the main thread, the one window, the event loop.
+#include <QApplication>
+
+#include "ObjBase.h"
+#include "Paths.h"
+#include "uTrialdesk.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  // A single-threaded apartment on the main thread until the window is gone.
+  const td::TComInitializer com;
+  td::TForm1 form(td::ProgramFolder());
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,124 @@
+// A converter library for the window's tests: it converts nothing, records every call in its shared
+// state and answers as that state says. Registered under the real class id by the tests.
+#include "ComObject.h"
+#include "FakeTabulonState.h"
+#include "StreamAdapters.h"
+#include "Tabulon_TLB.h"
+
+namespace td::test {
+namespace {
+
+TFakeTabulonState& State() {
+  static TFakeTabulonState state;
+  return state;
+}
+
+std::u16string Joined(std::initializer_list<BSTR> texts) {
+  std::u16string line;
+  for (BSTR text : texts) line += u"|" + BStrToString(text);
+  return line;
+}
+
+class TFakeTabulonX : public TComObject<ITabulonX> {
+ public:
+  TFakeTabulonX() { ++State().LiveInstances; }
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override {
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  HRESULT STDMETHODCALLTYPE Convert(BSTR source, BSTR dest, BSTR params) override {
+    State().Calls.push_back(u"Convert" + Joined({source, dest, params}));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetFormats(BSTR* formats) override { return Answer(formats, u""); }
+  HRESULT STDMETHODCALLTYPE IsConverterInstalled(LONG* installed) override {
+    *installed = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetErrorText(BSTR* text) override {
+    State().Calls.push_back(u"GetErrorText");
+    return Answer(text, State().ErrorText);
+  }
+  HRESULT STDMETHODCALLTYPE QueryText(BSTR* text) override {
+    State().Calls.push_back(u"QueryText");
+    return Answer(text, u"Fake converter");
+  }
+  HRESULT STDMETHODCALLTYPE ConvertStream(IStream* input, BSTR fileName, BSTR params,
+                                          IStream** output) override {
+    State().Calls.push_back(u"ConvertStream" + Joined({fileName, params}));
+    *output = nullptr;
+    TOleStream source{TComPtr<IStream>(input)};
+    State().InputPosition = source.GetPosition();
+    if (State().ConvertStreamGivesNoStream) return S_OK;
+    // The output is the input, read from its start.
+    source.Seek(0, TSeekOrigin::soBeginning);
+    auto copy = std::make_unique<TMemoryStream>(source.ReadToEnd());
+    *output = MakeComObject<TStreamAdapter>(std::move(copy)).Detach();
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetNumber(LONG number, LONG* result) override {
+    State().Calls.push_back(u"SetNumber|" + FromUtf8(std::to_string(number)));
+    *result = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetNumber(LONG* number) override {
+    *number = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE SetTimeout(LONG, LONG* previous) override {
+    *previous = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTimeout(LONG* seconds) override {
+    *seconds = 0;
+    return S_OK;
+  }
+
+ protected:
+  ~TFakeTabulonX() override { --State().LiveInstances; }
+
+ private:
+  static HRESULT Answer(BSTR* out, std::u16string_view text) {
+    *out = TBStr(text).Detach();
+    return S_OK;
+  }
+};
+
+class TFakeFactory : public TComObject<IClassFactory> {
+ public:
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** object) override {
+    return MakeComObject<TFakeTabulonX>()->QueryInterface(iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ protected:
+  ~TFakeFactory() override = default;
+};
+
+}  // namespace
+}  // namespace td::test
+
+extern "C" {
+
+[[gnu::visibility("default")]] td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid,
+                                                             void** object) {
+  *object = nullptr;
+  if (!(clsid == td::CLASS_TabulonX)) return td::CLASS_E_CLASSNOTAVAILABLE;
+  return td::MakeComObject<td::test::TFakeFactory>()->QueryInterface(iid, object);
+}
+
+[[gnu::visibility("default")]] td::test::TFakeTabulonState* FakeTabulonState() {
+  return &td::test::State();
+}
+
+}  // extern "C"

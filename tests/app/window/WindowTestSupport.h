@@ -1,0 +1,111 @@
+// Shared fixtures of the window's tests: captured messages, a private class registration, a program
+// folder of its own per test, and the fake converter's state.
+#pragma once
+
+#include <QString>
+#include <QtTest>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "AppMessages.h"
+#include "ClassRegistry.h"
+#include "FakeTabulonState.h"
+#include "Libraries.h"
+#include "ObjBase.h"
+#include "Tabulon_TLB.h"
+#include "TempDir.h"
+#include "uTrialdesk.h"
+
+namespace td::test {
+
+struct TCapturedMessage {
+  TMessageKind Kind;
+  QString Text;
+  bool operator==(const TCapturedMessage&) const = default;
+};
+
+inline QString KindName(TMessageKind kind) {
+  return kind == TMessageKind::Message ? QStringLiteral("message") : QStringLiteral("error report");
+}
+
+// Captures every message box while it lives.
+class TMessageCapture {
+ public:
+  TMessageCapture()
+      : FPrevious(SetMessageHandler([this](TMessageKind kind, const QString& text) {
+          FMessages.push_back({kind, text});
+        })) {}
+  TMessageCapture(const TMessageCapture&) = delete;
+  TMessageCapture& operator=(const TMessageCapture&) = delete;
+  ~TMessageCapture() { SetMessageHandler(std::move(FPrevious)); }
+
+  const std::vector<TCapturedMessage>& Messages() const { return FMessages; }
+  // The messages as one text each ("message: ..."), for readable comparisons.
+  QStringList Lines() const {
+    QStringList lines;
+    for (const TCapturedMessage& message : FMessages) lines << KindName(message.Kind) + ": " + message.Text;
+    return lines;
+  }
+  void Clear() { FMessages.clear(); }
+
+ private:
+  std::vector<TCapturedMessage> FMessages;
+  TMessageHandler FPrevious;
+};
+
+// COM on the test thread, with class registration folders private to the test process.
+class TComEnvironment {
+ public:
+  TComEnvironment() {
+    ::setenv("TRIALDESK_COM_CLASSES", (FRegistry.Path() / "user").c_str(), 1);
+    ::setenv("TRIALDESK_COM_SYSTEM_CLASSES", (FRegistry.Path() / "system").c_str(), 1);
+  }
+  static void RegisterConverter(const char* libraryPath) {
+    QCOMPARE_EQ(RegisterInprocServer(CLASS_TabulonX, libraryPath), S_OK);
+  }
+  static void UnregisterConverter() { QCOMPARE_EQ(UnregisterInprocServer(CLASS_TabulonX), S_OK); }
+
+ private:
+  TempDir FRegistry;
+  TComInitializer FCom;
+};
+
+// The fake converter's state (the library is loaded once and stays).
+inline TFakeTabulonState& FakeState() {
+  static TFakeTabulonState* state = [] {
+    const HMODULE module = LoadLibrary(FromUtf8(TD_FAKE_TABULON_DLL));
+    if (!module) qFatal("cannot load the fake converter: %s", LastLoadLibraryError().c_str());
+    const auto function =
+        reinterpret_cast<TFakeTabulonStateFunction>(GetProcAddress(module, "FakeTabulonState"));
+    return function();
+  }();
+  return *state;
+}
+
+inline void ResetFakeState() {
+  FakeState() = TFakeTabulonState{};
+}
+
+inline QStringList FakeCalls() {
+  QStringList calls;
+  for (const std::u16string& call : FakeState().Calls) calls << QString::fromStdU16String(call);
+  return calls;
+}
+
+// The program folder of one test: its name ends with a delimiter, as the program's does.
+inline UnicodeString FolderName(const TempDir& dir) {
+  return FromUtf8(dir.Path().string() + "/");
+}
+
+inline QString Q(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+// The report of a class that is not registered, as the user reads it.
+inline QString ClassNotRegisteredText() {
+  return Q(SysErrorMessage(REGDB_E_CLASSNOTREG)) + ", ClassID: {27C951A1-D559-426C-B6FC-E1F63703C16E}";
+}
+
+}  // namespace td::test
