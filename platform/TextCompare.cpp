@@ -14,11 +14,6 @@ bool IsPrintableAscii(std::basic_string_view<Char> s) {
 }
 
 template <typename Char>
-Char AsciiUpper(Char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - ('a' - 'A')) : c;
-}
-
-template <typename Char>
 bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -28,6 +28,12 @@ class TNameMatcher {
 // The ASCII rule: same length and equal unit by unit after mapping "a" to "z" onto "A" to "Z"; nothing
 // else is folded. The 8-bit form compares bytes, which gives the same answer as comparing the widened
 // texts, since widening maps distinct bytes to distinct units and "a" to "z" to themselves.
+// The ASCII rule's folding: "a" to "z" onto "A" to "Z", nothing else.
+template <typename Char>
+constexpr Char AsciiUpper(Char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - ('a' - 'A')) : c;
+}
+
 bool SameAscii(std::u16string_view a, std::u16string_view b);
 bool SameAscii(std::string_view a, std::string_view b);
 

@@ -48,11 +48,6 @@ std::basic_string<Char> StripAmpersandsOf(std::basic_string_view<Char> text) {
   return out;
 }
 
-template <typename Char>
-Char AsciiUpper(Char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - ('a' - 'A')) : c;
-}
-
 // SameAscii(StripAmpersands(a), StripAmpersands(b)) without building the stripped texts.
 template <typename Char>
 bool SameStrippedOf(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "FormatSettingsGuard.h"
+#include "TreeText.h"
 #include "TempDir.h"
 #include "XMLImpl.h"
 
@@ -11,11 +12,7 @@ namespace {
 
 class NodeInterface : public ::testing::Test {
  protected:
-  static TxmlNodePtr Read(std::string_view text) {
-    TxmlParser parser;
-    parser.LoadFromBuffer(text);
-    return parser.TakeRoot();
-  }
+  static TxmlNodePtr Read(std::string_view text) { return test::ParseTree(text); }
   static std::vector<UnicodeString> ChildNames(IXMLNode& node) {
     std::vector<UnicodeString> names;
     for (int i = 0; i < node.Count(); ++i) names.push_back(node.GetNode(i)->GetName());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FormatSettingsGuard.h"
+#include "TreeText.h"
 #include "TempDir.h"
 #include "xXML.h"
 
@@ -9,11 +10,7 @@ namespace {
 
 class Reader : public ::testing::Test {
  protected:
-  static TxmlNodePtr Read(std::string_view text) {
-    TxmlParser parser;
-    parser.LoadFromBuffer(text);
-    return parser.TakeRoot();
-  }
+  static TxmlNodePtr Read(std::string_view text) { return test::ParseTree(text); }
   static const TxmlNode& Child(const TxmlNode& node, int index) { return *node.GetNodes(index); }
 
   test::FormatSettingsGuard FLocale{"en_US"};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FormatSettingsGuard.h"
+#include "TreeText.h"
 #include "TempDir.h"
 #include "xXML.h"
 
@@ -18,11 +19,7 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 
 class Writer : public ::testing::Test {
  protected:
-  static TxmlNodePtr Read(std::string_view text) {
-    TxmlParser parser;
-    parser.LoadFromBuffer(text);
-    return parser.TakeRoot();
-  }
+  static TxmlNodePtr Read(std::string_view text) { return test::ParseTree(text); }
   static std::string Save(TxmlNode& node, TWriteXMLOptions options, std::string_view encoding = {}) {
     TMemoryStream stream;
     node.SaveToStream(stream, encoding, options);
