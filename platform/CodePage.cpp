@@ -12,15 +12,20 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
 }  // namespace
 
 TCodePage::TCodePage(const std::string& name) : FName(name), FFromUnicode(0x10000, kReplacementChar) {
   UErrorCode status = U_ZERO_ERROR;
   ConverterPtr converter(ucnv_open(name.c_str(), &status));
   if (U_FAILURE(status)) throw Exception("Unknown code page \"" + name + "\"");
-  if (ucnv_getMaxCharSize(converter.get()) != 1) throw Exception("Code page \"" + name + "\" is not single-byte");
+  if (ucnv_getMaxCharSize(converter.get()) != 1)
+    throw Exception("Code page \"" + name + "\" is not single-byte");
   for (unsigned byte = 0; byte < 256; ++byte) {
     const char in = static_cast<char>(byte);
     UChar out[4];
@@ -56,10 +61,16 @@ UnicodeString TCodePage::Widen(std::string_view s) const {
   return out;
 }
 
-const TCodePage& SystemCodePage() { return *ActiveLocale().codePage; }
+const TCodePage& SystemCodePage() {
+  return *ActiveLocale().codePage;
+}
 
-AnsiString Narrow(std::u16string_view s) { return SystemCodePage().Narrow(s); }
+AnsiString Narrow(std::u16string_view s) {
+  return SystemCodePage().Narrow(s);
+}
 
-UnicodeString Widen(std::string_view s) { return SystemCodePage().Widen(s); }
+UnicodeString Widen(std::string_view s) {
+  return SystemCodePage().Widen(s);
+}
 
 }  // namespace td

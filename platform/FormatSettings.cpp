@@ -18,7 +18,8 @@ std::unique_ptr<TLocaleState> BuildState(const TFormatSettings& settings) {
   state->settings = settings;
   state->codePage = std::make_unique<TCodePage>(settings.CodePage);
   UErrorCode status = U_ZERO_ERROR;
-  state->caseIgnoringCollator.reset(icu::Collator::createInstance(icu::Locale(settings.LocaleName.c_str()), status));
+  state->caseIgnoringCollator.reset(
+      icu::Collator::createInstance(icu::Locale(settings.LocaleName.c_str()), status));
   if (U_FAILURE(status) || !state->caseIgnoringCollator)
     throw Exception("No collation for locale \"" + settings.LocaleName + "\"");
   state->caseIgnoringCollator->setStrength(icu::Collator::SECONDARY);
@@ -44,7 +45,8 @@ std::string LanguageOf(const std::string& localeName) {
 
 // Windows reads the separator from the locale's short time pattern: the first literal between fields.
 char16_t TimeSeparatorOf(const icu::Locale& locale) {
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
   auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
   if (!simple) return u':';
   icu::UnicodeString pattern;
@@ -52,18 +54,25 @@ char16_t TimeSeparatorOf(const icu::Locale& locale) {
   for (int32_t i = 0; i + 1 < pattern.length(); ++i) {
     const char16_t c = pattern.charAt(i);
     const char16_t next = pattern.charAt(i + 1);
-    if ((c == u'H' || c == u'h' || c == u'k' || c == u'K') && next != c && next != u' ' && next != u'\'') return next;
+    if ((c == u'H' || c == u'h' || c == u'k' || c == u'K') && next != c && next != u' ' && next != u'\'')
+      return next;
   }
   return u':';
 }
 
 }  // namespace
 
-const TLocaleState& ActiveLocale() { return *StateSlot(); }
+const TLocaleState& ActiveLocale() {
+  return *StateSlot();
+}
 
-const TFormatSettings& FormatSettings() { return ActiveLocale().settings; }
+const TFormatSettings& FormatSettings() {
+  return ActiveLocale().settings;
+}
 
-void SetFormatSettings(const TFormatSettings& settings) { StateSlot() = BuildState(settings); }
+void SetFormatSettings(const TFormatSettings& settings) {
+  StateSlot() = BuildState(settings);
+}
 
 std::string AnsiCodePageForLanguage(const std::string& language) {
   static const std::map<std::string, std::string> pages = {
@@ -90,7 +99,8 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::DecimalFormatSymbols symbols(locale, status);
   if (U_SUCCESS(status)) {
-    const icu::UnicodeString& decimal = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    const icu::UnicodeString& decimal =
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
     if (decimal.length() == 1) settings.DecimalSeparator = decimal.charAt(0);
   }
   settings.TimeSeparator = TimeSeparatorOf(locale);

@@ -7,7 +7,7 @@
 namespace td {
 
 struct TFormatSettings {
-  std::string LocaleName = "en_US";     // ICU locale id of the user's locale
+  std::string LocaleName = "en_US";       // ICU locale id of the user's locale
   std::string CodePage = "windows-1252";  // single-byte Windows ANSI code page
   char16_t DecimalSeparator = u'.';
   char16_t TimeSeparator = u':';

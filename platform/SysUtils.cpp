@@ -9,7 +9,9 @@ namespace td {
 EListError::EListError(long long index)
     : Exception("List index out of bounds (" + std::to_string(index) + ")") {}
 
-void RaiseListIndexError(long long index) { throw EListError(index); }
+void RaiseListIndexError(long long index) {
+  throw EListError(index);
+}
 
 namespace {
 // Codes are compared unsigned so that code-page letters above 127 are kept.
@@ -24,8 +26,12 @@ std::basic_string<Char> TrimView(std::basic_string_view<Char> s) {
 }
 }  // namespace
 
-AnsiString Trim(std::string_view s) { return TrimView(s); }
-UnicodeString Trim(std::u16string_view s) { return TrimView(s); }
+AnsiString Trim(std::string_view s) {
+  return TrimView(s);
+}
+UnicodeString Trim(std::u16string_view s) {
+  return TrimView(s);
+}
 
 template <typename Char>
 size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value) {
@@ -80,7 +86,8 @@ std::string ToUtf8(std::u16string_view s) {
 }
 
 UnicodeString FromUtf8(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
   return UnicodeString(u.getBuffer(), static_cast<size_t>(u.length()));
 }
 

@@ -23,9 +23,8 @@ bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Cha
 
 bool CollatorEqual(std::u16string_view a, std::u16string_view b) {
   UErrorCode status = U_ZERO_ERROR;
-  const auto result =
-      ActiveLocale().caseIgnoringCollator->compare(a.data(), static_cast<int32_t>(a.size()), b.data(),
-                                                    static_cast<int32_t>(b.size()), status);
+  const auto result = ActiveLocale().caseIgnoringCollator->compare(
+      a.data(), static_cast<int32_t>(a.size()), b.data(), static_cast<int32_t>(b.size()), status);
   return U_SUCCESS(status) && result == UCOL_EQUAL;
 }
 

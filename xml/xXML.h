@@ -5,8 +5,8 @@
 // its children and its attribute table. Clear, the delete and remove operations, Assign and WriteList
 // (which clear first) and destroying a node free the nodes below it: references to those nodes, node-list
 // entries naming them, and attribute-record pointers into their tables, are invalid afterwards. Merge,
-// AddFile and SetParent move nodes: references to them stay valid. Adding attributes may move a table's records, so a record pointer is only
-// good until the next change of the same table.
+// AddFile and SetParent move nodes: references to them stay valid. Adding attributes may move a table's
+// records, so a record pointer is only good until the next change of the same table.
 #pragma once
 
 #include <memory>
@@ -95,7 +95,8 @@ enum TWriteXMLOptionType {
 using TWriteXMLOptions = TSet<TWriteXMLOptionType>;
 
 // The option set every caller of the system passes.
-inline constexpr TWriteXMLOptions kStandardWriteOptions{wxoUseDefComment, wxoWriteXMLHeader, wxoCloseInvalidTags};
+inline constexpr TWriteXMLOptions kStandardWriteOptions{wxoUseDefComment, wxoWriteXMLHeader,
+                                                        wxoCloseInvalidTags};
 
 // The library's comment line and the value that marks it when read back.
 inline constexpr std::string_view kLibraryCommentLine = "<!-- created by Zantrel XML package -->";

@@ -44,7 +44,9 @@ PAttrRec TStrAttrHash::GetItem(int index) {
   return &FList[static_cast<size_t>(index)];
 }
 
-const TAttrRec* TStrAttrHash::GetItem(int index) const { return const_cast<TStrAttrHash*>(this)->GetItem(index); }
+const TAttrRec* TStrAttrHash::GetItem(int index) const {
+  return const_cast<TStrAttrHash*>(this)->GetItem(index);
+}
 
 void TStrAttrHash::Clear() {
   for (int i = 0; i < FCount; ++i) FList[static_cast<size_t>(i)] = TAttrRec();
@@ -110,9 +112,13 @@ std::basic_string<Char> EncodeEntitiesOf(std::basic_string_view<Char> s) {
 }
 }  // namespace
 
-UnicodeString EncodeEntities(std::u16string_view s) { return EncodeEntitiesOf(s); }
+UnicodeString EncodeEntities(std::u16string_view s) {
+  return EncodeEntitiesOf(s);
+}
 
-AnsiString EncodeEntities8(std::string_view s) { return EncodeEntitiesOf(s); }
+AnsiString EncodeEntities8(std::string_view s) {
+  return EncodeEntitiesOf(s);
+}
 
 AnsiString DecodeEntities(std::string_view s) {
   AnsiString out;
@@ -136,7 +142,8 @@ AnsiString DecodeEntities(std::string_view s) {
       std::string_view form;
       char replacement;
     };
-    static constexpr Named kNamed[] = {{"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
+    static constexpr Named kNamed[] = {
+        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
     bool resolved = false;
     for (const Named& named : kNamed) {
       if (s[at] == named.form[0] && startsWith(at, named.form)) {
@@ -173,7 +180,9 @@ TxmlNode::TxmlNode(TxmlNode* parent) : FParent(parent), FValid(parent == nullptr
   if (parent) parent->FNodes.push_back(this);
 }
 
-TxmlNode::~TxmlNode() { Clear(); }
+TxmlNode::~TxmlNode() {
+  Clear();
+}
 
 void TxmlNode::Clear() {
   // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.

@@ -64,7 +64,8 @@ TEST(ListCoClasses, IsEmptyWithoutAReadableTypeLibrary) {
 }
 
 TEST(CreateObjectFromDll, CreatesTheComponentFromTheProgramFolder) {
-  for (const std::u16string_view classSpec : {u"Tabulon.TabulonX", u"Tabulon.TABULONX", u"Tabulon.tabulonx"}) {
+  for (const std::u16string_view classSpec :
+       {u"Tabulon.TabulonX", u"Tabulon.TABULONX", u"Tabulon.tabulonx"}) {
     const TComPtr<IUnknown> object = CreateObjectFromDll(ProgramFolder(), classSpec);
     ASSERT_TRUE(object) << ToUtf8(classSpec);
     EXPECT_TRUE(object.As<ITabulonX>()) << ToUtf8(classSpec);

@@ -60,8 +60,8 @@ TEST(ReplaceFileAtomically, MissingFolderRaisesTheCreateError) {
     ReplaceFileAtomically(name, "x");
     FAIL() << "no error raised";
   } catch (const EFCreateError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot create file \"" + dir.File("no/such/folder/f.xml").string() + "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + dir.File("no/such/folder/f.xml").string() +
+                                             "\". No such file or directory");
   }
 }
 

@@ -28,9 +28,9 @@ TEST(CodePage, SeparatorsComeFromTheLocale) {
 TEST(CodePage, NarrowsUnmappableCharactersToQuestionMarks) {
   FormatSettingsGuard guard("en_US");
   EXPECT_EQ(Narrow(u"caf\u00e9"), "caf\xe9");
-  EXPECT_EQ(Narrow(u"\u20ac"), "\x80");                // the euro sign has a byte in windows-1252
-  EXPECT_EQ(Narrow(u"\u0416x"), "?x");                  // Cyrillic does not
-  EXPECT_EQ(Narrow(u"\U0001F600"), "?");                // one character beyond the BMP, one '?'
+  EXPECT_EQ(Narrow(u"\u20ac"), "\x80");   // the euro sign has a byte in windows-1252
+  EXPECT_EQ(Narrow(u"\u0416x"), "?x");    // Cyrillic does not
+  EXPECT_EQ(Narrow(u"\U0001F600"), "?");  // one character beyond the BMP, one '?'
   EXPECT_EQ(Widen("\x80\xe9"), u"\u20ac\u00e9");
 }
 
@@ -71,12 +71,12 @@ TEST(NameRule, IgnoresCaseUnderTheUserLocale) {
       {"en_US", "a-b", "A-B", true},
       {"en_US", "ab", "a b", false},
       {"en_US", "", "", true},
-      {"en_US", "", "\x01", false},   // an empty text equals only an empty text
+      {"en_US", "", "\x01", false},               // an empty text equals only an empty text
       {"en_US", "\xc9t\xc9", "\xe9t\xe9", true},  // É and é in windows-1252
-      {"en_US", "e", "\xe9", false},                // accents count
-      {"tr_TR", "TITLE", "title", false},           // dotless I is not the capital of i in Turkish
+      {"en_US", "e", "\xe9", false},              // accents count
+      {"tr_TR", "TITLE", "title", false},         // dotless I is not the capital of i in Turkish
       {"tr_TR", "ab", "AB", true},
-      {"ru_RU", "\xc6\xc5", "\xe6\xe5", true},      // ЖЕ and же in windows-1251
+      {"ru_RU", "\xc6\xc5", "\xe6\xe5", true},  // ЖЕ and же in windows-1251
       {"th_TH", "a b", "A B", true},
   };
   for (const NameCase& c : cases) {
@@ -99,10 +99,19 @@ TEST(ReadIntegerPrefix, ReadsThePlatformIntegerForms) {
     size_t consumed;
   };
   const Case cases[] = {
-      {"65", 65, 2},          {"  -12x", -12, 5},   {"x41;", 0x41, 3},     {"$ff", 255, 3},
-      {"0X1f", 31, 4},        {"+7", 7, 2},         {"", 0, 0},            {"abc", 0, 0},
-      {"2147483647", 2147483647, 10},               {"2147483648", 214748364, 9},
-      {"-2147483648", -2147483647 - 1, 11},         {"xFFFFFFFF", -1, 9},  {"x123456789", 0x12345678, 9},
+      {"65", 65, 2},
+      {"  -12x", -12, 5},
+      {"x41;", 0x41, 3},
+      {"$ff", 255, 3},
+      {"0X1f", 31, 4},
+      {"+7", 7, 2},
+      {"", 0, 0},
+      {"abc", 0, 0},
+      {"2147483647", 2147483647, 10},
+      {"2147483648", 214748364, 9},
+      {"-2147483648", -2147483647 - 1, 11},
+      {"xFFFFFFFF", -1, 9},
+      {"x123456789", 0x12345678, 9},
   };
   for (const Case& c : cases) {
     int32_t value = 99;

@@ -1,10 +1,10 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <filesystem>
-#include <fstream>
 #include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "SysUtils.h"

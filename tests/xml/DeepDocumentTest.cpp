@@ -86,8 +86,8 @@ TEST(LargeDocument, HundredMegabytesRoundTrip) {
   std::string text = "<?xml version=\"1.0\"?>\r\n<Settings>\r\n";
   for (int i = 0; text.size() < 100u * 1024 * 1024; ++i) {
     text += "  <Key" + std::to_string(i % 1000) + " Name=\"item " + std::to_string(i) +
-            "\" Value=\"a &amp; b\" Flag=\"True\">\r\n    <Note>text " + std::to_string(i) + "</Note>\r\n  </Key" +
-            std::to_string(i % 1000) + ">\r\n";
+            "\" Value=\"a &amp; b\" Flag=\"True\">\r\n    <Note>text " + std::to_string(i) +
+            "</Note>\r\n  </Key" + std::to_string(i % 1000) + ">\r\n";
   }
   text += "</Settings>\r\n";
   TxmlParser parser;

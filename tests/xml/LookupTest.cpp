@@ -117,7 +117,10 @@ TEST(ComparisonRules, NameMatcherGivesTheNameRulesAnswer) {
   for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
     test::FormatSettingsGuard guard(locale);
     // Texts of different lengths can collate equal: the matcher must not decide these by length.
-    EXPECT_TRUE(TNameMatcher("item").Matches("it\x01" "em")) << locale;
+    EXPECT_TRUE(
+        TNameMatcher("item").Matches("it\x01"
+                                     "em"))
+        << locale;
     for (const char* name : names) {
       const TNameMatcher matcher(name);
       for (const char* candidate : names)

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "FormatSettingsGuard.h"
-#include "TreeText.h"
 #include "TempDir.h"
+#include "TreeText.h"
 #include "XMLImpl.h"
 
 namespace td {

@@ -72,11 +72,25 @@ TEST_F(NodeTree, PreparingNarrowsAttributeValuesThroughTheCodePage) {
 
 TEST(Entities, DecodeTable) {
   const std::pair<std::string, std::string> cases[] = {
-      {"&#65;", "A"},         {"&#x41;", "A"},           {"&#200;", "&#200;"},    {"&copy;", "&copy;"},
-      {"&apos;", "&apos;"},   {"a&", "a&"},              {"&nbsp;", " "},         {"&#65", "A"},
-      {"&amp;amp;", "&amp;"}, {"&lt;&gt;&quot;", "<>\""}, {"&am", "&am"},          {"&#-1;", "\xff"},
-      {"&#;x", std::string("\0x", 2)},                   {"&#1000;z", "&#1000;z"}, {"&&amp;", "&&"},
-      {"&# 66;", "B"},        {"&#$7F;", "\x7f"},        {"&#128;", "&#128;"},    {"", ""},
+      {"&#65;", "A"},
+      {"&#x41;", "A"},
+      {"&#200;", "&#200;"},
+      {"&copy;", "&copy;"},
+      {"&apos;", "&apos;"},
+      {"a&", "a&"},
+      {"&nbsp;", " "},
+      {"&#65", "A"},
+      {"&amp;amp;", "&amp;"},
+      {"&lt;&gt;&quot;", "<>\""},
+      {"&am", "&am"},
+      {"&#-1;", "\xff"},
+      {"&#;x", std::string("\0x", 2)},
+      {"&#1000;z", "&#1000;z"},
+      {"&&amp;", "&&"},
+      {"&# 66;", "B"},
+      {"&#$7F;", "\x7f"},
+      {"&#128;", "&#128;"},
+      {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DecodeEntities(in), out) << in;
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FormatSettingsGuard.h"
-#include "TreeText.h"
 #include "TempDir.h"
+#include "TreeText.h"
 #include "xXML.h"
 
 namespace td {
@@ -93,13 +93,13 @@ TEST_F(Reader, AttributeValueForms) {
     std::vector<std::pair<std::string, std::u16string>> attributes;
   };
   const Case cases[] = {
-      {"<e a='x y'/>", {{"a", u"'x"}}},                              // single quotes are ordinary bytes
-      {"<e a=\"l1\r\nl2\"/>", {{"a", u"l1  l2"}}},                   // each line-end byte a space
-      {"<e a = \"v\" />", {{"a", u"v"}}},                            // spaces around '='
-      {"<e a=b=c/>", {{"a", u"b=c"}}},                               // '=' inside an unquoted value
-      {"<e a=\"1\" a=\"2\"/>", {{"a", u"1"}, {"a", u"2"}}},          // duplicates kept in order
-      {"<e a=\"x>y\" b=\"/\"/>", {{"a", u"x>y"}, {"b", u"/"}}},       // delimiters inside quotes
-      {"<e a=\"\xe9\"/>", {{"a", u"\u00e9"}}},                       // widened through the code page
+      {"<e a='x y'/>", {{"a", u"'x"}}},                          // single quotes are ordinary bytes
+      {"<e a=\"l1\r\nl2\"/>", {{"a", u"l1  l2"}}},               // each line-end byte a space
+      {"<e a = \"v\" />", {{"a", u"v"}}},                        // spaces around '='
+      {"<e a=b=c/>", {{"a", u"b=c"}}},                           // '=' inside an unquoted value
+      {"<e a=\"1\" a=\"2\"/>", {{"a", u"1"}, {"a", u"2"}}},      // duplicates kept in order
+      {"<e a=\"x>y\" b=\"/\"/>", {{"a", u"x>y"}, {"b", u"/"}}},  // delimiters inside quotes
+      {"<e a=\"\xe9\"/>", {{"a", u"\u00e9"}}},                   // widened through the code page
   };
   for (const Case& c : cases) {
     TxmlNodePtr root = Read(c.tag);
@@ -185,8 +185,8 @@ TEST_F(Reader, TokensWithAnEmptyValueEndReading) {
   TxmlNodePtr emptyComment = Read("<a/><!----><b/>");
   ASSERT_EQ(emptyComment->Count(), 2);  // the empty comment is added, nothing after it
   EXPECT_EQ(Child(*emptyComment, 1).GetNodeType(), xnComment);
-  EXPECT_EQ(Read("<a/></><b/>")->Count(), 1);        // end tag without a name
-  TxmlNodePtr root = Read("<a/><");                  // '<' at the very end
+  EXPECT_EQ(Read("<a/></><b/>")->Count(), 1);  // end tag without a name
+  TxmlNodePtr root = Read("<a/><");            // '<' at the very end
   ASSERT_EQ(root->Count(), 2);
   EXPECT_EQ(Child(*root, 1).GetName(), "");
 }
@@ -212,7 +212,7 @@ TEST_F(Reader, LoadFromStreamStartsAtThePositionAndStopsAfterTheLastByteUsed) {
   TxmlParser parser;
   parser.LoadFromStream(stream);
   EXPECT_EQ(parser.GetRoot()->Count(), 2);  // a and the empty comment that ended reading
-  EXPECT_EQ(stream.GetPosition(), 16);  // just past the empty comment's '>' and one byte of lookahead
+  EXPECT_EQ(stream.GetPosition(), 16);      // just past the empty comment's '>' and one byte of lookahead
 }
 
 TEST_F(Reader, ReloadingClearsTheRootsChildrenButKeepsItsOwnData) {

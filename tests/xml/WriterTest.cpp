@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FormatSettingsGuard.h"
-#include "TreeText.h"
 #include "TempDir.h"
+#include "TreeText.h"
 #include "xXML.h"
 
 namespace td {
