@@ -23,7 +23,8 @@ std::string ReadAll(TStream& source) {
   std::vector<char> block(static_cast<size_t>(kBlockSize));
   for (int64_t left = size; left > 0;) {
     const int64_t read = source.Read(block.data(), left < kBlockSize ? left : kBlockSize);
-    if (read <= 0) break;
+    // A stream that ends before its size would leave a truncated file reported as written.
+    if (read <= 0) throw EReadError("Stream read error");
     content.append(block.data(), static_cast<size_t>(read));
     left -= read;
   }

@@ -1,5 +1,6 @@
 #include "OleAuto.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -21,7 +22,9 @@ TLengthPrefix* PrefixOf(BSTR text) {
 // The thread's error object, shared by every module of the process (this library is loaded once).
 thread_local TComPtr<IErrorInfo> tErrorInfo;
 
+// Null also for a text whose byte length does not fit the 32-bit length prefix.
 BSTR AllocOrNull(std::u16string_view text) {
+  if (text.size() > UINT32_MAX / sizeof(OLECHAR)) return nullptr;
   return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 

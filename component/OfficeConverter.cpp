@@ -115,7 +115,13 @@ class TWorkFolder {
     if (!::mkdtemp(pattern.data()))
       throw EConversionError("Cannot create a temporary folder for the conversion");
     FRoot = pattern;
-    for (const char* folder : {"profile", "tmp", "in", "step", "out"}) fs::create_directory(FRoot / folder);
+    for (const char* folder : {"profile", "tmp", "in", "step", "out"}) {
+      std::error_code error;
+      if (!fs::create_directory(FRoot / folder, error) || error) {
+        fs::remove_all(FRoot, error);  // the destructor will not run for a half-made folder
+        throw EConversionError("Cannot create a temporary folder for the conversion");
+      }
+    }
   }
   ~TWorkFolder() {
     std::error_code ignored;

@@ -1,6 +1,7 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace td {
@@ -46,7 +47,9 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
   if (origin == TSeekOrigin::soCurrent) base = static_cast<int64_t>(FPosition);
   if (origin == TSeekOrigin::soEnd) base = static_cast<int64_t>(FData.size());
-  FPosition = static_cast<size_t>(std::max<int64_t>(0, base + offset));
+  int64_t target = 0;
+  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : INT64_MAX;
+  FPosition = static_cast<size_t>(std::max<int64_t>(0, target));
   return static_cast<int64_t>(FPosition);
 }
 

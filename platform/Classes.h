@@ -35,6 +35,12 @@ class TStream {
   std::string ReadToEnd();
 };
 
+// Raised when a stream yields fewer bytes than it holds: "Stream read error".
+class EReadError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // Raised when a stream does not take all bytes written to it.
 class EWriteError : public Exception {
  public:

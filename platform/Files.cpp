@@ -105,8 +105,13 @@ bool FileExists(std::u16string_view fileName) {
 
 std::string ReadWholeFile(std::u16string_view fileName) {
   const std::string host = HostFileName(fileName);
-  FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opened without blocking and checked to be a regular file, so that a FIFO or a device named as a
+  // document cannot hang the reader.
+  FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.Get() < 0) throw EFOpenError(ExpandFileName(fileName), Reason(errno));
+  struct stat status {};
+  if (::fstat(fd.Get(), &status) != 0) throw EFOpenError(ExpandFileName(fileName), Reason(errno));
+  if (!S_ISREG(status.st_mode)) throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
   std::string content;
   constexpr size_t kChunk = 1 << 20;
   std::vector<char> chunk(kChunk);

@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include <cstdint>
 #include <type_traits>
 
 namespace td {
@@ -79,15 +80,22 @@ size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value) {
 template size_t ReadIntegerPrefix<char>(std::string_view, int32_t&);
 template size_t ReadIntegerPrefix<char16_t>(std::u16string_view, int32_t&);
 
+namespace {
+// ICU counts in 32-bit signed lengths (and reads -1 as "up to a terminator").
+int32_t IcuLength(size_t size) {
+  if (size > static_cast<size_t>(INT32_MAX)) throw Exception("Text too long to convert");
+  return static_cast<int32_t>(size);
+}
+}  // namespace
+
 std::string ToUtf8(std::u16string_view s) {
   std::string out;
-  icu::UnicodeString(false, s.data(), static_cast<int32_t>(s.size())).toUTF8String(out);
+  icu::UnicodeString(false, s.data(), IcuLength(s.size())).toUTF8String(out);
   return out;
 }
 
 UnicodeString FromUtf8(std::string_view s) {
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), IcuLength(s.size())));
   return UnicodeString(u.getBuffer(), static_cast<size_t>(u.length()));
 }
 

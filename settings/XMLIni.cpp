@@ -54,6 +54,7 @@ TXMLIni::TXMLIni(TStream& stream) : FStream(&stream) {
 
 TXMLIni::TXMLIni(IXMLIni* other) {
   if (!other) throw Exception("No settings store to share");
+  FShared = TComPtr<IXMLIni>(other);  // the document belongs to it: it must outlive this store
   TComPtr<IXMLNode> root;
   OleCheck(other->GetRoot(root.Put()));
   FRoot = TxmlNodeOf(root.Get());

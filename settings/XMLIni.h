@@ -124,6 +124,7 @@ class TXMLIni : public TComObject<IXMLIni> {
   TStream* FStream = nullptr;  // never owned
   TxmlNodePtr FOwnRoot;        // the document the store loaded itself; freed with the store
   TxmlNode* FRoot = nullptr;   // the root in use: FOwnRoot's, or a node owned elsewhere
+  TComPtr<IXMLIni> FShared;    // the store whose document this one shares, kept alive with it
   TKeyBookmarks FBookmarks;
 };
 

@@ -148,7 +148,9 @@ bool OpenSettingsKey(IXMLIni& store, const std::string& key, bool canCreate) {
 TxmlNode& CurrentKey(IXMLIni& store) {
   TComPtr<IXMLNode> current;
   OleCheck(store.GetCurrent(current.Put()));
-  return *TxmlNodeOf(current.Get());
+  TxmlNode* node = TxmlNodeOf(current.Get());
+  if (!node) throw Exception("No settings key is open");
+  return *node;
 }
 
 // Control characters would break the line format: they become \xNN; the rest is written as UTF-8.

@@ -13,7 +13,9 @@ namespace {
 // The node behind a node argument that must be given.
 TxmlNode& RequireNode(IXMLNode* node, const char* operation) {
   if (!node) throw Exception(std::string(operation) + " needs a node, not null");
-  return *TxmlNodeOf(node);
+  TxmlNode* native = TxmlNodeOf(node);
+  if (!native) throw Exception(std::string(operation) + ": the node of that view has been removed");
+  return *native;
 }
 
 bool ContainsBackslash(std::u16string_view text) {

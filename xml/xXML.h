@@ -373,7 +373,10 @@ struct TxmlNodeCursor {
   const std::vector<TxmlNode*>* List = nullptr;
   int Position = -1;
 
-  bool MoveNext() { return ++Position < static_cast<int>(List->size()); }
+  bool MoveNext() {
+    if (Position < static_cast<int>(List->size())) ++Position;
+    return Position < static_cast<int>(List->size());
+  }
   // The entry at the position; null before the first or after the last.
   TxmlNode* Current() const {
     return Position >= 0 && Position < static_cast<int>(List->size()) ? (*List)[static_cast<size_t>(Position)]

@@ -1,5 +1,6 @@
 // The indented writer: one element, comment or closing tag per line, every line ended by CR LF.
 #include <algorithm>
+#include <climits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -342,7 +343,9 @@ void TxmlNode::SaveToFile(std::u16string_view fileName, std::string_view encodin
 
 void TxmlNode::SaveToStrings(TStringList& list, int level, TWriteXMLOptions options) {
   TUnicodeLines lines(list);
-  TxmlWriter::WriteSubtree(lines, *this, level, options);
+  // Levels far beyond any indentation a caller means are capped, so that level arithmetic cannot overflow.
+  constexpr int kMaxLevel = INT_MAX / 16;
+  TxmlWriter::WriteSubtree(lines, *this, std::clamp(level, -kMaxLevel, kMaxLevel), options);
 }
 
 }  // namespace td

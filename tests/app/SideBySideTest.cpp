@@ -94,7 +94,7 @@ TEST(CreateObjectFromDll, YieldsNoneForEveryFailure) {
     std::u16string_view ClassSpec, Override;
   };
   const Case cases[] = {
-      {"a class classSpec without a dot", ProgramFolder(), u"TabulonX", u""},
+      {"a class name without a dot", ProgramFolder(), u"TabulonX", u""},
       {"a library without an embedded type library", ProgramFolder(), u"Tabulon.TabulonX", u"NoTypeLib.dll"},
       {"a library without DllGetClassObject", ProgramFolder(), u"Tabulon.TabulonX", u"NoFactory.dll"},
       {"a class the factory refuses", ProgramFolder(), u"Fixture.Unserved", u"Cased.dll"},
@@ -102,7 +102,7 @@ TEST(CreateObjectFromDll, YieldsNoneForEveryFailure) {
       {"a missing library", FromUtf8(dir.Path().string()), u"Tabulon.TabulonX", u""},
       {"a file that is no library", FromUtf8(dir.Path().string()), u"Text.TabulonX", u""},
       {"a type library image that cannot be loaded", FromUtf8(dir.Path().string()), u"Image.TabulonX", u""},
-      {"an empty class classSpec", ProgramFolder(), u"", u""},
+      {"an empty class name", ProgramFolder(), u"", u""},
   };
   for (const Case& c : cases) EXPECT_FALSE(CreateObjectFromDll(c.Folder, c.ClassSpec, c.Override)) << c.What;
 }

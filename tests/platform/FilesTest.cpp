@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "Classes.h"
 #include "Files.h"
 #include "TempDir.h"
 
@@ -99,6 +100,26 @@ TEST(ReadWholeFile, RaisesTheOpenErrorWithTheFullPath) {
     EXPECT_EQ(std::string(error.what()),
               "Cannot open file \"" + dir.File("missing.xml").string() + "\". No such file or directory");
   }
+}
+
+TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  try {
+    ReadWholeFile(dir.Name("fifo"));
+    FAIL() << "no error raised";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Cannot open file \"" + dir.File("fifo").string() + "\". Not a regular file");
+  }
+}
+
+TEST(MemoryStream, SeekingFarBeyondTheEndDoesNotOverflow) {
+  TMemoryStream stream(std::string("abc"));
+  stream.SetPosition(2);
+  EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::soCurrent), INT64_MAX);
+  EXPECT_EQ(stream.Seek(INT64_MIN, TSeekOrigin::soEnd), 0);
+  EXPECT_EQ(stream.Seek(-1, TSeekOrigin::soEnd), 2);
 }
 
 TEST(ReadWholeFile, ReadsFilesLargerThanOneChunk) {

@@ -292,6 +292,12 @@ TEST(StoreOwnership, AStoreFreesOnlyTheDocumentItLoadedItself) {
   ASSERT_EQ(S_OK, sharer.Write(u"v", u"1"));
   sharer.Release();
   EXPECT_EQ(u"1", owner.Read(u"v"));
+
+  // The sharing store keeps the owner alive: its document stays valid after the caller lets go of it.
+  Ini lastSharer(MakeComObject<TXMLIni>(owner.Get()));
+  owner.Release();
+  ASSERT_TRUE(lastSharer.Open(u"K", false));
+  EXPECT_EQ(u"1", lastSharer.Read(u"v"));
 }
 
 }  // namespace

@@ -261,6 +261,12 @@ TEST_F(NodeInterface, RemoveFreesTheNodeAndLeavesTheViewToBeReleased) {
   b->Remove();
   EXPECT_EQ(FTree->GetNodes(0)->Count(), 1);
   EXPECT_THROW(b->GetName(), Exception);  // a clear error instead of reaching freed memory
+  // Nor does the removed view pass for a node argument.
+  TComPtr<IXMLNode> d = FRoot->GetNode(1);
+  EXPECT_THROW(d->SetParent(b.Get()), Exception);
+  EXPECT_THROW(d->CopyNode(b.Get(), true), Exception);
+  EXPECT_EQ(FTree->GetNodes(1)->GetParent(), FTree.get());
+  EXPECT_EQ(FTree->GetNodes(1)->Count(), 0);
 }
 
 TEST_F(NodeInterface, RemovingTheTopNodeIsRefusedSinceItsOwnerFreesIt) {

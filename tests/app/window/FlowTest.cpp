@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "Files.h"
+#include "StreamAdapters.h"
+#include "StreamFiles.h"
 #include "WindowTestSupport.h"
 
 namespace td::test {
@@ -168,6 +170,35 @@ class FlowTest : public QObject {
     QCOMPARE(FMessages->Lines(), QStringList{"error report: " + report.replace("%1", Q(ZFolder().string()))});
     QCOMPARE(FakeState().LiveInstances, 0);
     QCOMPARE(std::filesystem::is_regular_file(ZFolder() / "Test_xlsx.docx"), false);
+  }
+
+  // A stream that ends before its size must not replace the file with a truncated one.
+  void savingAStreamThatEndsEarlyKeepsTheOldFile() {
+    // Claims 10 bytes but yields none.
+    class TShortStream : public TStream {
+     public:
+      int64_t Read(void*, int64_t) override { return 0; }
+      int64_t Write(const void*, int64_t) override { return 0; }
+      int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::soEnd       ? 10
+                             : origin == TSeekOrigin::soCurrent ? FPosition
+                                                                : 0;
+        return FPosition = base + offset;
+      }
+
+     private:
+      int64_t FPosition = 0;
+    };
+    WriteBytes(FFolder->File("out.docx"), "old");
+    const TComPtr<IStream> stream = MakeComObject<TStreamAdapter>(std::make_unique<TShortStream>());
+    bool raised = false;
+    try {
+      SaveStreamToFile(stream.Get(), FromUtf8(FFolder->File("out.docx").string()));
+    } catch (const Exception&) {
+      raised = true;
+    }
+    QVERIFY(raised);
+    QCOMPARE(ReadBytes(FFolder->File("out.docx")), std::string("old"));
   }
 
   void startupConversionWithoutRegistration() {
