@@ -1,31 +1,16 @@
 #include "Tabulon_TLB.h"
 
-#include <cstdio>
-
 #include "ComError.h"
 #include "ObjBase.h"
 
 namespace td {
-
-namespace {
-
-// The system's message for a code, never empty.
-std::string SystemMessage(HRESULT code) {
-  std::string text = SysErrorMessage(code);
-  if (!text.empty()) return text;
-  char fallback[32];
-  std::snprintf(fallback, sizeof fallback, "OLE error %08X", static_cast<unsigned>(code));
-  return fallback;
-}
-
-}  // namespace
 
 TComPtr<ITabulonX> CoTabulonX::Create() {
   TComPtr<IUnknown> object;
   const HRESULT result = CoCreateInstance(CLASS_TabulonX, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
                                           uuidof<IUnknown>(), object.PutVoid());
   if (FAILED(result))
-    throw EOleException(SystemMessage(result) + ", ClassID: " + GuidToString(CLASS_TabulonX), result);
+    throw EOleException(SystemMessageOrCode(result) + ", ClassID: " + GuidToString(CLASS_TabulonX), result);
   return object.AsChecked<ITabulonX>();
 }
 

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "DrivePaths.h"
 #include "Files.h"
+#include "TextCompare.h"
 
 namespace td {
 
@@ -13,38 +15,17 @@ namespace {
 
 constexpr std::string_view kInprocServerKey = "InprocServer32";
 
-std::optional<fs::path> EnvironmentPath(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return fs::path(value);
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
-bool SameAsciiKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
-
 // The library an entry file names, resolved against the folder holding the file.
 std::optional<std::string> ReadInprocServer(const fs::path& folder, REFCLSID clsid) {
   std::ifstream entry(folder / GuidToString(clsid));
   if (!entry) return std::nullopt;
   for (std::string line; std::getline(entry, line);) {
-    const std::string_view text = TrimBlanks(line);
+    const std::string text = Trim(line);
     if (text.empty() || text.front() == '#') continue;
     const size_t equals = text.find('=');
-    if (equals == std::string_view::npos) continue;
-    if (!SameAsciiKey(TrimBlanks(text.substr(0, equals)), kInprocServerKey)) continue;
-    const fs::path library(TrimBlanks(text.substr(equals + 1)));
+    if (equals == std::string::npos) continue;
+    if (!SameAscii(Trim(text.substr(0, equals)), kInprocServerKey)) continue;
+    const fs::path library(Trim(text.substr(equals + 1)));
     if (library.empty()) continue;
     return (library.is_absolute() ? library : folder / library).lexically_normal().string();
   }
@@ -56,7 +37,7 @@ std::optional<std::string> ReadInprocServer(const fs::path& folder, REFCLSID cls
 fs::path UserClassesFolder() {
   if (auto folder = EnvironmentPath("TRIALDESK_COM_CLASSES")) return *folder;
   if (auto data = EnvironmentPath("XDG_DATA_HOME")) return *data / "trialdesk" / "com" / "classes";
-  const fs::path home = EnvironmentPath("HOME").value_or(fs::path("/"));
+  const fs::path home = HomeFolder();
   return home / ".local" / "share" / "trialdesk" / "com" / "classes";
 }
 

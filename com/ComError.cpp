@@ -65,14 +65,17 @@ std::string TakeErrorDescription() {
 
 }  // namespace
 
-std::string ComErrorText(HRESULT code) {
-  std::string text = TakeErrorDescription();
-  if (!text.empty()) return text;
-  text = SysErrorMessage(code);
+std::string SystemMessageOrCode(HRESULT code) {
+  std::string text = SysErrorMessage(code);
   if (!text.empty()) return text;
   char fallback[32];
   std::snprintf(fallback, sizeof fallback, "OLE error %08X", static_cast<unsigned>(code));
   return fallback;
+}
+
+std::string ComErrorText(HRESULT code) {
+  std::string text = TakeErrorDescription();
+  return text.empty() ? SystemMessageOrCode(code) : text;
 }
 
 void RaiseComError(HRESULT code) {

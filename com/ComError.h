@@ -28,6 +28,9 @@ class EIntfCastError : public Exception {
 // the system has none.
 std::string SysErrorMessage(HRESULT code);
 
+// The system's message for a code, else "OLE error " and eight upper-case hex digits; never empty.
+std::string SystemMessageOrCode(HRESULT code);
+
 // The text of a failure as the caller reports it: the description the thread's error object holds
 // (taken from the thread) without trailing blanks, control characters and periods; when that leaves
 // nothing, the system message; else "OLE error " and eight upper-case hex digits.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "FormatSettings.h"
@@ -43,11 +44,12 @@ bool StartsWithNameDelimiter(std::string_view name) {
 // - the text of an element that has children is written after its start tag, and reading it back
 //   replaces it by the line end before the closing tag (empty once prepared);
 // - comment text is resolved when prepared but written as it stands, so every trip resolves one more
-//   level of references in it; and a comment text with a dash at either end, two dashes, or a dash before '>'
-//   is written as it stands, where the reader then finds its closing marker elsewhere (see Unstable);
+//   level of references in it; and a comment text is written as it stands, where a dash in it can make
+//   the reader find the closing marker elsewhere (see CommentReadsBack);
 // - attribute values are trimmed before they are resolved, so a reference to a blank at either end
 //   leaves a blank that the next trip trims;
-// - texts and values are written only up to a character with code 0;
+// - texts and values are written only up to a character with code 0, and a line end in an attribute
+//   value (from a character reference) is written as it stands but read back as a blank;
 // - attributes with an empty value are left out, yet an element with children whose table held only
 //   such attributes still gets the " >" of an element with a table;
 // - a name may start with a byte that ends names (the byte right after '<' is taken unchecked), and
@@ -59,12 +61,30 @@ bool StartsWithNameDelimiter(std::string_view name) {
 //   yet its parent is written as an element with children.
 // Nodes that may change on every trip: the comments told above, and element text ending in '/', which
 // the reader joins with the '<' of the closing tag written after it.
+// Reads "<!--" + text + "-->" the way the reader reads a comment: every dash takes the next two bytes
+// along, so a dash inside the text can swallow the first dash of the closing marker.
+bool CommentReadsBack(std::string_view text) {
+  const std::string written = std::string(text) + "-->";
+  std::string collected;
+  for (size_t i = 0; i < written.size();) {
+    const char c = written[i++];
+    if (c != '-') {
+      collected += c;
+      continue;
+    }
+    const std::string_view taken = std::string_view(written).substr(i, 2);
+    i += taken.size();
+    if (taken == "->") return i == written.size() && collected == text;
+    collected += '-';
+    collected += taken;
+  }
+  return false;
+}
+
 bool Unstable(TxmlNode& node) {
   const AnsiString& text = node.GetValue();
   if (node.GetNodeType() == xnText) return !text.empty() && text.back() == '/';
-  return text.find('&') != AnsiString::npos || text.find("--") != AnsiString::npos ||
-         text.find("->") != AnsiString::npos ||
-         (!text.empty() && (text.front() == '-' || text.back() == '-'));
+  return text.find('&') != AnsiString::npos || !CommentReadsBack(text);
 }
 
 bool WritesNothing(TxmlNode& node) {
@@ -98,7 +118,7 @@ bool FirstTripKeepsTree(TxmlNode& root) {
         const UnicodeString& attribute = table->GetItem(i)->Value;
         if (attribute.empty()) continue;
         if (isBlank(attribute.front()) || isBlank(attribute.back()) ||
-            attribute.find(u'\0') != UnicodeString::npos)
+            attribute.find_first_of(std::u16string_view(u"\0\r\n", 3)) != UnicodeString::npos)
           keeps = false;
       }
     }

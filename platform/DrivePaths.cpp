@@ -14,18 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<fs::path> EnvironmentPath(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return std::nullopt;
-  return fs::path(value);
-}
-
-fs::path HomeFolder() {
-  if (auto home = EnvironmentPath("HOME")) return *home;
-  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
-  return "/";
-}
-
 bool IsDelimiter(char16_t c) {
   return c == u'\\' || c == u'/';
 }
@@ -53,6 +41,19 @@ fs::path DriveRoot(char letter) {
 }
 
 }  // namespace
+
+std::optional<fs::path> EnvironmentPath(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) return std::nullopt;
+  return fs::path(value);
+}
+
+fs::path HomeFolder() {
+  if (auto home = EnvironmentPath("HOME")) return *home;
+  if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+  return "/";
+}
+
 
 fs::path DriveTableFolder() {
   if (auto folder = EnvironmentPath("TRIALDESK_DRIVES")) return *folder;

@@ -8,10 +8,17 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace td {
+
+// The path an environment variable holds; nullopt when it is unset or empty.
+std::optional<std::filesystem::path> EnvironmentPath(const char* name);
+
+// The user's home folder: $HOME, else the password database's entry, else "/".
+std::filesystem::path HomeFolder();
 
 std::filesystem::path DriveTableFolder();
 

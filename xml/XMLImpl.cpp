@@ -160,11 +160,8 @@ void TXMLNodeWrap::Swap(IXMLNode* node) {
   TxmlNode& self = Node();
   TxmlNode* other = TxmlNodeOf(node);
   TxmlNode* parent = self.GetParent();
-  const auto positionOf = [parent](const TxmlNode* child) -> int {
-    if (!parent || !child) return -1;
-    const auto& children = parent->Children();
-    const auto found = std::find(children.begin(), children.end(), child);
-    return found == children.end() ? -1 : static_cast<int>(found - children.begin());
+  const auto positionOf = [parent](const TxmlNode* child) {
+    return parent && child && child->GetParent() == parent ? child->Index(false) : -1;
   };
   const int mine = positionOf(&self);
   const int theirs = positionOf(other);

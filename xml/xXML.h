@@ -82,6 +82,9 @@ class TStrAttrHash {
 UnicodeString EncodeEntities(std::u16string_view s);
 // The 8-bit form of EncodeEntities, byte for byte the same for the ASCII characters it touches.
 AnsiString EncodeEntities8(std::string_view s);
+// Appends s with its entity references to out; yields false when it stopped at a character with code 0.
+bool AppendEncodedEntities(AnsiString& out, std::string_view s);
+bool AppendEncodedEntities(UnicodeString& out, std::u16string_view s);
 // Resolves &amp; &lt; &gt; &quot; &nbsp; and &#n; (n at most 127); anything else stays as written.
 AnsiString DecodeEntities(std::string_view s);
 

@@ -84,14 +84,21 @@ void TStrAttrHash::Grow() {
 // ---- Entities ----
 
 namespace {
+// Characters that EncodeEntities replaces, and code 0, where it stops.
+constexpr bool NeedsLook(char16_t c) {
+  return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
+}
+
+// Appends s with entity references; yields false when it stopped at a character with code 0.
 template <typename Char>
-std::basic_string<Char> EncodeEntitiesOf(std::basic_string_view<Char> s) {
-  std::basic_string<Char> out;
-  out.reserve(s.size());
-  for (const Char c : s) {
+bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
+  size_t runStart = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const Char c = s[i];
+    if (!NeedsLook(static_cast<char16_t>(c))) continue;
+    out.append(s.data() + runStart, i - runStart);
+    runStart = i + 1;
     switch (c) {
-      case 0:
-        return out;
       case '&':
         out.append({'&', 'a', 'm', 'p', ';'});
         break;
@@ -105,19 +112,32 @@ std::basic_string<Char> EncodeEntitiesOf(std::basic_string_view<Char> s) {
         out.append({'&', 'q', 'u', 'o', 't', ';'});
         break;
       default:
-        out.push_back(c);
+        return false;  // code 0: nothing after it is written
     }
   }
-  return out;
+  out.append(s.data() + runStart, s.size() - runStart);
+  return true;
 }
 }  // namespace
 
+bool AppendEncodedEntities(AnsiString& out, std::string_view s) {
+  return AppendEncoded(out, s);
+}
+
+bool AppendEncodedEntities(UnicodeString& out, std::u16string_view s) {
+  return AppendEncoded(out, s);
+}
+
 UnicodeString EncodeEntities(std::u16string_view s) {
-  return EncodeEntitiesOf(s);
+  UnicodeString out;
+  AppendEncoded(out, s);
+  return out;
 }
 
 AnsiString EncodeEntities8(std::string_view s) {
-  return EncodeEntitiesOf(s);
+  AnsiString out;
+  AppendEncoded(out, s);
+  return out;
 }
 
 AnsiString DecodeEntities(std::string_view s) {

@@ -13,41 +13,6 @@ namespace td {
 
 namespace {
 
-// Characters that EncodeEntities replaces, and code 0, where it stops.
-constexpr bool NeedsLook(char16_t c) {
-  return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
-}
-
-// Appends s with entity references; yields false when it stopped at a character with code 0.
-template <typename Char>
-bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
-  size_t runStart = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const Char c = s[i];
-    if (!NeedsLook(static_cast<char16_t>(c))) continue;
-    out.append(s.data() + runStart, i - runStart);
-    runStart = i + 1;
-    switch (c) {
-      case '&':
-        out.append({'&', 'a', 'm', 'p', ';'});
-        break;
-      case '<':
-        out.append({'&', 'l', 't', ';'});
-        break;
-      case '>':
-        out.append({'&', 'g', 't', ';'});
-        break;
-      case '"':
-        out.append({'&', 'q', 'u', 'o', 't', ';'});
-        break;
-      default:
-        return false;  // code 0: nothing after it is written
-    }
-  }
-  out.append(s.data() + runStart, s.size() - runStart);
-  return true;
-}
-
 template <typename Char>
 void AppendAscii(std::basic_string<Char>& out, std::string_view ascii) {
   out.append(ascii.begin(), ascii.end());
@@ -84,7 +49,7 @@ class TAnsiLines {
   }
   void AppendEncodedText(String& line, std::string_view value) const {
     if (FPage.BytesRoundTrip())
-      AppendEncoded<char>(line, value);
+      AppendEncodedEntities(line, value);
     else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(value)));
   }
@@ -122,11 +87,11 @@ class TAnsiLines {
         chunk[used++] = FPage.FromUnicode(unit);
       }
       if (used == sizeof chunk) {
-        if (!AppendEncoded<char>(line, std::string_view(chunk, used))) return;
+        if (!AppendEncodedEntities(line, std::string_view(chunk, used))) return;
         used = 0;
       }
     }
-    AppendEncoded<char>(line, std::string_view(chunk, used));
+    AppendEncodedEntities(line, std::string_view(chunk, used));
   }
 
   const TCodePage& FPage;
@@ -148,10 +113,10 @@ class TUnicodeLines {
   bool WritesAttribute(const TAttrRec&) const { return true; }
   void AppendText(String& line, std::string_view s) const { line += Widen(s); }
   void AppendEncodedValue(String& line, std::u16string_view value) const {
-    AppendEncoded<char16_t>(line, value);
+    AppendEncodedEntities(line, value);
   }
   void AppendEncodedText(String& line, std::string_view value) const {
-    AppendEncoded<char16_t>(line, Widen(value));
+    AppendEncodedEntities(line, Widen(value));
   }
 
   String& BeginLine() {
