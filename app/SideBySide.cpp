@@ -1,8 +1,6 @@
 #include "SideBySide.h"
 
-#include <cstdint>
-
-#include "Libraries.h"
+#include "ObjBase.h"
 #include "OleAuto.h"
 #include "Paths.h"
 #include "TextCompare.h"
@@ -11,8 +9,6 @@
 namespace td {
 
 namespace {
-
-using DllGetClassObjectFunc = HRESULT (*)(REFCLSID clsid, REFIID iid, void** object);
 
 // Gives a type description's attributes back when it goes.
 class TTypeAttrGuard {
@@ -52,14 +48,10 @@ const TCoClassEntry* FindClass(const TCoClassList& list, std::u16string_view nam
 }
 
 TComPtr<IUnknown> CreateFromLibrary(const UnicodeString& libraryPath, REFCLSID clsid) {
-  const HMODULE module = LoadLibrary(libraryPath);
-  // Windows reports some load failures as handles below 32 rather than null.
-  if (reinterpret_cast<uintptr_t>(module) < 32) return nullptr;
-  const auto getClassObject =
-      reinterpret_cast<DllGetClassObjectFunc>(GetProcAddress(module, "DllGetClassObject"));
-  if (!getClassObject) return nullptr;
   TComPtr<IClassFactory> factory;
-  if (FAILED(getClassObject(clsid, uuidof<IClassFactory>(), factory.PutVoid())) || !factory) return nullptr;
+  if (FAILED(GetClassObjectFromLibrary(libraryPath, clsid, uuidof<IClassFactory>(), factory.PutVoid())) ||
+      !factory)
+    return nullptr;
   TComPtr<IUnknown> object;
   if (FAILED(factory->CreateInstance(nullptr, uuidof<IUnknown>(), object.PutVoid()))) return nullptr;
   return object;

@@ -21,7 +21,14 @@ thread_local TApartment tApartment;
 HRESULT GetInprocClassObject(REFCLSID clsid, REFIID iid, void** object) {
   const std::optional<std::string> library = FindInprocServer(clsid);
   if (!library) return REGDB_E_CLASSNOTREG;
-  const HMODULE module = LoadLibrary(FromUtf8(*library));
+  return GetClassObjectFromLibrary(FromUtf8(*library), clsid, iid, object);
+}
+
+}  // namespace
+
+HRESULT GetClassObjectFromLibrary(std::u16string_view libraryPath, REFCLSID clsid, REFIID iid,
+                                  void** object) {
+  const HMODULE module = LoadLibrary(libraryPath);
   if (!module) return E_MOD_NOT_FOUND;
   const auto getClassObject =
       reinterpret_cast<TDllGetClassObject>(GetProcAddress(module, "DllGetClassObject"));
@@ -30,8 +37,6 @@ HRESULT GetInprocClassObject(REFCLSID clsid, REFIID iid, void** object) {
   if (FAILED(result) && *object) *object = nullptr;
   return result;
 }
-
-}  // namespace
 
 HRESULT CoInitializeEx(void* reserved, DWORD coInit) {
   if (reserved) return E_INVALIDARG;

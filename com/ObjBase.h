@@ -1,6 +1,8 @@
 // COM on a thread, and creation of registered classes.
 #pragma once
 
+#include <string_view>
+
 #include "Unknwn.h"
 #include "WTypes.h"
 
@@ -47,6 +49,10 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFI
 //   extern "C" td::HRESULT DllRegisterServer();
 //   extern "C" td::HRESULT DllUnregisterServer();
 using TDllGetClassObject = HRESULT(STDMETHODCALLTYPE*)(REFCLSID clsid, REFIID iid, void** object);
+
+// The class object of clsid from a library loaded by path, without registration: E_MOD_NOT_FOUND when
+// the library cannot be loaded, CO_E_ERRORINDLL when it lacks DllGetClassObject, else what that returns.
+HRESULT GetClassObjectFromLibrary(std::u16string_view libraryPath, REFCLSID clsid, REFIID iid, void** object);
 using TDllRegisterServer = HRESULT(STDMETHODCALLTYPE*)();
 
 // Initialises COM on the calling thread as a single-threaded apartment for its lifetime.
