@@ -4,6 +4,10 @@ target_compile_options(trialdesk_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
   -Wunused -Woverloaded-virtual -Wconversion -Wsign-conversion -Wnull-dereference
   -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s string copies at -O3 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(trialdesk_warnings INTERFACE -Wno-restrict)
+endif()
 if(TRIALDESK_WERROR)
   target_compile_options(trialdesk_warnings INTERFACE -Werror)
 endif()
