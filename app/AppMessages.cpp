@@ -1,4 +1,4 @@
-#include "AppMessages.h"
+#include "app/AppMessages.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "SideBySide.h"
+#include "app/SideBySide.h"
 
-#include "ObjBase.h"
-#include "OleAuto.h"
-#include "Paths.h"
-#include "TextCompare.h"
-#include "TypeLib.h"
+#include "com/ObjBase.h"
+#include "com/OleAuto.h"
+#include "com/TypeLib.h"
+#include "platform/Paths.h"
+#include "platform/TextCompare.h"
 
 namespace td {
 

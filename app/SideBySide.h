@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ComPtr.h"
-#include "SysUtils.h"
+#include "com/ComPtr.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

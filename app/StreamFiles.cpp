@@ -1,12 +1,12 @@
-#include "StreamFiles.h"
+#include "app/StreamFiles.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Classes.h"
-#include "Files.h"
-#include "StreamAdapters.h"
+#include "com/StreamAdapters.h"
+#include "platform/Classes.h"
+#include "platform/Files.h"
 
 namespace td {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "ComPtr.h"
-#include "ObjIdl.h"
+#include "com/ComPtr.h"
+#include "com/ObjIdl.h"
 
 namespace td {
 

@@ -1,7 +1,7 @@
-#include "Tabulon_TLB.h"
+#include "app/Tabulon_TLB.h"
 
-#include "ComError.h"
-#include "ObjBase.h"
+#include "com/ComError.h"
+#include "com/ObjBase.h"
 
 namespace td {
 

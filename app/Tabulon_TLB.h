@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "ComPtr.h"
-#include "TabulonXIntf.h"
+#include "com/ComPtr.h"
+#include "component/intf/TabulonXIntf.h"
 
 namespace td {
 

@@ -1,9 +1,9 @@
 // The program entry: the application with COM on the main thread, the one window, the event loop.
 #include <QApplication>
 
-#include "ObjBase.h"
-#include "Paths.h"
-#include "uTrialdesk.h"
+#include "app/uTrialdesk.h"
+#include "com/ObjBase.h"
+#include "platform/Paths.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

@@ -1,16 +1,16 @@
-#include "uTrialdesk.h"
+#include "app/uTrialdesk.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "AppMessages.h"
-#include "ComError.h"
-#include "Files.h"
-#include "SideBySide.h"
-#include "StreamFiles.h"
-#include "XMLIni.h"
+#include "app/AppMessages.h"
+#include "app/SideBySide.h"
+#include "app/StreamFiles.h"
+#include "com/ComError.h"
+#include "platform/Files.h"
+#include "settings/XMLIni.h"
 
 namespace td {
 

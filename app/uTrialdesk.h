@@ -4,9 +4,9 @@
 
 #include <QWidget>
 
-#include "ComPtr.h"
-#include "SysUtils.h"
-#include "Tabulon_TLB.h"
+#include "app/Tabulon_TLB.h"
+#include "com/ComPtr.h"
+#include "platform/SysUtils.h"
 
 class QLabel;
 class QLineEdit;

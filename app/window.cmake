@@ -6,7 +6,6 @@ add_library(td_window STATIC
   StreamFiles.cpp
   uTrialdesk.cpp)
 set_target_properties(td_window PROPERTIES AUTOMOC ON)
-target_include_directories(td_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(td_window PUBLIC td_app td_settings td_com td_platform Qt6::Widgets
   PRIVATE trialdesk_warnings)
 

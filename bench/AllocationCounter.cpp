@@ -1,7 +1,7 @@
 // Replaces malloc, calloc, realloc, free and the aligned allocators by thin wrappers over the C
 // library's own implementation (its __libc_* entry points) that keep a running total of the bytes in
 // use and its peak. The benchmark program is single-threaded, so plain counters suffice.
-#include "AllocationCounter.h"
+#include "bench/AllocationCounter.h"
 
 #include <malloc.h>
 

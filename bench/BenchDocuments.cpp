@@ -1,4 +1,4 @@
-#include "BenchDocuments.h"
+#include "bench/BenchDocuments.h"
 
 #include <cstdint>
 #include <map>

@@ -9,8 +9,8 @@
 #include <pugixml.hpp>
 #include <string>
 
-#include "FormatSettings.h"
-#include "xXML.h"
+#include "platform/FormatSettings.h"
+#include "xml/xXML.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "OleAuto.h"
-#include "XMLIni.h"
+#include "com/OleAuto.h"
+#include "settings/XMLIni.h"
 
 namespace {
 

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "AllocationCounter.h"
-#include "BenchDocuments.h"
-#include "FormatSettings.h"
-#include "xXML.h"
+#include "bench/AllocationCounter.h"
+#include "bench/BenchDocuments.h"
+#include "platform/FormatSettings.h"
+#include "xml/xXML.h"
 
 namespace bench {
 

@@ -1,11 +1,11 @@
-#include "ClassRegistry.h"
+#include "com/ClassRegistry.h"
 
 #include <cstdlib>
 #include <fstream>
 
-#include "DrivePaths.h"
-#include "Files.h"
-#include "TextCompare.h"
+#include "platform/DrivePaths.h"
+#include "platform/Files.h"
+#include "platform/TextCompare.h"
 
 namespace td {
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
-#include "Guid.h"
-#include "HResult.h"
+#include "com/Guid.h"
+#include "com/HResult.h"
 
 namespace td {
 

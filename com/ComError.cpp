@@ -1,9 +1,9 @@
-#include "ComError.h"
+#include "com/ComError.h"
 
 #include <cstdio>
 #include <unordered_map>
 
-#include "OleAuto.h"
+#include "com/OleAuto.h"
 
 namespace td {
 

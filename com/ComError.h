@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "HResult.h"
-#include "SysUtils.h"
+#include "com/HResult.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

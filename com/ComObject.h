@@ -5,8 +5,8 @@
 #include <atomic>
 #include <type_traits>
 
-#include "ComPtr.h"
-#include "Unknwn.h"
+#include "com/ComPtr.h"
+#include "com/Unknwn.h"
 
 namespace td {
 

@@ -5,8 +5,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "ComError.h"
-#include "Unknwn.h"
+#include "com/ComError.h"
+#include "com/Unknwn.h"
 
 namespace td {
 

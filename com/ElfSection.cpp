@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "TypeLibReader.h"
+#include "com/TypeLibReader.h"
 
 namespace td::typelib {
 

@@ -1,8 +1,8 @@
-#include "Guid.h"
+#include "com/Guid.h"
 
 #include <cstdio>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

@@ -1,8 +1,8 @@
-#include "Libraries.h"
+#include "com/Libraries.h"
 
 #include <dlfcn.h>
 
-#include "Files.h"
+#include "platform/Files.h"
 
 namespace td {
 

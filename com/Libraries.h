@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "HResult.h"
+#include "com/HResult.h"
 
 namespace td {
 

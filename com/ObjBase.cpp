@@ -1,11 +1,11 @@
-#include "ObjBase.h"
+#include "com/ObjBase.h"
 
 #include <string>
 
-#include "ClassRegistry.h"
-#include "ComPtr.h"
-#include "Libraries.h"
-#include "SysUtils.h"
+#include "com/ClassRegistry.h"
+#include "com/ComPtr.h"
+#include "com/Libraries.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

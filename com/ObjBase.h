@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "Unknwn.h"
-#include "WTypes.h"
+#include "com/Unknwn.h"
+#include "com/WTypes.h"
 
 namespace td {
 

@@ -1,8 +1,8 @@
 // COM streams: ISequentialStream and IStream in their slot order.
 #pragma once
 
-#include "Unknwn.h"
-#include "WTypes.h"
+#include "com/Unknwn.h"
+#include "com/WTypes.h"
 
 namespace td {
 

@@ -1,11 +1,11 @@
-#include "OleAuto.h"
+#include "com/OleAuto.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "ComObject.h"
+#include "com/ComObject.h"
 
 namespace td {
 

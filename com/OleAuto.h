@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "ComPtr.h"
-#include "SysUtils.h"
-#include "Unknwn.h"
-#include "WTypes.h"
+#include "com/ComPtr.h"
+#include "com/Unknwn.h"
+#include "com/WTypes.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "HResult.h"
+#include "com/HResult.h"
 
 namespace td {
 

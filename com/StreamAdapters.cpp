@@ -1,4 +1,4 @@
-#include "StreamAdapters.h"
+#include "com/StreamAdapters.h"
 
 #include <algorithm>
 #include <limits>

@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "Classes.h"
-#include "ComObject.h"
-#include "ObjIdl.h"
+#include "com/ComObject.h"
+#include "com/ObjIdl.h"
+#include "platform/Classes.h"
 
 namespace td {
 

@@ -1,4 +1,4 @@
-#include "TypeLib.h"
+#include "com/TypeLib.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "ComObject.h"
-#include "Files.h"
-#include "TypeLibImage.h"
-#include "TypeLibReader.h"
+#include "com/ComObject.h"
+#include "com/TypeLibImage.h"
+#include "com/TypeLibReader.h"
+#include "platform/Files.h"
 
 namespace td {
 

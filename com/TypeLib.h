@@ -5,9 +5,9 @@
 // ReleaseTypeAttr. The other methods answer E_NOTIMPL.
 #pragma once
 
-#include "OleAuto.h"
-#include "Unknwn.h"
-#include "WTypes.h"
+#include "com/OleAuto.h"
+#include "com/Unknwn.h"
+#include "com/WTypes.h"
 
 namespace td {
 

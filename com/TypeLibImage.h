@@ -28,7 +28,7 @@
 #include <span>
 #include <string_view>
 
-#include "TypeLib.h"
+#include "com/TypeLib.h"
 
 namespace td::typelib {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ComPtr.h"
-#include "TypeLib.h"
+#include "com/ComPtr.h"
+#include "com/TypeLib.h"
 
 namespace td::typelib {
 

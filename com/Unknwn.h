@@ -3,9 +3,9 @@
 // nobody deletes an object through an interface).
 #pragma once
 
-#include "Guid.h"
-#include "HResult.h"
-#include "WTypes.h"
+#include "com/Guid.h"
+#include "com/HResult.h"
+#include "com/WTypes.h"
 
 // Every interface declares its identifier as `static constexpr GUID Iid`.
 

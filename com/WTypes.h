@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "HResult.h"
+#include "com/HResult.h"
 
 namespace td {
 

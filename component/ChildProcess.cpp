@@ -1,4 +1,4 @@
-#include "ChildProcess.h"
+#include "component/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 extern char** environ;
 

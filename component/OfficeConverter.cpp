@@ -1,4 +1,4 @@
-#include "OfficeConverter.h"
+#include "component/OfficeConverter.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ChildProcess.h"
-#include "Files.h"
+#include "component/ChildProcess.h"
+#include "platform/Files.h"
 
 namespace td {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

@@ -1,9 +1,9 @@
 // The in-process server: the embedded type library, the class factory and the library's exports.
-#include "ClassRegistry.h"
-#include "ComObject.h"
-#include "Libraries.h"
-#include "TabulonX.h"
-#include "TypeLibImage.h"
+#include "com/ClassRegistry.h"
+#include "com/ComObject.h"
+#include "com/Libraries.h"
+#include "com/TypeLibImage.h"
+#include "component/TabulonX.h"
 
 namespace td::tabulon {
 

@@ -1,12 +1,12 @@
-#include "TabulonX.h"
+#include "component/TabulonX.h"
 
 #include <array>
 #include <memory>
 #include <new>
 
-#include "ComError.h"
-#include "StreamAdapters.h"
-#include "TextCompare.h"
+#include "com/ComError.h"
+#include "com/StreamAdapters.h"
+#include "platform/TextCompare.h"
 
 namespace td::tabulon {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ComObject.h"
-#include "OfficeConverter.h"
-#include "TabulonXIntf.h"
+#include "com/ComObject.h"
+#include "component/OfficeConverter.h"
+#include "component/intf/TabulonXIntf.h"
 
 namespace td::tabulon {
 

@@ -1,12 +1,12 @@
-#include "XmlRoundTrip.h"
+#include "fuzz/XmlRoundTrip.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "FormatSettings.h"
-#include "xXML.h"
+#include "platform/FormatSettings.h"
+#include "xml/xXML.h"
 
 namespace td::fuzz {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "TypeLibReader.h"
+#include "com/TypeLibReader.h"
 
 namespace {
 

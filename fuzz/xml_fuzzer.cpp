@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "XmlRoundTrip.h"
+#include "fuzz/XmlRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   td::fuzz::XmlRoundTrip(std::string_view(reinterpret_cast<const char*>(data), size));

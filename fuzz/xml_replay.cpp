@@ -6,7 +6,7 @@
 #include <iostream>
 #include <vector>
 
-#include "XmlRoundTrip.h"
+#include "fuzz/XmlRoundTrip.h"
 
 namespace {
 

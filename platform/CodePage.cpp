@@ -1,8 +1,8 @@
-#include "CodePage.h"
+#include "platform/CodePage.h"
 
 #include <unicode/ucnv.h>
 
-#include "LocaleState.h"
+#include "platform/LocaleState.h"
 
 namespace td {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

@@ -1,4 +1,4 @@
-#include "DateUtils.h"
+#include "platform/DateUtils.h"
 
 #include <cmath>
 #include <cstdint>

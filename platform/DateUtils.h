@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "FormatSettings.h"
-#include "SysUtils.h"
+#include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

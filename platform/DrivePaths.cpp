@@ -1,4 +1,4 @@
-#include "DrivePaths.h"
+#include "platform/DrivePaths.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 
@@ -53,7 +53,6 @@ fs::path HomeFolder() {
   if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
   return "/";
 }
-
 
 fs::path DriveTableFolder() {
   if (auto folder = EnvironmentPath("TRIALDESK_DRIVES")) return *folder;

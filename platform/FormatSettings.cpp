@@ -1,4 +1,4 @@
-#include "FormatSettings.h"
+#include "platform/FormatSettings.h"
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/smpdtfmt.h>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "LocaleState.h"
+#include "platform/LocaleState.h"
 
 namespace td {
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "CodePage.h"
-#include "FormatSettings.h"
+#include "platform/CodePage.h"
+#include "platform/FormatSettings.h"
 
 namespace td {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "FormatSettings.h"
-#include "SysUtils.h"
+#include "platform/FormatSettings.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

@@ -1,6 +1,6 @@
-#include "TextCompare.h"
+#include "platform/TextCompare.h"
 
-#include "LocaleState.h"
+#include "platform/LocaleState.h"
 
 namespace td {
 

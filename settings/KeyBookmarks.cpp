@@ -1,4 +1,4 @@
-#include "KeyBookmarks.h"
+#include "settings/KeyBookmarks.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "xXML.h"
+#include "xml/xXML.h"
 
 namespace td {
 

@@ -1,14 +1,14 @@
-#include "XMLIni.h"
+#include "settings/XMLIni.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "CodePage.h"
-#include "DelimitedWords.h"
-#include "Files.h"
-#include "Paths.h"
-#include "SafeCall.h"
-#include "XMLImpl.h"
+#include "com/SafeCall.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "xml/DelimitedWords.h"
+#include "xml/XMLImpl.h"
 
 namespace td {
 

@@ -13,12 +13,12 @@
 
 #include <string_view>
 
-#include "Classes.h"
-#include "ComObject.h"
-#include "KeyBookmarks.h"
-#include "SysUtils.h"
-#include "XMLIniIntf.h"
-#include "xXML.h"
+#include "com/ComObject.h"
+#include "platform/Classes.h"
+#include "platform/SysUtils.h"
+#include "settings/KeyBookmarks.h"
+#include "settings/XMLIniIntf.h"
+#include "xml/xXML.h"
 
 namespace td {
 

@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "OleAuto.h"
-#include "Unknwn.h"
-#include "xXMLIntf.h"
+#include "com/OleAuto.h"
+#include "com/Unknwn.h"
+#include "xml/xXMLIntf.h"
 
 namespace td {
 

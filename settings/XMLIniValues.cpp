@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "CodePage.h"
-#include "DelimitedWords.h"
-#include "SafeCall.h"
-#include "XMLImpl.h"
-#include "XMLIni.h"
+#include "com/SafeCall.h"
+#include "platform/CodePage.h"
+#include "settings/XMLIni.h"
+#include "xml/DelimitedWords.h"
+#include "xml/XMLImpl.h"
 
 namespace td {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "ComError.h"
-#include "Files.h"
-#include "Libraries.h"
-#include "ObjBase.h"
+#include "com/ComError.h"
+#include "com/Libraries.h"
+#include "com/ObjBase.h"
+#include "platform/Files.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "CodePage.h"
-#include "Files.h"
-#include "OleAuto.h"
-#include "XMLImpl.h"
-#include "XMLIni.h"
-#include "xXML.h"
+#include "com/OleAuto.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "settings/XMLIni.h"
+#include "xml/XMLImpl.h"
+#include "xml/xXML.h"
 
 namespace {
 

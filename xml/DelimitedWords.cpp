@@ -1,4 +1,4 @@
-#include "DelimitedWords.h"
+#include "xml/DelimitedWords.h"
 
 namespace td {
 

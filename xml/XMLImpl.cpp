@@ -1,10 +1,10 @@
-#include "XMLImpl.h"
+#include "xml/XMLImpl.h"
 
 #include <algorithm>
 #include <string>
 
-#include "CodePage.h"
-#include "NumberText.h"
+#include "platform/CodePage.h"
+#include "platform/NumberText.h"
 
 namespace td {
 

@@ -3,9 +3,9 @@
 // a view to its node.
 #pragma once
 
-#include "ComObject.h"
-#include "xXML.h"
-#include "xXMLIntf.h"
+#include "com/ComObject.h"
+#include "xml/xXML.h"
+#include "xml/xXMLIntf.h"
 
 namespace td {
 

@@ -14,14 +14,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Classes.h"
-#include "ComObject.h"
-#include "ComPtr.h"
-#include "DateUtils.h"
-#include "DelimitedWords.h"
-#include "Sets.h"
-#include "SysUtils.h"
-#include "Unknwn.h"
+#include "com/ComObject.h"
+#include "com/ComPtr.h"
+#include "com/Unknwn.h"
+#include "platform/Classes.h"
+#include "platform/DateUtils.h"
+#include "platform/Sets.h"
+#include "platform/SysUtils.h"
+#include "xml/DelimitedWords.h"
 
 namespace td {
 

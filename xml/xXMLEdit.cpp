@@ -1,7 +1,7 @@
 // Structural edits: adding, inserting, deleting, re-parenting, moving, copying and merging nodes.
 #include <algorithm>
 
-#include "xXML.h"
+#include "xml/xXML.h"
 
 namespace td {
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "ComPtr.h"
-#include "DateUtils.h"
-#include "SysUtils.h"
-#include "Unknwn.h"
+#include "com/ComPtr.h"
+#include "com/Unknwn.h"
+#include "platform/DateUtils.h"
+#include "platform/SysUtils.h"
 
 namespace td {
 

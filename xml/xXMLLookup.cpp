@@ -1,10 +1,10 @@
 // Attribute access, lookup by name, attribute and path, positions and the comparison helpers.
 #include <algorithm>
 
-#include "CodePage.h"
-#include "SafeCall.h"
-#include "TextCompare.h"
-#include "xXML.h"
+#include "com/SafeCall.h"
+#include "platform/CodePage.h"
+#include "platform/TextCompare.h"
+#include "xml/xXML.h"
 
 namespace td {
 

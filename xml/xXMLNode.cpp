@@ -1,9 +1,9 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
 
-#include "CodePage.h"
-#include "TextCompare.h"
-#include "xXML.h"
+#include "platform/CodePage.h"
+#include "platform/TextCompare.h"
+#include "xml/xXML.h"
 
 namespace td {
 

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "CodePage.h"
-#include "Files.h"
-#include "TextCompare.h"
-#include "xXML.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "platform/TextCompare.h"
+#include "xml/xXML.h"
 
 namespace td {
 

@@ -3,10 +3,10 @@
 #include <climits>
 #include <cmath>
 
-#include "CodePage.h"
-#include "NumberText.h"
-#include "TextCompare.h"
-#include "xXML.h"
+#include "platform/CodePage.h"
+#include "platform/NumberText.h"
+#include "platform/TextCompare.h"
+#include "xml/xXML.h"
 
 namespace td {
 

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "CodePage.h"
-#include "Files.h"
-#include "xXML.h"
+#include "platform/CodePage.h"
+#include "platform/Files.h"
+#include "xml/xXML.h"
 
 namespace td {
 

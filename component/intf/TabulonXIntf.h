@@ -2,8 +2,8 @@
 // component and its callers, one declaration for both.
 #pragma once
 
-#include "ObjIdl.h"
-#include "OleAuto.h"
+#include "com/ObjIdl.h"
+#include "com/OleAuto.h"
 
 namespace td {
 

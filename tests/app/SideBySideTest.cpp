@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Paths.h"
-#include "SideBySide.h"
-#include "Tabulon_TLB.h"
-#include "TempDir.h"
-#include "TypeLibImage.h"
+#include "app/SideBySide.h"
+#include "app/Tabulon_TLB.h"
+#include "com/TypeLibImage.h"
+#include "platform/Paths.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

@@ -3,15 +3,15 @@
 
 #include <optional>
 
-#include "ClassRegistry.h"
-#include "Classes.h"
-#include "Libraries.h"
-#include "ObjBase.h"
-#include "Paths.h"
-#include "SideBySide.h"
-#include "StreamAdapters.h"
-#include "Tabulon_TLB.h"
-#include "TempDir.h"
+#include "app/SideBySide.h"
+#include "app/Tabulon_TLB.h"
+#include "com/ClassRegistry.h"
+#include "com/Libraries.h"
+#include "com/ObjBase.h"
+#include "com/StreamAdapters.h"
+#include "platform/Classes.h"
+#include "platform/Paths.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

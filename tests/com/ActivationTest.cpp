@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "ClassRegistry.h"
-#include "ComError.h"
-#include "EnvironmentGuard.h"
-#include "Libraries.h"
-#include "ObjBase.h"
-#include "TempDir.h"
-#include "TestServer.h"
+#include "com/ClassRegistry.h"
+#include "com/ComError.h"
+#include "com/Libraries.h"
+#include "com/ObjBase.h"
+#include "tests/com/TestServer.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

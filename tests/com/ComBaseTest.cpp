@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "ComError.h"
-#include "ComObject.h"
-#include "ComPtr.h"
-#include "SafeCall.h"
+#include "com/ComError.h"
+#include "com/ComObject.h"
+#include "com/ComPtr.h"
+#include "com/SafeCall.h"
 
 namespace td {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <thread>
 
-#include "ComError.h"
-#include "OleAuto.h"
+#include "com/ComError.h"
+#include "com/OleAuto.h"
 
 namespace td {
 namespace {

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "EnvironmentGuard.h"
-#include "Guid.h"
-#include "TempDir.h"
-#include "TestServer.h"
+#include "com/Guid.h"
+#include "tests/com/TestServer.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

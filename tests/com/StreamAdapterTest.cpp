@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ComError.h"
-#include "StreamAdapters.h"
+#include "com/ComError.h"
+#include "com/StreamAdapters.h"
 
 namespace td {
 namespace {

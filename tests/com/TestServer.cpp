@@ -1,11 +1,11 @@
 // A small in-process server for the COM tests: an embedded type library, a class factory and the
 // registration entry points, loaded through the real dynamic loader.
-#include "TestServer.h"
+#include "tests/com/TestServer.h"
 
-#include "ClassRegistry.h"
-#include "ComObject.h"
-#include "Libraries.h"
-#include "TypeLibImage.h"
+#include "com/ClassRegistry.h"
+#include "com/ComObject.h"
+#include "com/Libraries.h"
+#include "com/TypeLibImage.h"
 
 namespace td::test {
 namespace {

@@ -1,8 +1,8 @@
 // The interface and identities of the test server module built beside the COM tests.
 #pragma once
 
-#include "OleAuto.h"
-#include "Unknwn.h"
+#include "com/OleAuto.h"
+#include "com/Unknwn.h"
 
 namespace td::test {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "TempDir.h"
-#include "TestServer.h"
-#include "TypeLibImage.h"
-#include "TypeLibReader.h"
+#include "com/TypeLibImage.h"
+#include "com/TypeLibReader.h"
+#include "tests/com/TestServer.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

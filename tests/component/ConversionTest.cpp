@@ -1,10 +1,10 @@
 // Real conversions through the installed office suite: slow (seconds each), so there are few of them.
 #include <gtest/gtest.h>
 
-#include "Classes.h"
-#include "StreamAdapters.h"
-#include "TabulonLoader.h"
-#include "TempDir.h"
+#include "com/StreamAdapters.h"
+#include "platform/Classes.h"
+#include "tests/component/TabulonLoader.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "FakeOffice.h"
-#include "OfficeConverter.h"
-#include "TempDir.h"
+#include "component/OfficeConverter.h"
+#include "tests/component/FakeOffice.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

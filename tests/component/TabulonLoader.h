@@ -1,8 +1,8 @@
 // The built component, loaded the way a program loads it, and a new converter object from it.
 #pragma once
 
-#include "Libraries.h"
-#include "TabulonXIntf.h"
+#include "com/Libraries.h"
+#include "component/intf/TabulonXIntf.h"
 
 namespace td::test {
 

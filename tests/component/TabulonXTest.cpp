@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "Classes.h"
-#include "FakeOffice.h"
-#include "StreamAdapters.h"
-#include "TabulonLoader.h"
-#include "TempDir.h"
-#include "TypeLib.h"
+#include "com/StreamAdapters.h"
+#include "com/TypeLib.h"
+#include "platform/Classes.h"
+#include "tests/component/FakeOffice.h"
+#include "tests/component/TabulonLoader.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "DrivePaths.h"
-#include "EnvironmentGuard.h"
-#include "Files.h"
-#include "TempDir.h"
+#include "platform/DrivePaths.h"
+#include "platform/Files.h"
+#include "tests/support/EnvironmentGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <filesystem>
 
-#include "Classes.h"
-#include "Files.h"
-#include "TempDir.h"
+#include "platform/Classes.h"
+#include "platform/Files.h"
+#include "tests/support/TempDir.h"
 
 namespace td {
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "DateUtils.h"
-#include "NumberText.h"
+#include "platform/DateUtils.h"
+#include "platform/NumberText.h"
 
 namespace td {
 namespace {

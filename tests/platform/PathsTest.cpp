@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 namespace td {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "CodePage.h"
-#include "FormatSettingsGuard.h"
-#include "SysUtils.h"
-#include "TextCompare.h"
+#include "platform/CodePage.h"
+#include "platform/SysUtils.h"
+#include "platform/TextCompare.h"
+#include "tests/support/FormatSettingsGuard.h"
 
 namespace td {
 namespace {

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "Classes.h"
-#include "OleAuto.h"
-#include "XMLImpl.h"
-#include "XMLIni.h"
-#include "XMLIniIntf.h"
+#include "com/OleAuto.h"
+#include "platform/Classes.h"
+#include "settings/XMLIni.h"
+#include "settings/XMLIniIntf.h"
+#include "xml/XMLImpl.h"
 
 namespace td::test {
 

@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "Files.h"
-#include "FormatSettingsGuard.h"
-#include "IniTestSupport.h"
-#include "TempDir.h"
+#include "platform/Files.h"
+#include "tests/settings/IniTestSupport.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace td::test {
 namespace {

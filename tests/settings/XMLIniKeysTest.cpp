@@ -2,9 +2,9 @@
 // document.
 #include <gtest/gtest.h>
 
-#include "FormatSettingsGuard.h"
-#include "IniTestSupport.h"
-#include "TempDir.h"
+#include "tests/settings/IniTestSupport.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/TempDir.h"
 
 namespace td::test {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <climits>
 
-#include "FormatSettingsGuard.h"
-#include "IniTestSupport.h"
+#include "tests/settings/IniTestSupport.h"
+#include "tests/support/FormatSettingsGuard.h"
 
 namespace td::test {
 namespace {

@@ -2,7 +2,7 @@
 // depends on the machine's locale.
 #pragma once
 
-#include "FormatSettings.h"
+#include "platform/FormatSettings.h"
 
 namespace td::test {
 

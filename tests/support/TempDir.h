@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "SysUtils.h"
+#include "platform/SysUtils.h"
 
 namespace td::test {
 

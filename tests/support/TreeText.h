@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "CodePage.h"
-#include "xXML.h"
+#include "platform/CodePage.h"
+#include "xml/xXML.h"
 
 namespace td::test {
 

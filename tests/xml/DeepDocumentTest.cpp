@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "FormatSettingsGuard.h"
-#include "xXML.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "xml/xXML.h"
 
 namespace td {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "FormatSettingsGuard.h"
-#include "xXML.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "xml/xXML.h"
 
 namespace td {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "ComError.h"
-#include "FormatSettingsGuard.h"
-#include "TextCompare.h"
-#include "TreeText.h"
-#include "xXML.h"
+#include "com/ComError.h"
+#include "platform/TextCompare.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/TreeText.h"
+#include "xml/xXML.h"
 
 namespace td {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <functional>
 
-#include "FormatSettingsGuard.h"
-#include "TempDir.h"
-#include "TreeText.h"
-#include "XMLImpl.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TreeText.h"
+#include "xml/XMLImpl.h"
 
 namespace td {
 namespace {

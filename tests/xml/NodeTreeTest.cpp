@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FormatSettingsGuard.h"
-#include "xXML.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "xml/xXML.h"
 
 namespace td {
 namespace {

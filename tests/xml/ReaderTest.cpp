@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "FormatSettingsGuard.h"
-#include "TempDir.h"
-#include "TreeText.h"
-#include "xXML.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TreeText.h"
+#include "xml/xXML.h"
 
 namespace td {
 namespace {

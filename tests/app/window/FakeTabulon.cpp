@@ -1,9 +1,9 @@
 // A converter library for the window's tests: it converts nothing, records every call in its shared
 // state and answers as that state says. Registered under the real class id by the tests.
-#include "ComObject.h"
-#include "FakeTabulonState.h"
-#include "StreamAdapters.h"
-#include "Tabulon_TLB.h"
+#include "app/Tabulon_TLB.h"
+#include "com/ComObject.h"
+#include "com/StreamAdapters.h"
+#include "tests/app/window/FakeTabulonState.h"
 
 namespace td::test {
 namespace {

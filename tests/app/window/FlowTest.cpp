@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "Files.h"
-#include "StreamAdapters.h"
-#include "StreamFiles.h"
-#include "WindowTestSupport.h"
+#include "app/StreamFiles.h"
+#include "com/StreamAdapters.h"
+#include "platform/Files.h"
+#include "tests/app/window/WindowTestSupport.h"
 
 namespace td::test {
 

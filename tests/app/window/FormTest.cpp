@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "WindowTestSupport.h"
+#include "tests/app/window/WindowTestSupport.h"
 
 namespace td::test {
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "WindowTestSupport.h"
+#include "tests/app/window/WindowTestSupport.h"
 
 namespace td::test {
 

@@ -9,14 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "AppMessages.h"
-#include "ClassRegistry.h"
-#include "FakeTabulonState.h"
-#include "Libraries.h"
-#include "ObjBase.h"
-#include "Tabulon_TLB.h"
-#include "TempDir.h"
-#include "uTrialdesk.h"
+#include "app/AppMessages.h"
+#include "app/Tabulon_TLB.h"
+#include "app/uTrialdesk.h"
+#include "com/ClassRegistry.h"
+#include "com/Libraries.h"
+#include "com/ObjBase.h"
+#include "tests/app/window/FakeTabulonState.h"
+#include "tests/support/TempDir.h"
 
 namespace td::test {
 
