@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang-14 libclang-rt-14-dev clang-format
+  build-essential cmake ninja-build pkg-config ccache clang-14 libclang-rt-14-dev clang-format
   libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libtinyxml2-dev libxml2-dev
   qt6-base-dev xvfb xauth fonts-dejavu-extra

@@ -4,6 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+# Rebuilds of an unchanged tree (CI after a local run) come from the compiler cache.
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan --parallel 2 "$@"
