@@ -10,6 +10,20 @@ namespace td {
 // The three edits of the window.
 enum class TFormText { Source, Dest, Params };
 
+// Of three things standing for the edits, the one that stands for edit.
+template <typename T>
+T PickForText(TFormText edit, T source, T dest, T params) {
+  switch (edit) {
+    case TFormText::Source:
+      return source;
+    case TFormText::Dest:
+      return dest;
+    case TFormText::Params:
+      break;
+  }
+  return params;
+}
+
 // What the flows need from a window face.
 class TFormView {
  public:

@@ -107,15 +107,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QLineEdit* TForm1::Edit(TFormText edit) const {
-  switch (edit) {
-    case TFormText::Source:
-      return edSrc;
-    case TFormText::Dest:
-      return edDest;
-    case TFormText::Params:
-      break;
-  }
-  return edParams;
+  return PickForText(edit, edSrc, edDest, edParams);
 }
 
 UnicodeString TForm1::GetText(TFormText edit) const {
