@@ -41,18 +41,9 @@ HINSTANCE Instance() {
   return GetModuleHandleW(nullptr);
 }
 
-void RegisterWindowClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = DefWindowProcW;  // replaced per window once its object is known
-    windowClass.hInstance = Instance();
-    windowClass.hCursor = SystemCursor(IDC_ARROW);
-    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    windowClass.lpszClassName = kWindowClass;
-    return RegisterClassExW(&windowClass) != 0;
-  }();
-  (void)registered;
+int CALLBACK NoteFontFound(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;  // one is enough
 }
 
 bool FontInstalled(const wchar_t* face) {
@@ -61,13 +52,7 @@ bool FontInstalled(const wchar_t* face) {
   wcsncpy(wanted.lfFaceName, face, LF_FACESIZE - 1);
   bool found = false;
   if (HDC dc = GetDC(nullptr)) {
-    EnumFontFamiliesExW(
-        dc, &wanted,
-        [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM context) -> int {
-          *reinterpret_cast<bool*>(context) = true;
-          return 0;
-        },
-        reinterpret_cast<LPARAM>(&found), 0);
+    EnumFontFamiliesExW(dc, &wanted, NoteFontFound, reinterpret_cast<LPARAM>(&found), 0);
     ReleaseDC(nullptr, dc);
   }
   return found;
@@ -119,6 +104,29 @@ TForm1::TForm1(UnicodeString programFolder)
   FFlows.FormCreate();
 }
 
+void TForm1::RegisterWindowClass() {
+  static const bool registered = [] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &TForm1::WindowProc;
+    windowClass.hInstance = Instance();
+    windowClass.hCursor = SystemCursor(IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = kWindowClass;
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  (void)registered;
+}
+
+// The window is detached from this object before it goes, so that none of its last messages reach
+// an object being destroyed.
+TForm1::~TForm1() {
+  if (const HWND window = FHandle.release()) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    DestroyWindow(window);
+  }
+}
+
 void TForm1::CreateMainWindow() {
   RegisterWindowClass();
   constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -128,8 +136,8 @@ void TForm1::CreateMainWindow() {
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 Instance(), nullptr));
   if (!FHandle) throw Exception("The window could not be created");
+  // From here on the window's messages reach this object.
   SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TForm1::WindowProc));
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
 }
 
@@ -197,7 +205,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       PostQuitMessage(0);
       break;
     case WM_NCDESTROY:
-      // The window is gone (closed by the user): nothing is left to destroy.
+      // Closed by the user: the window is gone, nothing is left to destroy.
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
       (void)FHandle.release();
       break;

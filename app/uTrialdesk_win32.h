@@ -31,7 +31,7 @@ class TForm1 : private TFormView {
   explicit TForm1(UnicodeString programFolder);
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;
-  ~TForm1() override = default;
+  ~TForm1() override;
 
   // The main window; null once it has been closed.
   HWND Handle() const { return FHandle.get(); }
@@ -48,6 +48,7 @@ class TForm1 : private TFormView {
   HWND bnTest = nullptr;
 
  private:
+  static void RegisterWindowClass();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateMainWindow();
