@@ -34,11 +34,15 @@ install(DIRECTORY platform com xml settings
 
 set(cmakePackageDir ${CMAKE_INSTALL_LIBDIR}/cmake/Trialdesk)
 install(EXPORT TrialdeskTargets NAMESPACE Trialdesk:: DESTINATION ${cmakePackageDir} COMPONENT Development)
+# ICU is used inside td_platform only (not on Windows); static libraries pass it on to their users.
 get_target_property(platformType td_platform TYPE)
-if(platformType STREQUAL "STATIC_LIBRARY")
-  set(TRIALDESK_STATIC ON)
-else()
-  set(TRIALDESK_STATIC OFF)
+set(TRIALDESK_FIND_ICU OFF)
+set(PKGCONFIG_ICU_LINE "")
+if(NOT WIN32 AND platformType STREQUAL "STATIC_LIBRARY")
+  set(TRIALDESK_FIND_ICU ON)
+  set(PKGCONFIG_ICU_LINE "Requires: icu-uc icu-i18n")
+elseif(NOT WIN32)
+  set(PKGCONFIG_ICU_LINE "Requires.private: icu-uc icu-i18n")
 endif()
 configure_package_config_file(cmake/TrialdeskConfig.cmake.in ${PROJECT_BINARY_DIR}/TrialdeskConfig.cmake
   INSTALL_DESTINATION ${cmakePackageDir})
@@ -50,33 +54,33 @@ install(FILES ${PROJECT_BINARY_DIR}/TrialdeskConfig.cmake ${PROJECT_BINARY_DIR}/
 # The pkg-config file finds its prefix from its own place, so the tree can be moved or packaged.
 set(pkgconfigDir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 file(RELATIVE_PATH PKGCONFIG_PREFIX_FROM_FILE "/${pkgconfigDir}" "/")
-if(TRIALDESK_STATIC)
-  set(PKGCONFIG_ICU_FIELD "Requires")  # linked into every user of the static libraries
-else()
-  set(PKGCONFIG_ICU_FIELD "Requires.private")
-endif()
-set(CMAKE_DL_LIBS_FLAG "")
+set(PKGCONFIG_DL_FLAG "")
 if(CMAKE_DL_LIBS)
-  set(CMAKE_DL_LIBS_FLAG "-l${CMAKE_DL_LIBS}")
+  set(PKGCONFIG_DL_FLAG "-l${CMAKE_DL_LIBS}")
 endif()
 configure_file(cmake/trialdesk.pc.in ${PROJECT_BINARY_DIR}/trialdesk.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/trialdesk.pc DESTINATION ${pkgconfigDir} COMPONENT Development)
 
 # ---- The programs ----
-set(programs regsvr xmltool)
-if(TARGET tabulon)
-  list(APPEND programs tabulon)
+set(programs)
+foreach(program IN ITEMS Trialdesk regsvr xmltool tabulon)
+  if(TARGET ${program})
+    list(APPEND programs ${program})
+  endif()
+endforeach()
+set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${privateFromBin}")
+install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+if(TARGET Tabulon)
+  set_target_properties(Tabulon PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS Tabulon LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime)
 endif()
-set_target_properties(Trialdesk ${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${privateFromBin}")
-install(TARGETS Trialdesk ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-# Installed under the lower-case command name users type.
-install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Trialdesk\"
-                          \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/trialdesk\")"
-  COMPONENT Runtime)
 
-set_target_properties(Tabulon PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS Tabulon LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime)
-
-install(FILES app/trialdesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
-install(FILES app/trialdesk.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-  COMPONENT Runtime)
+if(UNIX AND TARGET Trialdesk)
+  # Installed under the lower-case command name users type.
+  install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Trialdesk\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/trialdesk\")"
+    COMPONENT Runtime)
+  install(FILES app/trialdesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
+  install(FILES app/trialdesk.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    COMPONENT Runtime)
+endif()
