@@ -73,9 +73,18 @@ leftovers || fail "a Trialdesk not installed by its package is in the way"
 
 installed=1
 apt_get install "./$program_deb" "./$dev_deb" >/dev/null
+mkdir -p "$work/home/.local/share"
 [ "$(/usr/bin/xmltool get "$work/Trialdesk.xml" ConvertFile Dest)" = "/data/Book.pdf" ] || fail "xmltool"
-grep -qx "InprocServer32=/usr/lib/trialdesk/Tabulon.dll" \
-  "/etc/trialdesk/com/classes/{27C951A1-D559-426C-B6FC-E1F63703C16E}" || fail "system registration"
+clsid="{27C951A1-D559-426C-B6FC-E1F63703C16E}"
+grep -qx "InprocServer32=/usr/lib/trialdesk/Tabulon.dll" "/etc/trialdesk/com/classes/$clsid" ||
+  fail "system registration"
+# A user with a fresh home and no registration of their own.
+as_new_user=(env -u XDG_DATA_HOME -u TRIALDESK_COM_CLASSES -u TRIALDESK_COM_SYSTEM_CLASSES HOME="$work/home")
+user_classes=$work/home/.local/share/trialdesk/com/classes
+"${as_new_user[@]}" /usr/bin/regsvr --clsid "$clsid" /usr/lib/trialdesk/Tabulon.dll >/dev/null
+[ -f "$user_classes/$clsid" ] || fail "regsvr --clsid wrote no entry"
+"${as_new_user[@]}" /usr/bin/regsvr -u --clsid "$clsid" >/dev/null
+[ ! -e "$work/home/.local/share/trialdesk" ] || fail "regsvr -u --clsid left folders behind"
 rm -rf build/package-example-usr
 cmake -S examples -B build/package-example-usr -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/package-example-usr >/dev/null
@@ -84,9 +93,7 @@ check_report build/package-example-usr/settings_report
 # The window, for a user with no registration of their own: the start-up conversion creates the
 # converter through the system-wide entry (it is not beside the program), then reports the missing
 # test workbook in a message box that stays open. Running and holding the converter is the check.
-mkdir -p "$work/home"
-env -u XDG_DATA_HOME -u TRIALDESK_COM_CLASSES -u TRIALDESK_COM_SYSTEM_CLASSES HOME="$work/home" \
-  QT_QPA_PLATFORM=offscreen /usr/bin/trialdesk >"$work/window.log" 2>&1 &
+"${as_new_user[@]}" QT_QPA_PLATFORM=offscreen /usr/bin/trialdesk >"$work/window.log" 2>&1 &
 window=$!
 for _ in $(seq 1 40); do
   grep -q "/usr/lib/trialdesk/Tabulon.dll" /proc/$window/maps 2>/dev/null && break
