@@ -102,7 +102,6 @@ TEST(TypeLibImage, ReadsBackEverythingTheBuilderWrote) {
 }
 
 TEST(TypeLibImage, AcceptsPaddingAndFieldsAddedByLaterVersions) {
-  typelib::detail::TImageWriter counter(nullptr);
   std::string image(256, '\0');
   typelib::detail::TImageWriter out(reinterpret_cast<uint8_t*>(image.data()));
   out.Byte('T'), out.Byte('D'), out.Byte('T'), out.Byte('L');

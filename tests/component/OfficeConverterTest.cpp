@@ -71,8 +71,8 @@ TEST(ParseParameters, RejectsWhatItDoesNotKnow) {
       {u"", u"out.p-f",
        "No output format: give -c <format> or a destination file name with a known extension"},
   };
-  for (const auto& [params, destination, error] : cases)
-    EXPECT_EQ(ErrorOf([&] { ParseParameters(params, destination); }), error) << ToUtf8(params);
+  for (const Case& c : cases)
+    EXPECT_EQ(ErrorOf([&] { ParseParameters(c.Params, c.Destination); }), c.Error) << ToUtf8(c.Params);
 }
 
 TEST(OfficeConverter, RunsTheOfficeWithAbsoluteNamesAPrivateProfileAndMovesTheResult) {
