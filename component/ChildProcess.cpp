@@ -102,11 +102,9 @@ int ReapExitCode(pid_t pid) {
   return -1;
 }
 
-}  // namespace
-
-TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
-                             const std::vector<std::pair<std::string, std::string>>& environment,
-                             const std::string& outputFile, std::chrono::milliseconds timeout) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& environment,
+            const std::string& outputFile) {
   std::vector<std::string> argStrings = args;
   std::vector<std::string> envStrings = ChildEnvironment(environment);
   const std::vector<char*> argv = PointerArray(argStrings);
@@ -118,7 +116,20 @@ TChildResult RunChildProcess(const std::string& program, const std::vector<std::
   const int error =
       ::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data());
   if (error != 0) throw Exception("Cannot start " + program + ": " + ErrorText(error));
+  return pid;
+}
 
+}  // namespace
+
+int StartChildProcess(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& outputFile) {
+  return Spawn(program, args, {}, outputFile);
+}
+
+TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& environment,
+                             const std::string& outputFile, std::chrono::milliseconds timeout) {
+  const pid_t pid = Spawn(program, args, environment, outputFile);
   TChildResult result;
   result.TimedOut = !WaitForExit(pid, timeout);
   ::kill(-pid, SIGKILL);
