@@ -1,5 +1,3 @@
-#include "component/OfficeHelper.h"
-
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -11,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,6 +18,7 @@
 #include "com/Libraries.h"
 #include "component/ChildProcess.h"
 #include "component/OfficeConverter.h"
+#include "component/OfficeHelper.h"
 #include "platform/DrivePaths.h"
 
 namespace td {
@@ -66,16 +67,28 @@ void ReapEndedHelpers() {
   std::erase_if(helpers, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
 }
 
-// Kills a helper with its office (its process group) and reaps it when it is ours.
+bool IsZombie(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const size_t end = text.rfind(')');
+  return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
+}
+
+// Kills a helper with its office (its process group) and waits until it has ended, so that its socket
+// accepts no more connections: reaps it when it is ours, else waits up to two seconds.
 void KillHelper(pid_t pid) {
   if (pid <= 0) return;
   ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);
   auto& helpers = StartedHelpers();
-  if (std::find(helpers.begin(), helpers.end(), pid) == helpers.end()) return;
-  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  if (std::find(helpers.begin(), helpers.end(), pid) != helpers.end()) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    std::erase(helpers, pid);
+    return;
   }
-  std::erase(helpers, pid);
+  for (int i = 0; i < 100 && ::kill(pid, 0) == 0 && !IsZombie(pid); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 fs::path SocketPath() {
@@ -256,9 +269,12 @@ void TOfficeHelper::Convert(const TOfficeRequest& request) const {
         KillHelper(PeerProcess(socket));
         throw EConversionError(TimeoutText(FTimeout));
       case TReplyKind::Lost:
-        ReapEndedHelpers();
-        if (attempt == 0) continue;  // the helper or its office died: start it once more
-        throw EConversionError("Conversion failed: LibreOffice ended during the conversion");
+        KillHelper(PeerProcess(socket));  // it is ending; wait until its socket is closed
+        if (attempt == 0) continue;       // the helper or its office died: start it once more
+        throw EConversionError(
+            "Conversion failed: LibreOffice could not be started or ended during the "
+            "conversion; see " +
+            (PrivateRuntimeFolder() / "office.log").string());
     }
   }
 }

@@ -23,6 +23,12 @@ import subprocess
 import sys
 import time
 
+import uno
+from com.sun.star.beans import PropertyValue
+from com.sun.star.connection import NoConnectException
+from com.sun.star.io import IOException
+from com.sun.star.lang import IllegalArgumentException
+
 PR_SET_PDEATHSIG = 1
 # The office ends with this code after it made a new profile, expecting to be started again.
 OFFICE_RESTART = 81
@@ -39,12 +45,15 @@ PDF_EXPORTS = (
 )
 
 
+# Loaded once, before any child is forked: the office's child sets its parent-death signal through it.
+LIBC = ctypes.CDLL(None, use_errno=True)
+
+
 def die_with_parent(parent):
     """Asks the kernel to kill this process when its starter dies; ends at once if it already did."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
+    LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
     if os.getppid() != parent:
-        sys.exit(0)
+        os._exit(0)
 
 
 def take_lock(path):
@@ -97,14 +106,11 @@ def start_office(program, profile, temp, pipe_name):
 
 
 def file_url(path):
-    import uno
     return uno.systemPathToFileUrl(os.path.abspath(path))
 
 
 def connect_desktop(start, pipe_name):
     """Starts the office and connects to it; returns the office process and its desktop."""
-    import uno
-    from com.sun.star.connection import NoConnectException
     local = uno.getComponentContext()
     resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
     url = "uno:pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name
@@ -124,8 +130,6 @@ def connect_desktop(start, pipe_name):
 
 
 def properties(**values):
-    import uno
-    from com.sun.star.beans import PropertyValue
     result = []
     for name, value in values.items():
         item = PropertyValue()
@@ -147,9 +151,6 @@ class ConversionError(Exception):
 
 
 def convert(desktop, source, result, export_filter, import_filter):
-    import uno
-    from com.sun.star.io import IOException
-    from com.sun.star.lang import IllegalArgumentException
     load = dict(Hidden=True, ReadOnly=True)
     if import_filter:
         load["FilterName"] = import_filter
@@ -173,7 +174,6 @@ def convert(desktop, source, result, export_filter, import_filter):
 def date_undated(document):
     """Gives a document without dates the current time: Calc writes a missing date into HTML as a
     bare "00:00:00", which makes the office fail when it reads that HTML back as a text document."""
-    import uno
     now = time.localtime()
     stamp = uno.createUnoStruct("com.sun.star.util.DateTime")
     stamp.Year, stamp.Month, stamp.Day = now.tm_year, now.tm_mon, now.tm_mday

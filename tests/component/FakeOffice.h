@@ -19,7 +19,8 @@ class FakeOffice {
     std::string Source, Result, ExportFilter, ImportFilter;
   };
 
-  // behaviour: "convert", "fail" (the office cannot load the source) or "hang".
+  // behaviour: "convert", "fail" (the office cannot load the source), "hang" or "die" (ends without an
+  // answer).
   explicit FakeOffice(const std::string& behaviour = "convert") {
     WriteBytes(Program(), "#!/bin/sh\nexit 1\n");
     std::filesystem::permissions(Program(), std::filesystem::perms::owner_all);

@@ -159,6 +159,16 @@ TEST(OfficeConverter, StartsTheHelperAgainWhenItDiedBetweenConversions) {
   EXPECT_NE(office.Folders().HelperPid(), firstHelper);
 }
 
+TEST(OfficeConverter, TriesOnceMoreWhenTheHelperDiesDuringTheConversion) {
+  const FakeOffice office("die");
+  EXPECT_EQ(ErrorOf([&] { ConverterFor(office).ConvertContent("x", u"a.csv", u"-cpdf"); }),
+            "Conversion failed: LibreOffice could not be started or ended during the conversion; see " +
+                (office.Folders().RuntimeFolder() / "office.log").string());
+  const auto calls = office.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(calls[0].Helper, calls[1].Helper);
+}
+
 TEST(OfficeConverter, KillsAHelperThatHangsWithItsOffice) {
   const FakeOffice office("hang");
   EXPECT_EQ(ErrorOf([&] {

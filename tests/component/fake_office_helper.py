@@ -6,7 +6,8 @@ written to office.pid in the runtime folder, the helper's own to the lock file. 
 to the record file as one line of fields separated by 0x1f: helper pid, source, result, export filter,
 import filter.
 
-Behaviours: convert; fail (answers "source file could not be loaded"); hang (never answers).
+Behaviours: convert; fail (answers "source file could not be loaded"); hang (never answers); die
+(ends without an answer, as when the office crashes).
 """
 
 import argparse
@@ -67,6 +68,8 @@ def main():
                 record.write("\x1f".join([str(os.getpid())] + fields[1:]) + "\n")
             if options.behaviour == "hang":
                 time.sleep(3600)
+            if options.behaviour == "die":
+                os._exit(3)
             if options.behaviour == "fail":
                 connection.sendall(b"error\0source file could not be loaded\0")
                 continue
