@@ -1,7 +1,7 @@
 // The client side of the office helper (tabulon-office): one headless office per user, kept running
 // between conversions by a helper process that serves requests on a UNIX socket in the user's private
-// runtime folder. The first conversion starts the helper; it ends after a few idle minutes, and it dies
-// with the thread that started it (its office dies with it).
+// runtime folder. The first conversion starts the helper; it ends after a few idle minutes, and when
+// the process that started it ends, however it ends (its office dies with it).
 #pragma once
 
 #include <chrono>

@@ -1,3 +1,6 @@
+#include "component/OfficeHelper.h"
+
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,7 +21,6 @@
 #include "com/Libraries.h"
 #include "component/ChildProcess.h"
 #include "component/OfficeConverter.h"
-#include "component/OfficeHelper.h"
 #include "platform/DrivePaths.h"
 
 namespace td {
@@ -30,18 +32,18 @@ namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
 
-// A socket descriptor, closed with its owner.
-class TSocket {
+// A descriptor (of a socket or a pipe), closed with its owner.
+class TDescriptor {
  public:
-  explicit TSocket(int fd = -1) : FFd(fd) {}
-  TSocket(TSocket&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
-  TSocket& operator=(TSocket&& other) noexcept {
+  explicit TDescriptor(int fd = -1) : FFd(fd) {}
+  TDescriptor(TDescriptor&& other) noexcept : FFd(std::exchange(other.FFd, -1)) {}
+  TDescriptor& operator=(TDescriptor&& other) noexcept {
     std::swap(FFd, other.FFd);
     return *this;
   }
-  TSocket(const TSocket&) = delete;
-  TSocket& operator=(const TSocket&) = delete;
-  ~TSocket() {
+  TDescriptor(const TDescriptor&) = delete;
+  TDescriptor& operator=(const TDescriptor&) = delete;
+  ~TDescriptor() {
     if (FFd >= 0) ::close(FFd);
   }
   int Get() const { return FFd; }
@@ -51,10 +53,28 @@ class TSocket {
   int FFd;
 };
 
-// Helpers this process started, reaped once they end; guarded by ProcessLock.
-std::vector<pid_t>& StartedHelpers() {
-  static std::vector<pid_t> helpers;
+// A helper this process started. It holds the reading end of the lifeline, a pipe whose writing end
+// only this process holds: when this process ends, however it ends, the helper reads the pipe's end
+// and ends too.
+struct THelperProcess {
+  pid_t Pid;
+  TDescriptor Lifeline;
+};
+
+// The helpers this process started, reaped once they end; guarded by ProcessLock.
+std::vector<THelperProcess>& StartedHelpers() {
+  static std::vector<THelperProcess> helpers;
   return helpers;
+}
+
+bool IsStartedHelper(pid_t pid) {
+  const auto& helpers = StartedHelpers();
+  return std::any_of(helpers.begin(), helpers.end(),
+                     [&](const THelperProcess& helper) { return helper.Pid == pid; });
+}
+
+void ForgetHelper(pid_t pid) {
+  std::erase_if(StartedHelpers(), [&](const THelperProcess& helper) { return helper.Pid == pid; });
 }
 
 std::mutex& ProcessLock() {
@@ -63,8 +83,8 @@ std::mutex& ProcessLock() {
 }
 
 void ReapEndedHelpers() {
-  auto& helpers = StartedHelpers();
-  std::erase_if(helpers, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+  std::erase_if(StartedHelpers(),
+                [](const THelperProcess& helper) { return ::waitpid(helper.Pid, nullptr, WNOHANG) != 0; });
 }
 
 bool IsZombie(pid_t pid) {
@@ -80,11 +100,10 @@ void KillHelper(pid_t pid) {
   if (pid <= 0) return;
   ::kill(-pid, SIGKILL);
   ::kill(pid, SIGKILL);
-  auto& helpers = StartedHelpers();
-  if (std::find(helpers.begin(), helpers.end(), pid) != helpers.end()) {
+  if (IsStartedHelper(pid)) {
     while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
-    std::erase(helpers, pid);
+    ForgetHelper(pid);
     return;
   }
   for (int i = 0; i < 100 && ::kill(pid, 0) == 0 && !IsZombie(pid); ++i)
@@ -95,21 +114,21 @@ fs::path SocketPath() {
   return PrivateRuntimeFolder() / "office.sock";
 }
 
-TSocket TryConnect(const fs::path& path) {
+TDescriptor TryConnect(const fs::path& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   const std::string name = path.string();
   if (name.size() >= sizeof(address.sun_path))
     throw EConversionError("The private folder's name is too long for a socket: " + name);
   std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
-  TSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  TDescriptor socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket) throw EConversionError(std::string("Cannot create a socket: ") + std::strerror(errno));
   if (::connect(socket.Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-    return TSocket();
+    return TDescriptor();
   return socket;
 }
 
-pid_t PeerProcess(const TSocket& socket) {
+pid_t PeerProcess(const TDescriptor& socket) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   if (::getsockopt(socket.Get(), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return -1;
@@ -133,7 +152,7 @@ std::string RequestBytes(const TOfficeRequest& request) {
   return bytes;
 }
 
-bool SendAll(const TSocket& socket, std::string_view bytes) {
+bool SendAll(const TDescriptor& socket, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t sent = ::send(socket.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (sent < 0 && errno == EINTR) continue;
@@ -162,7 +181,7 @@ TReply ParseReply(const std::string& bytes) {
 
 // Reads the helper's answer, which is complete when the helper closes the connection or sends its
 // last NUL; waits until deadline.
-TReply ReadReply(const TSocket& socket, Clock::time_point deadline) {
+TReply ReadReply(const TDescriptor& socket, Clock::time_point deadline) {
   std::string bytes;
   for (;;) {
     const TReply reply = ParseReply(bytes);
@@ -219,23 +238,28 @@ namespace {
 
 // Starts the helper and waits until it accepts connections (a helper another process started may be
 // the one that answers).
-TSocket StartAndConnect(const std::string& helperProgram, const std::string& officeProgram,
-                        std::chrono::seconds idleTime, Clock::time_point deadline,
-                        std::chrono::milliseconds timeout) {
+TDescriptor StartAndConnect(const std::string& helperProgram, const std::string& officeProgram,
+                            std::chrono::seconds idleTime, Clock::time_point deadline,
+                            std::chrono::milliseconds timeout) {
   const fs::path folder = PrivateRuntimeFolder();
   std::error_code ignored;
   fs::create_directories(OfficeProfileFolder(), ignored);
+  int lifeline[2];
+  if (::pipe2(lifeline, O_CLOEXEC) != 0)
+    throw EConversionError(std::string("Cannot create a pipe: ") + std::strerror(errno));
+  const TDescriptor reading(lifeline[0]);
+  TDescriptor writing(lifeline[1]);
   const pid_t pid = StartChildProcess(
       helperProgram,
-      {helperProgram, "--parent", std::to_string(::getpid()), "--folder", folder.string(), "--profile",
+      {helperProgram, "--lifeline", "3", "--folder", folder.string(), "--profile",
        OfficeProfileFolder().string(), "--office", officeProgram, "--idle", std::to_string(idleTime.count())},
-      (folder / "office.log").string());
-  StartedHelpers().push_back(pid);
+      (folder / "office.log").string(), reading.Get());
+  StartedHelpers().push_back({pid, std::move(writing)});
   for (;;) {
-    if (TSocket socket = TryConnect(folder / "office.sock")) return socket;
+    if (TDescriptor socket = TryConnect(folder / "office.sock")) return socket;
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
-      std::erase(StartedHelpers(), pid);
+      ForgetHelper(pid);
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw EConversionError("The office helper could not be started; see " +
                                (folder / "office.log").string());
@@ -257,7 +281,7 @@ void TOfficeHelper::Convert(const TOfficeRequest& request) const {
   const std::lock_guard lock(ProcessLock());
   ReapEndedHelpers();
   for (int attempt = 0;; ++attempt) {
-    TSocket socket = TryConnect(SocketPath());
+    TDescriptor socket = TryConnect(SocketPath());
     if (!socket) socket = StartAndConnect(FHelperProgram, FOfficeProgram, FIdleTime, FDeadline, FTimeout);
     const TReply reply = SendAll(socket, bytes) ? ReadReply(socket, FDeadline) : TReply{};
     switch (reply.Kind) {

@@ -2,8 +2,9 @@
 """The converter's office helper: keeps one headless LibreOffice running and converts files with it.
 
 The component starts it on first use. It serves conversion requests on a UNIX socket, one at a time,
-until it has been idle for a while, and then ends together with its office. It dies with the process
-that started it, and the office dies with it.
+until it has been idle for a while, and then ends together with its office. It ends when the process
+that started it ends (its lifeline, a pipe only that process writes to, reaches its end), and the
+office dies with it.
 
 Protocol, over one connection per conversion. The request is five fields, each ended by a NUL byte:
     convert, source path, result path, export filter, import filter
@@ -21,6 +22,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 import uno
@@ -50,10 +52,19 @@ LIBC = ctypes.CDLL(None, use_errno=True)
 
 
 def die_with_parent(parent):
-    """Asks the kernel to kill this process when its starter dies; ends at once if it already did."""
+    """Asks the kernel to kill this process when its parent dies; ends at once if it already did."""
     LIBC.prctl(PR_SET_PDEATHSIG, signal.SIGKILL, 0, 0, 0)
     if os.getppid() != parent:
         os._exit(0)
+
+
+def end_with_starter(lifeline):
+    """Ends this process (and with it the office) once the lifeline's writer has ended."""
+    def watch():
+        while os.read(lifeline, 64):
+            pass
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
 
 
 def take_lock(path):
@@ -99,7 +110,8 @@ def start_office(program, profile, temp, pipe_name):
         "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % pipe_name,
     ]
     helper = os.getpid()
-    # No threads run yet, so the child may set its parent-death signal before it executes the office.
+    # The child sets its parent-death signal before it executes the office; the only other thread
+    # waits in a read and holds no lock the child could need.
     return subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL, env=environment,
                             preexec_fn=lambda: die_with_parent(helper))
@@ -219,14 +231,14 @@ def serve(server, desktop, idle_seconds):
 
 def main():
     parser = argparse.ArgumentParser(description="Office helper of the Tabulon converter")
-    parser.add_argument("--parent", type=int, required=True)
+    parser.add_argument("--lifeline", type=int, required=True, help="the descriptor of the lifeline")
     parser.add_argument("--folder", required=True, help="the private runtime folder")
     parser.add_argument("--profile", required=True)
     parser.add_argument("--office", required=True)
     parser.add_argument("--idle", type=float, default=300.0)
     options = parser.parse_args()
 
-    die_with_parent(options.parent)
+    end_with_starter(options.lifeline)
     lock = take_lock(os.path.join(options.folder, "office.lock"))
     if lock is None:
         return 0  # another helper serves this user

@@ -102,16 +102,15 @@ TEST(OfficeConverter, ConvertsTheSourceWhereItLiesThroughOneWarmHelper) {
   EXPECT_TRUE(WorkFolders(office.Folders().RuntimeFolder()).empty()) << "work folders are removed afterwards";
 }
 
-TEST(OfficeConverter, StartsTheHelperWithTheKeptProfileAndThisProcessAsItsParent) {
+TEST(OfficeConverter, StartsTheHelperWithTheKeptProfileAndALifeline) {
   const FakeOffice office;
   ConverterFor(office).ConvertContent("x", u"a.csv", u"-cpdf");
   const std::string args =
       ReadBytes(fs::path("/proc") / std::to_string(office.Folders().HelperPid()) / "cmdline");
   const fs::path profile = office.Folders().CacheFolder() / "tabulon" / "office-profile";
   const auto argument = [](std::string name, const std::string& value) { return name + '\0' + value + '\0'; };
-  for (const std::string& expected :
-       {argument("--parent", std::to_string(::getpid())), argument("--profile", profile.string()),
-        argument("--office", office.Program())})
+  for (const std::string& expected : {argument("--lifeline", "3"), argument("--profile", profile.string()),
+                                      argument("--office", office.Program())})
     EXPECT_NE(args.find(expected), std::string::npos) << expected;
   EXPECT_TRUE(fs::is_directory(profile));
 }
@@ -157,6 +156,22 @@ TEST(OfficeConverter, StartsTheHelperAgainWhenItDiedBetweenConversions) {
 
   EXPECT_EQ(converter.ConvertContent("2", u"a.csv", u"-cpdf"), "converted(2)");
   EXPECT_NE(office.Folders().HelperPid(), firstHelper);
+}
+
+TEST(OfficeConverter, SerialisesConversionsOfSeveralThreadsThroughOneHelper) {
+  const FakeOffice office;
+  const TOfficeConverter converter = ConverterFor(office);
+  std::vector<std::string> results(4);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+      threads.emplace_back(
+          [&, i] { results[i] = converter.ConvertContent(std::to_string(i), u"a.csv", u"-cpdf"); });
+  }
+  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], "converted(" + std::to_string(i) + ")");
+  const auto calls = office.Calls();
+  ASSERT_EQ(calls.size(), results.size());
+  for (const auto& call : calls) EXPECT_EQ(call.Helper, calls[0].Helper);
 }
 
 TEST(OfficeConverter, TriesOnceMoreWhenTheHelperDiesDuringTheConversion) {

@@ -18,6 +18,7 @@ import signal
 import socket
 import subprocess
 import sys
+import threading
 import time
 
 
@@ -29,10 +30,16 @@ def die_with_parent(parent):
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--parent", "--folder", "--profile", "--office", "--idle", "--record", "--behaviour"):
+    for name in ("--lifeline", "--folder", "--profile", "--office", "--idle", "--record", "--behaviour"):
         parser.add_argument(name, required=True)
     options = parser.parse_args()
-    die_with_parent(int(options.parent))
+    lifeline = int(options.lifeline)
+
+    def watch():
+        while os.read(lifeline, 64):
+            pass
+        os._exit(0)
+    threading.Thread(target=watch, daemon=True).start()
 
     lock = os.open(os.path.join(options.folder, "office.lock"), os.O_RDWR | os.O_CREAT, 0o600)
     try:
