@@ -61,9 +61,11 @@ def die_with_parent(parent):
 def end_with_starter(lifeline):
     """Ends this process (and with it the office) once the lifeline's writer has ended."""
     def watch():
-        while os.read(lifeline, 64):
-            pass
-        os._exit(0)
+        try:
+            while os.read(lifeline, 64):
+                pass
+        finally:
+            os._exit(0)
     threading.Thread(target=watch, daemon=True).start()
 
 

@@ -36,9 +36,11 @@ def main():
     lifeline = int(options.lifeline)
 
     def watch():
-        while os.read(lifeline, 64):
-            pass
-        os._exit(0)
+        try:
+            while os.read(lifeline, 64):
+                pass
+        finally:
+            os._exit(0)
     threading.Thread(target=watch, daemon=True).start()
 
     lock = os.open(os.path.join(options.folder, "office.lock"), os.O_RDWR | os.O_CREAT, 0o600)
