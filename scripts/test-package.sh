@@ -78,6 +78,7 @@ mkdir -p "$work/home/.local/share"
 clsid="{27C951A1-D559-426C-B6FC-E1F63703C16E}"
 grep -qx "InprocServer32=/usr/lib/trialdesk/Tabulon.dll" "/etc/trialdesk/com/classes/$clsid" ||
   fail "system registration"
+[ -x /usr/lib/trialdesk/tabulon-office ] || fail "the office helper beside the converter"
 # A user with a fresh home and no registration of their own.
 as_new_user=(env -u XDG_DATA_HOME -u TRIALDESK_COM_CLASSES -u TRIALDESK_COM_SYSTEM_CLASSES HOME="$work/home")
 user_classes=$work/home/.local/share/trialdesk/com/classes
