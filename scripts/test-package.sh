@@ -86,6 +86,10 @@ user_classes=$work/home/.local/share/trialdesk/com/classes
 [ -f "$user_classes/$clsid" ] || fail "regsvr --clsid wrote no entry"
 "${as_new_user[@]}" /usr/bin/regsvr -u --clsid "$clsid" >/dev/null
 [ ! -e "$work/home/.local/share/trialdesk" ] || fail "regsvr -u --clsid left folders behind"
+if [ -x /usr/bin/tabulon ]; then  # creates the converter through the system entry; no office starts
+  "${as_new_user[@]}" /usr/bin/tabulon convert "$work/missing.xlsx" "$work/out.pdf" 2>"$work/tabulon.err" || true
+  grep -qF "Source file not found" "$work/tabulon.err" || { cat "$work/tabulon.err" >&2; fail "tabulon"; }
+fi
 rm -rf build/package-example-usr
 cmake -S examples -B build/package-example-usr -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/package-example-usr >/dev/null
