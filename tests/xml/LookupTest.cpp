@@ -358,7 +358,9 @@ TEST_F(Lookup, NodeEnumeratorReadsTheChildListLive) {
   EXPECT_EQ(walk->GetCurrent(), nullptr);
   std::string names;
   while (walk->MoveNext()) {
-    names += walk->GetCurrent()->GetName();
+    const TxmlNode* current = walk->GetCurrent();
+    ASSERT_NE(current, nullptr);
+    names += current->GetName();
     if (names == "a") root->Add("c");
   }
   EXPECT_EQ(names, "abc");
