@@ -1,6 +1,7 @@
+#include "platform/CodePage.h"
+
 #include <unicode/ucnv.h>
 
-#include "platform/CodePage.h"
 #include "platform/LocaleState.h"
 
 namespace td {
