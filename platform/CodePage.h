@@ -44,7 +44,6 @@ class TCodePage {
 
  private:
   AnsiString NarrowSingleByte(std::u16string_view s) const;
-  UnicodeString WidenUtf8(std::string_view s) const;
 
   std::string FName;
   bool FUtf8;

@@ -1,6 +1,7 @@
 // Text types, the platform's base exception and small text helpers shared by every subsystem.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -45,8 +46,13 @@ enum class THexRange { Wraps, Signed };
 template <typename Char>
 size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value, THexRange hexRange);
 
-// UTF-8 <-> UTF-16 for texts that leave the system (messages, file names, tool output).
+// UTF-8 <-> UTF-16 for texts that leave the system (messages, file names, tool output), and for the
+// UTF-8 code page. An unpaired surrogate becomes U+FFFD, so the UTF-8 is always well-formed; so does
+// each byte of a sequence that is not well-formed UTF-8.
 std::string ToUtf8(std::u16string_view s);
 UnicodeString FromUtf8(std::string_view s);
+// FromUtf8 with each byte of a sequence that is not well-formed read through strayBytes instead.
+UnicodeString FromUtf8(std::string_view s, const std::array<char16_t, 256>& strayBytes);
+bool IsWellFormedUtf8(std::string_view s);
 
 }  // namespace td

@@ -41,14 +41,18 @@ class TAnsiLines {
   }
   void AppendText(String& line, std::string_view s) const { line += s; }
   // Values go through the code page once, so that what it cannot hold comes out as its replacement.
+  // Under UTF-8 the entities can be encoded on the bytes: they are ASCII, which no multi-byte sequence
+  // holds, and the bytes that are no UTF-8 are rewritten with the whole file form (Take).
   void AppendEncodedValue(String& line, std::u16string_view value) const {
     if (FPage.BytesRoundTrip())
       AppendNarrowedEncoded(line, value);
+    else if (FPage.IsUtf8())
+      AppendEncodedEntities(line, FPage.Narrow(value));
     else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(FPage.Narrow(value))));
   }
   void AppendEncodedText(String& line, std::string_view value) const {
-    if (FPage.BytesRoundTrip())
+    if (FPage.BytesRoundTrip() || FPage.IsUtf8())
       AppendEncodedEntities(line, value);
     else
       line += FPage.Narrow(EncodeEntities(FPage.Widen(value)));

@@ -62,6 +62,7 @@ TEST(CodePage, Utf8WidensEachByteOfAnIllFormedSequenceAsWindows1252) {
       {"\xc3\xa9\xe9", u"\u00e9\u00e9"},                  // valid and invalid mixed
       {"\xf0\x9f\x98\x80", u"\U0001F600"},
   };
+  EXPECT_EQ(FromUtf8("a\xe9\xe2\x82"), u"a\uFFFD\uFFFD\uFFFD");  // texts from outside: U+FFFD per byte
   for (const Case& c : cases) {
     EXPECT_EQ(Widen(c.bytes), c.text) << c.bytes;
     std::string rewritten = c.bytes;

@@ -74,6 +74,10 @@ TEST_F(KeysTest, IndexPicksTheMatchAfterItAndCreateAppends) {
   EXPECT_EQ(u"", ini.Read(u"id"));
   ASSERT_EQ(4, root.Count());
   EXPECT_EQ("A", root.GetNodes(3)->GetName());
+
+  bool opened = false;  // an index below -1 is a list-index error, and nothing is created
+  EXPECT_EQ(E_UNEXPECTED, ini->OpenKey(B(u"A"), true, -2, &opened));
+  EXPECT_EQ(4, root.Count());
 }
 
 TEST_F(KeysTest, AMissingKeyLeavesNoKeyCurrent) {

@@ -92,20 +92,20 @@ TEST(Utf8Documents, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {
 
 TEST(Utf8Documents, FilesOfTheOldSingleBytePageReadAndAreWrittenBackAsUtf8) {
   test::FormatSettingsGuard locale("de_DE.UTF-8");
-  // "Café" with Name="été" holding the text "Grüße" and a comment "Ä", in windows-1252.
+  // "Café" with Name="été" holding the text "Grüße & x" and a comment "Ä", in windows-1252.
   const std::string legacy =
       "<?xml version=\"1.0\"?>\r\n<Caf\xe9 Name=\"\xe9t\xe9\">Gr\xfc\xdf"
-      "e<!--\xc4--></Caf\xe9>\r\n";
+      "e &amp; x<!--\xc4--></Caf\xe9>\r\n";
   EXPECT_NE(ReadWithLibXml2(legacy).find("not well-formed"), std::string::npos);
 
   const TxmlNodePtr root = test::ParseTree(legacy);
   TxmlNode* cafe = root->Find(Narrow(u"Caf\u00e9"));
   ASSERT_TRUE(cafe);
   EXPECT_EQ(cafe->GetValues("name"), u"\u00e9t\u00e9");
-  EXPECT_EQ(Widen(cafe->GetValue()), u"Gr\u00fc\u00dfe");
+  EXPECT_EQ(Widen(cafe->GetValue()), u"Gr\u00fc\u00dfe & x");
 
   const std::string fileForm = Save(*root);
-  EXPECT_EQ(ReadWithLibXml2(fileForm), ToUtf8(u"Caf\u00e9[Name=\u00e9t\u00e9]\"Gr\u00fc\u00dfe\""));
+  EXPECT_EQ(ReadWithLibXml2(fileForm), ToUtf8(u"Caf\u00e9[Name=\u00e9t\u00e9]\"Gr\u00fc\u00dfe & x\""));
   EXPECT_NE(fileForm.find(ToUtf8(u"<!--\u00c4-->")), std::string::npos);
 }
 

@@ -164,12 +164,15 @@ TEST_F(Writer, CharactersOutsideTheCodePageBecomeQuestionMarksInTheFileForm) {
 }
 
 TEST_F(Writer, ValuesEndAtTheFirstNulCharacter) {
-  TxmlNodePtr root = Read("<a/><b/>");
-  root->GetNodes(0)->Prepare();
-  root->GetNodes(0)->EnsureAttrTable().Add("v", std::u16string(u"x\0y", 3));
-  root->GetNodes(1)->Prepare();
-  root->GetNodes(1)->SetValue(std::string("t\0u", 3));
-  EXPECT_EQ(Save(*root, {}), Lines({"  <a v=\"x\" />", "  <b>t</b>"}));
+  for (const char* locale : {"en_US", "en_US.UTF-8"}) {
+    test::FormatSettingsGuard guard(locale);
+    TxmlNodePtr root = Read("<a/><b/>");
+    root->GetNodes(0)->Prepare();
+    root->GetNodes(0)->EnsureAttrTable().Add("v", std::u16string(u"x\0y", 3));
+    root->GetNodes(1)->Prepare();
+    root->GetNodes(1)->SetValue(std::string("t\0u", 3));
+    EXPECT_EQ(Save(*root, {}), Lines({"  <a v=\"x\" />", "  <b>t</b>"})) << locale;
+  }
 }
 
 TEST_F(Writer, SaveToFileWritesTheFileForm) {
