@@ -1,10 +1,8 @@
 #include "settings/XMLIni.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "com/SafeCall.h"
 #include "platform/CodePage.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "xml/DelimitedWords.h"
@@ -26,16 +24,6 @@ bool IsBelow(const TxmlNode* node, const TxmlNode* ancestor) {
   for (const TxmlNode* parent = node ? node->GetParent() : nullptr; parent; parent = parent->GetParent())
     if (parent == ancestor) return true;
   return false;
-}
-
-// Creates every missing folder of a path; raises for an empty path or when a folder cannot be made.
-void ForceFolders(std::u16string_view folder) {
-  if (folder.empty()) throw Exception("Unable to create directory");
-  std::error_code error;
-  const std::filesystem::path host(HostFileName(folder));
-  std::filesystem::create_directories(host, error);
-  if (error || !std::filesystem::is_directory(host))
-    throw Exception("Unable to create directory " + host.string());
 }
 
 }  // namespace
@@ -70,7 +58,8 @@ TXMLIni::TXMLIni(TxmlNode* node) : FRoot(node) {}
 
 // ---- Documents ----
 
-void TXMLIni::LoadOwnDocument(TxmlNodePtr document) {
+void TXMLIni::LoadOwnDocument(TxmlNodePtr document, bool readToEnd) {
+  FKeepOriginal = !readToEnd;
   FBookmarks.Clear();
   FOwnRoot = std::move(document);
   FRoot = FOwnRoot.get();
@@ -80,11 +69,16 @@ void TXMLIni::LoadOwnDocument(TxmlNodePtr document) {
 void TXMLIni::AssignFileName(const UnicodeString& value) {
   if (!FFileName.empty() || FStream) FlushDocument();
   if (value == FFileName) return;
+  LoadFile(value);
+}
+
+void TXMLIni::LoadFile(const UnicodeString& fileName) {
   // Loaded before anything is replaced: an unreadable file leaves the store as it was.
-  TxmlNodePtr document = LoadXMLFile(value);
+  bool stoppedBeforeEnd = false;
+  TxmlNodePtr document = LoadXMLFile(fileName, &stoppedBeforeEnd);
   FStream = nullptr;
-  FFileName = value;
-  LoadOwnDocument(std::move(document));
+  FFileName = fileName;
+  LoadOwnDocument(std::move(document), !stoppedBeforeEnd);
 }
 
 bool TXMLIni::FlushDocument() noexcept {
@@ -95,7 +89,11 @@ bool TXMLIni::FlushDocument() noexcept {
       return true;
     }
     if (FFileName.empty()) return false;
-    ForceFolders(RemoveTrailingDelimiter(ExtractFilePath(FFileName)));
+    ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(FFileName)));
+    const TFileLock lock(FFileName);
+    // The reader stopped before the end of the file: the save would cut what it did not see.
+    if (FKeepOriginal) CopyFileAtomically(FFileName, FFileName + u".bak");
+    FKeepOriginal = false;
     // Written to a sibling file and renamed over the old one: a failure leaves the old file intact.
     RootNode().SaveToFile(FFileName, {}, kStandardWriteOptions);
     return true;
@@ -318,11 +316,7 @@ HRESULT TXMLIni::Flush(bool* result) {
 }
 
 HRESULT TXMLIni::Reload() {
-  return GuardedCall([&] {
-    TxmlNodePtr document = LoadXMLFile(FFileName);
-    FStream = nullptr;
-    LoadOwnDocument(std::move(document));
-  });
+  return GuardedCall([&] { LoadFile(UnicodeString(FFileName)); });
 }
 
 HRESULT TXMLIni::Check(bool* result) {

@@ -109,7 +109,12 @@ class TXMLIni : public TComObject<IXMLIni> {
 
   // Documents
   void AssignFileName(const UnicodeString& value);
-  void LoadOwnDocument(TxmlNodePtr document);
+  // Makes the file's document the store's own, with no key open; raises, changing nothing, when the
+  // file exists but cannot be read.
+  void LoadFile(const UnicodeString& fileName);
+  // readToEnd false: the file goes on after what the reader took, so the first save keeps the original
+  // as "<name>.bak".
+  void LoadOwnDocument(TxmlNodePtr document, bool readToEnd = true);
   bool FlushDocument() noexcept;
 
   // Values
@@ -126,6 +131,7 @@ class TXMLIni : public TComObject<IXMLIni> {
   TxmlNode* FRoot = nullptr;   // the root in use: FOwnRoot's, or a node owned elsewhere
   TComPtr<IXMLIni> FShared;    // the store whose document this one shares, kept alive with it
   TKeyBookmarks FBookmarks;
+  bool FKeepOriginal = false;  // the next save first copies the file to "<name>.bak"
 };
 
 }  // namespace td
