@@ -64,14 +64,48 @@ THeldLock LockOnDisk(const std::string& lockFile, const std::string& target, con
     if (!LockExclusively(held.Fd.Get())) throw EFCreateError(shownName, std::strerror(errno));
     // The holder before us removes the lock file as it lets go: the lock counts only while the file
     // locked is still the one under the name.
-    struct stat locked {
-    }, named{};
+    struct stat locked {};
+    struct stat named {};
     if (::fstat(held.Fd.Get(), &locked) == 0 && ::lstat(lockFile.c_str(), &named) == 0 &&
         SameFile(locked, named)) {
       held.RemoveOnRelease = true;
       return held;
     }
   }
+}
+
+// Waits until no other thread of the process holds the lock; true when the calling thread must now
+// take it on disk, false when it holds it already (the hold is counted).
+bool ClaimInProcess(const std::string& key) {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock guard(gHeldMutex);
+  gReleased.wait(guard, [&] {
+    const auto held = gHeld.find(key);
+    return held == gHeld.end() || held->second.Owner == self;
+  });
+  if (const auto held = gHeld.find(key); held != gHeld.end()) {
+    ++held->second.Depth;
+    return false;
+  }
+  // Other threads wait for this entry while the lock on disk is taken without the mutex.
+  THeldLock entry;
+  entry.Owner = self;
+  gHeld.emplace(key, std::move(entry));
+  return true;
+}
+
+void AdoptDiskLock(const std::string& key, THeldLock taken) {
+  const std::lock_guard guard(gHeldMutex);
+  THeldLock& held = gHeld.at(key);
+  held.Fd = std::move(taken.Fd);
+  held.RemoveOnRelease = taken.RemoveOnRelease;
+}
+
+// Drops the entry, letting go of the lock on disk, and wakes the waiting threads.
+void ForgetInProcess(const std::string& key) {
+  const std::lock_guard guard(gHeldMutex);
+  gHeld.erase(key);
+  gReleased.notify_all();
 }
 
 }  // namespace
@@ -92,43 +126,23 @@ std::string CompanionFile(const std::string& target, std::string_view suffix) {
 TFileLock::TFileLock(std::u16string_view fileName) {
   const std::string target = RealSaveTarget(fileName);
   FKey = CompanionFile(target, ".lock");
-  const std::thread::id self = std::this_thread::get_id();
-  std::unique_lock guard(gHeldMutex);
-  gReleased.wait(guard, [&] {
-    const auto held = gHeld.find(FKey);
-    return held == gHeld.end() || held->second.Owner == self;
-  });
-  if (const auto held = gHeld.find(FKey); held != gHeld.end()) {
-    ++held->second.Depth;
-    return;
-  }
-  // Other threads wait for this entry while the lock on disk is taken without the mutex.
-  THeldLock entry;
-  entry.Owner = self;
-  gHeld.emplace(FKey, std::move(entry));
-  guard.unlock();
+  if (!ClaimInProcess(FKey)) return;
   try {
-    THeldLock taken = LockOnDisk(FKey, target, ExpandFileName(fileName));
-    guard.lock();
-    THeldLock& held = gHeld.at(FKey);
-    held.Fd = std::move(taken.Fd);
-    held.RemoveOnRelease = taken.RemoveOnRelease;
+    AdoptDiskLock(FKey, LockOnDisk(FKey, target, ExpandFileName(fileName)));
   } catch (...) {
-    if (!guard.owns_lock()) guard.lock();
-    gHeld.erase(FKey);
-    gReleased.notify_all();
+    ForgetInProcess(FKey);
     throw;
   }
 }
 
 TFileLock::~TFileLock() {
-  const std::lock_guard guard(gHeldMutex);
-  const auto held = gHeld.find(FKey);
-  if (held == gHeld.end() || --held->second.Depth > 0) return;
+  std::unique_lock guard(gHeldMutex);
+  THeldLock& held = gHeld.at(FKey);
+  if (--held.Depth > 0) return;
   // Removed while still locked, so that a waiter sees the name gone and locks afresh.
-  if (held->second.RemoveOnRelease) ::unlink(FKey.c_str());
-  gHeld.erase(held);
-  gReleased.notify_all();
+  if (held.RemoveOnRelease) ::unlink(FKey.c_str());
+  guard.unlock();
+  ForgetInProcess(FKey);
 }
 
 }  // namespace td
