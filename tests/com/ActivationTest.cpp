@@ -200,6 +200,7 @@ TEST_F(Activation, LibrariesCutShortOrNotRegularAreNotFoundInsteadOfCrashing) {
   EXPECT_NE(LastLoadLibraryError().find("not a regular file"), std::string::npos) << LastLoadLibraryError();
 
   ASSERT_EQ(UnregisterInprocServer(test::CLSID_TestThing), S_OK);
+  fs::create_directories(FDir.Path() / "user");
   ASSERT_EQ(::mkfifo(EntryFile("user").c_str(), 0600), 0);
   EXPECT_EQ(FindInprocServer(test::CLSID_TestThing), std::nullopt);
   EXPECT_EQ(CreateThing(thing), REGDB_E_CLASSNOTREG);
