@@ -1,7 +1,7 @@
 #include "com/ClassRegistry.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "platform/DrivePaths.h"
 #include "platform/Files.h"
@@ -15,11 +15,26 @@ namespace {
 
 constexpr std::string_view kInprocServerKey = "InprocServer32";
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The entry file's text without a leading byte-order mark; nullopt when there is no such file or it
+// cannot be read. Only a regular file is read, so a FIFO cannot hang the lookup.
+std::optional<std::string> ReadEntryFile(const fs::path& file) {
+  try {
+    std::optional<std::string> text = ReadFileIfExists(FromUtf8(file.string()));
+    if (text && text->starts_with(kUtf8ByteOrderMark)) text->erase(0, kUtf8ByteOrderMark.size());
+    return text;
+  } catch (const EFOpenError&) {
+    return std::nullopt;
+  }
+}
+
 // The library an entry file names, resolved against the folder holding the file.
 std::optional<std::string> ReadInprocServer(const fs::path& folder, REFCLSID clsid) {
-  std::ifstream entry(folder / GuidToString(clsid));
+  const std::optional<std::string> entry = ReadEntryFile(folder / GuidToString(clsid));
   if (!entry) return std::nullopt;
-  for (std::string line; std::getline(entry, line);) {
+  std::istringstream lines(*entry);
+  for (std::string line; std::getline(lines, line);) {
     const std::string text = Trim(line);
     if (text.empty() || text.front() == '#') continue;
     const size_t equals = text.find('=');

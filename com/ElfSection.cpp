@@ -10,6 +10,16 @@ namespace td::typelib {
 
 namespace {
 
+bool IsElf64LittleEndian(const Elf64_Ehdr& header) {
+  return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_ident[EI_CLASS] == ELFCLASS64 &&
+         header.e_ident[EI_DATA] == ELFDATA2LSB;
+}
+
+// True when count bytes at offset lie inside the file.
+bool InFile(const TByteSource& file, uint64_t offset, uint64_t count) {
+  return offset <= file.Size() && count <= file.Size() - offset;
+}
+
 struct TSectionTable {
   uint64_t Offset = 0;
   uint64_t EntrySize = 0;
@@ -28,9 +38,7 @@ bool ReadSectionHeader(const TByteSource& file, const TSectionTable& table, uint
 std::optional<TSectionTable> ReadSectionTable(const TByteSource& file) {
   Elf64_Ehdr header{};
   if (!file.ReadAt(0, &header, sizeof header)) return std::nullopt;
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-      header.e_ident[EI_DATA] != ELFDATA2LSB)
-    return std::nullopt;
+  if (!IsElf64LittleEndian(header)) return std::nullopt;
   if (header.e_shoff == 0 || header.e_shoff >= file.Size() || header.e_shentsize < sizeof(Elf64_Shdr))
     return std::nullopt;
 
@@ -46,8 +54,7 @@ std::optional<TSectionTable> ReadSectionTable(const TByteSource& file) {
 
 // True when the section's bytes lie inside the file.
 bool HasFileBytes(const TByteSource& file, const Elf64_Shdr& section) {
-  return section.sh_type != SHT_NOBITS && section.sh_offset <= file.Size() &&
-         section.sh_size <= file.Size() - section.sh_offset;
+  return section.sh_type != SHT_NOBITS && InFile(file, section.sh_offset, section.sh_size);
 }
 
 bool NameIs(const TByteSource& file, const Elf64_Shdr& names, uint32_t at, std::string_view name) {
@@ -84,6 +91,23 @@ std::optional<std::string> ReadElfSection(const TByteSource& file, std::string_v
     return content;
   }
   return std::nullopt;
+}
+
+bool ElfSegmentsInFile(const TByteSource& file) {
+  if constexpr (std::endian::native != std::endian::little) return true;
+  Elf64_Ehdr header{};
+  // Files too short for the header, and those of other kinds, the loader refuses by itself.
+  if (!file.ReadAt(0, &header, sizeof header) || !IsElf64LittleEndian(header)) return true;
+  if (header.e_phnum == 0) return true;
+  if (header.e_phentsize < sizeof(Elf64_Phdr)) return true;  // refused by the loader
+  // At most 65535 entries of at most 65535 bytes: the product cannot overflow.
+  if (!InFile(file, header.e_phoff, uint64_t{header.e_phnum} * header.e_phentsize)) return false;
+  for (uint64_t index = 0; index < header.e_phnum; ++index) {
+    Elf64_Phdr segment{};
+    if (!file.ReadAt(header.e_phoff + index * header.e_phentsize, &segment, sizeof segment)) return false;
+    if (segment.p_type == PT_LOAD && !InFile(file, segment.p_offset, segment.p_filesz)) return false;
+  }
+  return true;
 }
 
 }  // namespace td::typelib

@@ -1,7 +1,9 @@
 #include "com/Libraries.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
+#include "com/TypeLibReader.h"
 #include "platform/Files.h"
 
 namespace td {
@@ -15,6 +17,24 @@ std::string TakeLoaderError(const char* fallback) {
   return error ? error : fallback;
 }
 
+// The loader blocks on a FIFO and dies by SIGBUS on a file cut short of its segments: such files are
+// refused before it sees them. A name without a folder is left to the loader's search, and a file that
+// cannot be opened to the loader, which says why.
+bool IsLoadableFile(const std::string& host) {
+  if (host.find('/') == std::string::npos) return true;
+  struct stat status {};
+  if (::stat(host.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    tLastError = host + ": not a regular file";
+    return false;
+  }
+  const typelib::TFileSource file(host);
+  if (file.IsOpen() && !typelib::ElfSegmentsInFile(file)) {
+    tLastError = host + ": the file is shorter than its segments";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 HMODULE LoadLibrary(std::u16string_view fileName) {
@@ -23,6 +43,7 @@ HMODULE LoadLibrary(std::u16string_view fileName) {
     tLastError = "No library file name given";
     return nullptr;
   }
+  if (!IsLoadableFile(host)) return nullptr;
   ::dlerror();
   // Never closed: a library stays loaded until the process ends.
   HMODULE module = ::dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);

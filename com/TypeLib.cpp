@@ -1,10 +1,5 @@
 #include "com/TypeLib.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -285,48 +280,6 @@ HRESULT TTypeInfo::GetContainingTypeLib(ITypeLib** typeLib, UINT* index) {
   return S_OK;
 }
 
-// The bytes of a regular file, read on demand.
-class TFileSource : public TByteSource {
- public:
-  explicit TFileSource(const std::string& path) {
-    // Non-blocking so that opening a FIFO does not hang; only regular files are read.
-    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    struct stat info {};
-    if (FFd >= 0 && ::fstat(FFd, &info) == 0 && S_ISREG(info.st_mode))
-      FSize = static_cast<uint64_t>(info.st_size);
-    else
-      Close();
-  }
-  TFileSource(const TFileSource&) = delete;
-  TFileSource& operator=(const TFileSource&) = delete;
-  ~TFileSource() override { Close(); }
-
-  bool IsOpen() const { return FFd >= 0; }
-  uint64_t Size() const override { return FSize; }
-  bool ReadAt(uint64_t offset, void* buffer, size_t count) const override {
-    if (offset > FSize || count > FSize - offset) return false;
-    auto* out = static_cast<char*>(buffer);
-    while (count > 0) {
-      const ssize_t n = ::pread(FFd, out, count, static_cast<off_t>(offset));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      out += n;
-      count -= static_cast<size_t>(n);
-      offset += static_cast<uint64_t>(n);
-    }
-    return true;
-  }
-
- private:
-  void Close() {
-    if (FFd >= 0) ::close(FFd);
-    FFd = -1;
-  }
-
-  int FFd = -1;
-  uint64_t FSize = 0;
-};
-
 }  // namespace
 
 namespace typelib {
@@ -374,7 +327,7 @@ HRESULT LoadTypeLibEx(LPCOLESTR fileName, REGKIND regKind, ITypeLib** typeLib) {
   if (regKind == REGKIND_REGISTER) return E_NOTIMPL;
   if (regKind != REGKIND_DEFAULT && regKind != REGKIND_NONE) return E_INVALIDARG;
   try {
-    const TFileSource file(HostFileName(fileName));
+    const typelib::TFileSource file(HostFileName(fileName));
     if (!file.IsOpen()) return TYPE_E_CANTLOADLIBRARY;
     return typelib::LoadTypeLibFromFile(file, typeLib);
   } catch (const std::bad_alloc&) {

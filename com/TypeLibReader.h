@@ -9,6 +9,7 @@
 
 #include "com/ComPtr.h"
 #include "com/TypeLib.h"
+#include "platform/FileDescriptor.h"
 
 namespace td::typelib {
 
@@ -31,6 +32,25 @@ class TMemorySource : public TByteSource {
  private:
   std::string_view FBytes;
 };
+
+// The bytes of a regular file, read on demand. Opened without blocking: anything but a regular file (a
+// FIFO, a device, a folder) is left closed, as is a file that cannot be opened.
+class TFileSource : public TByteSource {
+ public:
+  explicit TFileSource(const std::string& path);
+  bool IsOpen() const { return FFd.IsOpen(); }
+  uint64_t Size() const override { return FSize; }
+  bool ReadAt(uint64_t offset, void* buffer, size_t count) const override;
+
+ private:
+  TFileDescriptor FFd;
+  uint64_t FSize = 0;
+};
+
+// False when file is an ELF64 little-endian file whose program headers or loadable segments reach past
+// its end: the loader would map pages the file does not have, and touching them raises SIGBUS. True
+// for any other file, which the loader checks itself.
+bool ElfSegmentsInFile(const TByteSource& file);
 
 // The content of the section name of an ELF64 little-endian file; nullopt when the file is not such a
 // file, is malformed, lacks the section, or the section has no bytes in the file or exceeds maxSize.

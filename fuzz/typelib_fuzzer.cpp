@@ -1,5 +1,6 @@
 // Feeds arbitrary file bytes to the type library reader (ELF section lookup and image parsing) and walks
-// whatever it accepts the way the side-by-side activation does.
+// whatever it accepts the way the side-by-side activation does; the same bytes go through the check of
+// a library's segments that runs before loading it.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,6 +34,7 @@ void WalkTypeLibrary(td::ITypeLib& library) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  (void)td::typelib::ElfSegmentsInFile(td::typelib::TMemorySource(bytes));
   td::TComPtr<td::ITypeLib> library;
   if (td::typelib::LoadTypeLibFromFile(td::typelib::TMemorySource(bytes), library.Put()) == td::S_OK)
     WalkTypeLibrary(*library);

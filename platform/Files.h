@@ -1,6 +1,7 @@
 // Whole-file reads and durable, atomic whole-file writes, with the platform's error texts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,10 +34,29 @@ bool FileExists(std::u16string_view fileName);
 // The whole content of a file, read in chunks of at most 1 MiB; raises EFOpenError.
 std::string ReadWholeFile(std::u16string_view fileName);
 
-// Replaces a file's content durably and atomically: a sibling temporary file with the old file's
-// permissions is written, flushed and renamed over the target (a symbolic link is followed to its
-// real file), then the folder is flushed. On any failure the old file is left as it was and
-// EFCreateError is raised.
+// The whole content of a file, or nullopt when there is no such file; raises EFOpenError for anything
+// else that stops the read (a folder, a loop of symbolic links, no permission).
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName);
+
+// Creates every missing folder of a path; raises for an empty path or a folder that cannot be made.
+void ForceDirectories(std::u16string_view folder);
+
+// The host path of the real file that a save of fileName writes: symbolic links, dangling ones too,
+// are followed. Raises EFCreateError for a loop of links.
+std::string RealSaveTarget(std::u16string_view fileName);
+
+// Replaces a file's content durably and atomically, holding the file's lock (FileLock.h): a short
+// sibling temporary file with the old file's permissions is written, flushed and renamed over the
+// target (a symbolic link is followed to its real file), then the folder is flushed. A temporary file
+// left by a save that died is removed first. A file that the caller may not write is refused, as a
+// plain write would be; where the folder takes no new file but the file may be written, it is
+// rewritten in place instead (truncated, written, flushed). A file-size limit fails the write rather
+// than killing the process. On any failure before the rename the old file is left as it was; every
+// failure raises EFCreateError.
 void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content);
+
+// Saves the content of a file as copyName the way ReplaceFileAtomically saves, with the file's
+// permissions; does nothing when the file does not exist. Raises EFOpenError or EFCreateError.
+void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName);
 
 }  // namespace td

@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "platform/DrivePaths.h"
+#include "platform/FileDescriptor.h"
+#include "platform/FileLock.h"
 
 namespace td {
 
@@ -19,40 +22,6 @@ namespace {
 
 std::string Reason(int error) {
   return std::strerror(error);
-}
-
-// Closes a descriptor on scope exit.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : FFd(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (FFd >= 0) ::close(FFd);
-  }
-  int Get() const { return FFd; }
-  // Closes now; yields false (errno set) when closing reports an error.
-  bool Close() {
-    const int fd = FFd;
-    FFd = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int FFd;
-};
-
-// Follows symbolic links (also dangling ones) so that the real file is replaced, not the link.
-fs::path RealTarget(const fs::path& path) {
-  fs::path target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
-    const fs::path link = fs::read_symlink(target, error);
-    if (error) return target;
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
-  return target;
 }
 
 bool WriteAll(int fd, std::string_view content) {
@@ -66,6 +35,12 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
+// 0 when content is in the file and on the disk, else the reason.
+int WriteDurably(int fd, std::string_view content) {
+  if (!WriteAll(fd, content)) return errno ? errno : EIO;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -73,8 +48,111 @@ mode_t NewFileMode() {
 }
 
 void SyncFolder(const fs::path& folder) {
-  FileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.Get() >= 0) ::fsync(fd.Get());
+  TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.IsOpen()) ::fsync(fd.Get());
+}
+
+// Ignores a signal while it lives, unless someone handles it: a write past the file-size limit then
+// fails with EFBIG instead of killing the process by SIGXFSZ.
+class TIgnoredSignal {
+ public:
+  explicit TIgnoredSignal(int signal) : FSignal(signal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    FChanged = ::sigaction(FSignal, nullptr, &FOld) == 0 && (FOld.sa_flags & SA_SIGINFO) == 0 &&
+               FOld.sa_handler == SIG_DFL && ::sigaction(FSignal, &ignore, nullptr) == 0;
+  }
+  TIgnoredSignal(const TIgnoredSignal&) = delete;
+  TIgnoredSignal& operator=(const TIgnoredSignal&) = delete;
+  ~TIgnoredSignal() {
+    if (FChanged) ::sigaction(FSignal, &FOld, nullptr);
+  }
+
+ private:
+  int FSignal;
+  struct sigaction FOld {};
+  bool FChanged = false;
+};
+
+// A temporary file that goes unless the save that wrote it completed.
+class TTemporaryFile {
+ public:
+  explicit TTemporaryFile(std::string path) : FPath(std::move(path)) {}
+  TTemporaryFile(const TTemporaryFile&) = delete;
+  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
+  ~TTemporaryFile() {
+    if (!FKept) ::unlink(FPath.c_str());
+  }
+  const std::string& Path() const { return FPath; }
+  void Keep() { FKept = true; }
+
+ private:
+  std::string FPath;
+  bool FKept = false;
+};
+
+// The file a save replaces, opened for writing: the proof that a plain write would be allowed, and
+// the way to rewrite it in place.
+struct TExistingFile {
+  bool Exists = false;
+  struct stat Status {};
+  TFileDescriptor Writable;
+};
+
+TExistingFile OpenExisting(const std::string& target, const std::string& fullPath) {
+  TExistingFile existing;
+  if (::stat(target.c_str(), &existing.Status) != 0) {
+    if (errno == ENOENT) return existing;
+    throw EFCreateError(fullPath, Reason(errno));
+  }
+  if (S_ISDIR(existing.Status.st_mode)) throw EFCreateError(fullPath, Reason(EISDIR));
+  if (!S_ISREG(existing.Status.st_mode)) throw EFCreateError(fullPath, "Not a regular file");
+  existing.Exists = true;
+  existing.Writable = TFileDescriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!existing.Writable.IsOpen()) throw EFCreateError(fullPath, Reason(errno));
+  return existing;
+}
+
+// Without a new file in the folder the old content cannot be kept until the new one is complete: a
+// failure part way leaves the file damaged.
+void RewriteInPlace(const TExistingFile& existing, std::string_view content, const std::string& fullPath) {
+  const int fd = existing.Writable.Get();
+  const int error = ::ftruncate(fd, 0) == 0 ? WriteDurably(fd, content) : errno;
+  if (error != 0) throw EFCreateError(fullPath, Reason(error));
+}
+
+[[noreturn]] void FailToRead(std::u16string_view fileName, const std::string& reason) {
+  throw EFOpenError(ExpandFileName(fileName), reason);
+}
+
+// The content of an open file; status receives its state.
+std::string ReadOpenFile(const TFileDescriptor& fd, std::u16string_view fileName, struct stat& status) {
+  if (!fd.IsOpen()) FailToRead(fileName, Reason(errno));
+  if (::fstat(fd.Get(), &status) != 0) FailToRead(fileName, Reason(errno));
+  if (S_ISDIR(status.st_mode)) FailToRead(fileName, Reason(EISDIR));
+  if (!S_ISREG(status.st_mode)) FailToRead(fileName, "Not a regular file");
+  std::string content;
+  constexpr size_t kChunk = 1 << 20;
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), chunk.data(), kChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailToRead(fileName, Reason(errno));
+    if (n == 0) break;
+    content.append(chunk.data(), static_cast<size_t>(n));
+  }
+  return content;
+}
+
+// Opened without blocking and checked to be a regular file, so that a FIFO or a device named as a
+// document cannot hang the reader.
+TFileDescriptor OpenForReading(std::u16string_view fileName) {
+  return TFileDescriptor(::open(HostFileName(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+// True when opening failed because there is no such file.
+bool IsMissing(const TFileDescriptor& fd) {
+  return !fd.IsOpen() && (errno == ENOENT || errno == ENOTDIR);
 }
 
 }  // namespace
@@ -104,52 +182,83 @@ bool FileExists(std::u16string_view fileName) {
 }
 
 std::string ReadWholeFile(std::u16string_view fileName) {
-  const std::string host = HostFileName(fileName);
-  // Opened without blocking and checked to be a regular file, so that a FIFO or a device named as a
-  // document cannot hang the reader.
-  FileDescriptor fd(::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.Get() < 0) throw EFOpenError(ExpandFileName(fileName), Reason(errno));
   struct stat status {};
-  if (::fstat(fd.Get(), &status) != 0) throw EFOpenError(ExpandFileName(fileName), Reason(errno));
-  if (!S_ISREG(status.st_mode)) throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
-  std::string content;
-  constexpr size_t kChunk = 1 << 20;
-  std::vector<char> chunk(kChunk);
-  for (;;) {
-    const ssize_t n = ::read(fd.Get(), chunk.data(), kChunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw EFOpenError(ExpandFileName(fileName), Reason(errno));
-    if (n == 0) break;
-    content.append(chunk.data(), static_cast<size_t>(n));
-  }
-  return content;
+  return ReadOpenFile(OpenForReading(fileName), fileName, status);
 }
 
-void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
-  const fs::path target = RealTarget(HostFileName(fileName));
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+  const TFileDescriptor fd = OpenForReading(fileName);
+  if (IsMissing(fd)) return std::nullopt;
+  struct stat status {};
+  return ReadOpenFile(fd, fileName, status);
+}
+
+void ForceDirectories(std::u16string_view folder) {
+  if (folder.empty()) throw Exception("Unable to create directory");
+  std::error_code error;
+  const fs::path host(HostFileName(folder));
+  fs::create_directories(host, error);
+  if (error || !fs::is_directory(host)) throw Exception("Unable to create directory " + host.string());
+}
+
+std::string RealSaveTarget(std::u16string_view fileName) {
+  fs::path target = HostFileName(fileName);
+  constexpr int kMaxLinks = 40;  // as the system's own path lookup allows
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return target.string();
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) return target.string();
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  throw EFCreateError(ExpandFileName(fileName), Reason(ELOOP));
+}
+
+namespace {
+
+// Saves content as fileName; the temporary file gets mode when given, else the old file's or the
+// usual mode of a new file.
+void SaveFile(std::u16string_view fileName, std::string_view content, std::optional<mode_t> mode) {
   const std::string fullPath = ExpandFileName(fileName);
-  const fs::path folder = target.parent_path();
+  const TFileLock lock(fileName);
+  const std::string target = RealSaveTarget(fileName);
+  const TIgnoredSignal fileSizeSignal(SIGXFSZ);
+  const TExistingFile existing = OpenExisting(target, fullPath);
+  const auto fail = [&](int error) { throw EFCreateError(fullPath, Reason(error)); };
 
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) throw EFCreateError(fullPath, Reason(EISDIR));
-  const mode_t mode = exists ? static_cast<mode_t>(existing.st_mode & 07777) : NewFileMode();
-
-  std::string temporary = (target.string() + ".XXXXXX");
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.Get() < 0) throw EFCreateError(fullPath, Reason(errno));
-
-  const auto fail = [&](int error) {
-    ::unlink(temporary.c_str());
-    throw EFCreateError(fullPath, Reason(error));
-  };
-  if (::fchmod(fd.Get(), mode) != 0) fail(errno);
-  if (exists && ::geteuid() == 0) (void)::fchown(fd.Get(), existing.st_uid, existing.st_gid);
-  if (!WriteAll(fd.Get(), content)) fail(errno ? errno : EIO);
-  if (::fsync(fd.Get()) != 0) fail(errno);
+  // Only a save of this file that died leaves this name behind: live ones hold the lock.
+  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
+  ::unlink(temporary.Path().c_str());
+  TFileDescriptor fd(
+      ::open(temporary.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.IsOpen()) {
+    if ((errno == EACCES || errno == EPERM) && existing.Exists)
+      return RewriteInPlace(existing, content, fullPath);
+    fail(errno);
+  }
+  if (!mode) mode = existing.Exists ? static_cast<mode_t>(existing.Status.st_mode & 07777) : NewFileMode();
+  if (::fchmod(fd.Get(), *mode) != 0) fail(errno);
+  if (existing.Exists && ::geteuid() == 0)
+    (void)::fchown(fd.Get(), existing.Status.st_uid, existing.Status.st_gid);
+  if (const int error = WriteDurably(fd.Get(), content)) fail(error);
   if (!fd.Close()) fail(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) fail(errno);
-  SyncFolder(folder);
+  if (::rename(temporary.Path().c_str(), target.c_str()) != 0) fail(errno);
+  temporary.Keep();
+  SyncFolder(fs::path(target).parent_path());
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
+  SaveFile(fileName, content, std::nullopt);
+}
+
+void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName) {
+  const TFileDescriptor fd = OpenForReading(fileName);
+  if (IsMissing(fd)) return;
+  struct stat status {};
+  const std::string content = ReadOpenFile(fd, fileName, status);
+  SaveFile(copyName, content, static_cast<mode_t>(status.st_mode & 07777));
 }
 
 }  // namespace td

@@ -33,6 +33,10 @@ class TIniDocument {
   TIniDocument& operator=(const TIniDocument&) = delete;
 
   TxmlNode& Top() const { return *FTop; }
+  // True while the file was not read to its end and not yet saved over: the first save of any of its
+  // stores keeps the original as "<name>.bak" before it cuts what the reader did not see.
+  bool KeepOriginal() const { return FKeepOriginal; }
+  void SetKeepOriginal(bool keep) { FKeepOriginal = keep; }
   void Join(THolder& holder);
   void Leave(const THolder& holder);
   // True when a store other than `by` stands in what lies below node (node too when withNode).
@@ -44,6 +48,7 @@ class TIniDocument {
   TxmlNodePtr FOwned;
   TxmlNode* FTop;
   std::vector<THolder*> FHolders;
+  bool FKeepOriginal = false;
 };
 
 // One store's hold on its document: joins the document's holders when taken, leaves them when dropped.

@@ -1,10 +1,8 @@
 #include "settings/XMLIni.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "com/SafeCall.h"
 #include "platform/CodePage.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "xml/DelimitedWords.h"
@@ -31,16 +29,6 @@ bool IsBelow(const TxmlNode* node, const TxmlNode* ancestor) {
 // True when freeing what lies below node (node too when withNode) frees candidate.
 bool Frees(const TxmlNode& node, bool withNode, const TxmlNode* candidate) {
   return IsBelow(candidate, &node) || (withNode && candidate == &node);
-}
-
-// Creates every missing folder of a path; raises for an empty path or when a folder cannot be made.
-void ForceFolders(std::u16string_view folder) {
-  if (folder.empty()) throw Exception("Unable to create directory");
-  std::error_code error;
-  const std::filesystem::path host(HostFileName(folder));
-  std::filesystem::create_directories(host, error);
-  if (error || !std::filesystem::is_directory(host))
-    throw Exception("Unable to create directory " + host.string());
 }
 
 }  // namespace
@@ -90,11 +78,17 @@ void TXMLIni::UseDocument(std::shared_ptr<TIniDocument> document) {
 void TXMLIni::AssignFileName(const UnicodeString& value) {
   if (!FFileName.empty() || FStream) FlushDocument();
   if (value == FFileName) return;
+  LoadFile(value);
+}
+
+void TXMLIni::LoadFile(const UnicodeString& fileName) {
   // Loaded before anything is replaced: an unreadable file leaves the store as it was.
-  TxmlNodePtr document = LoadXMLFile(value);
+  bool stoppedBeforeEnd = false;
+  TxmlNodePtr document = LoadXMLFile(fileName, &stoppedBeforeEnd);
   FStream = nullptr;
-  FFileName = value;
+  FFileName = fileName;
   UseDocument(std::make_shared<TIniDocument>(std::move(document)));
+  FDocument->SetKeepOriginal(stoppedBeforeEnd);
 }
 
 bool TXMLIni::FlushDocument() noexcept {
@@ -105,7 +99,13 @@ bool TXMLIni::FlushDocument() noexcept {
       return true;
     }
     if (FFileName.empty()) return false;
-    ForceFolders(RemoveTrailingDelimiter(ExtractFilePath(FFileName)));
+    ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(FFileName)));
+    const TFileLock lock(FFileName);
+    // The reader stopped before the end of the file: the save would cut what it did not see.
+    if (FDocument && FDocument->KeepOriginal()) {
+      CopyFileAtomically(FFileName, FFileName + u".bak");
+      FDocument->SetKeepOriginal(false);
+    }
     // Written to a sibling file and renamed over the old one: a failure leaves the old file intact.
     RootNode().SaveToFile(FFileName, {}, kStandardWriteOptions);
     return true;
@@ -346,11 +346,7 @@ HRESULT TXMLIni::Flush(bool* result) {
 }
 
 HRESULT TXMLIni::Reload() {
-  return GuardedCall([&] {
-    TxmlNodePtr document = LoadXMLFile(FFileName);
-    FStream = nullptr;
-    UseDocument(std::make_shared<TIniDocument>(std::move(document)));
-  });
+  return GuardedCall([&] { LoadFile(UnicodeString(FFileName)); });
 }
 
 HRESULT TXMLIni::Check(bool* result) {

@@ -114,6 +114,9 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
 
   // Documents
   void AssignFileName(const UnicodeString& value);
+  // Makes the file's document the store's own, with no key open; raises, changing nothing, when the
+  // file exists but cannot be read.
+  void LoadFile(const UnicodeString& fileName);
   void UseDocument(std::shared_ptr<TIniDocument> document);
   bool FlushDocument() noexcept;
 

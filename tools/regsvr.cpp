@@ -71,7 +71,8 @@ int CallEntryPoint(bool unregister, std::string_view libraryArgument) {
   const std::string shown = Quoted(td::ExpandFileName(library));
   const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
 
-  const td::HMODULE module = td::LoadLibrary(library);
+  // By its full name: a bare file name means the file in the current folder, not a library search.
+  const td::HMODULE module = td::LoadLibrary(td::FromUtf8(td::ExpandFileName(library)));
   if (!module) return Fail("cannot load " + shown + ": " + td::LastLoadLibraryError());
   const auto entry = reinterpret_cast<td::TDllRegisterServer>(td::GetProcAddress(module, entryName));
   if (!entry) return Fail(shown + " has no entry point " + entryName);

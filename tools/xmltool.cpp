@@ -7,18 +7,25 @@
 //   xmltool keys FILE [KEY]                 prints the child keys of a key (of the top level)
 //   xmltool values FILE KEY                 prints the values of a key as name=value lines
 //
-// Bad arguments or unreadable files give a one-line error on stderr and exit code 2; a set whose
-// flush fails exits with code 1.
+// Relative file names are taken from the working folder. The commands that write a file hold its lock
+// from reading to writing, so that concurrent sets never lose one another's values.
+//
+// Bad arguments, unreadable files and key paths of more than 1000 segments give a one-line error on
+// stderr and exit code 2; a set whose flush fails exits with code 1.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "com/OleAuto.h"
 #include "platform/CodePage.h"
+#include "platform/FileLock.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "settings/XMLIni.h"
+#include "xml/DelimitedWords.h"
 #include "xml/XMLImpl.h"
 #include "xml/xXML.h"
 
@@ -28,6 +35,8 @@ using namespace td;
 
 constexpr int kFlushFailed = 1;
 constexpr int kUsageOrInputError = 2;
+// Deeper paths only serve to blow up the written file, whose indentation grows with the depth.
+constexpr int kMaxKeySegments = 1000;
 
 const char* const kUsage =
     "usage: xmltool dump [--prepared] FILE | resave IN OUT | get FILE KEY NAME [DEFAULT] | "
@@ -86,8 +95,19 @@ void DumpNode(std::string& out, TxmlNode& node, size_t depth, bool prepared) {
   out += '\n';
 }
 
+// A file name from the command line, absolute: the store writes only names with a folder part.
+UnicodeString ArgumentFile(const std::string& name) {
+  return FromUtf8(ExpandFileName(FromUtf8(name)));
+}
+
+// Creates the file's folders (a save would) and takes its lock.
+std::unique_ptr<TFileLock> LockForUpdate(const UnicodeString& fileName) {
+  ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(fileName)));
+  return std::make_unique<TFileLock>(fileName);
+}
+
 UnicodeString RequireReadableFile(const std::string& name) {
-  const UnicodeString fileName = FromUtf8(name);
+  const UnicodeString fileName = ArgumentFile(name);
   if (!FileExists(fileName))
     throw Exception("Cannot open file \"" + ExpandFileName(fileName) + "\". No such file");
   return fileName;
@@ -125,16 +145,18 @@ int Dump(std::span<const std::string> args) {
 
 int Resave(std::span<const std::string> args) {
   if (args.size() != 2) throw UsageError();
+  const UnicodeString output = ArgumentFile(args[1]);
+  const std::unique_ptr<TFileLock> lock = LockForUpdate(output);
   TxmlParser parser;
   parser.LoadFromFile(RequireReadableFile(args[0]));
-  parser.SaveToFile(FromUtf8(args[1]));
+  parser.SaveToFile(output);
   return 0;
 }
 
 // ---- Settings commands, through the store as the program uses it ----
 
-TComPtr<IXMLIni> OpenStore(const std::string& fileName) {
-  return MakeComObject<TXMLIni>(FromUtf8(fileName));
+TComPtr<IXMLIni> OpenStore(const UnicodeString& fileName) {
+  return MakeComObject<TXMLIni>(fileName);
 }
 
 // Makes the key current; false when it is missing and not to be created.
@@ -168,7 +190,7 @@ std::string EscapeControls(std::u16string_view s) {
 
 int Get(std::span<const std::string> args) {
   if (args.size() != 3 && args.size() != 4) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  const TComPtr<IXMLIni> store = OpenStore(ArgumentFile(args[0]));
   const UnicodeString fallback = args.size() == 4 ? FromUtf8(args[3]) : UnicodeString();
   UnicodeString value = fallback;
   if (OpenSettingsKey(*store, args[1], false)) {
@@ -182,7 +204,17 @@ int Get(std::span<const std::string> args) {
 
 int Set(std::span<const std::string> args) {
   if (args.size() != 4) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  if (DelimitedWordCount(FromUtf8(args[1]), TCharSet{'\\'}) > kMaxKeySegments)
+    throw Exception("the key path has more than " + std::to_string(kMaxKeySegments) + " segments");
+  const UnicodeString fileName = ArgumentFile(args[0]);
+  std::unique_ptr<TFileLock> lock;
+  try {
+    lock = LockForUpdate(fileName);
+  } catch (const std::exception& error) {
+    std::cerr << "xmltool: cannot write " << args[0] << ": " << error.what() << '\n';
+    return kFlushFailed;
+  }
+  const TComPtr<IXMLIni> store = OpenStore(fileName);
   OpenSettingsKey(*store, args[1], true);
   OleCheck(store->WriteString(TBStr(FromUtf8(args[2])).Get(), TBStr(FromUtf8(args[3])).Get()));
   bool written = false;
@@ -194,7 +226,7 @@ int Set(std::span<const std::string> args) {
 
 int Keys(std::span<const std::string> args) {
   if (args.size() != 1 && args.size() != 2) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  const TComPtr<IXMLIni> store = OpenStore(ArgumentFile(args[0]));
   if (!OpenSettingsKey(*store, args.size() == 2 ? args[1] : std::string(), false)) return 0;
   std::string out;
   for (const TxmlNode* child : CurrentKey(*store).Children())
@@ -205,7 +237,7 @@ int Keys(std::span<const std::string> args) {
 
 int Values(std::span<const std::string> args) {
   if (args.size() != 2) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(args[0]);
+  const TComPtr<IXMLIni> store = OpenStore(ArgumentFile(args[0]));
   if (!OpenSettingsKey(*store, args[1], false)) return 0;
   TxmlNode& key = CurrentKey(*store);
   key.Prepare();

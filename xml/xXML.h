@@ -502,7 +502,8 @@ class TxmlParser {
 
   // Reads from the stream's position to its end (the stream is left after the last byte used).
   void LoadFromStream(TStream& stream);
-  // Reads a whole file; a missing file changes nothing. Raises EFOpenError for an unreadable file.
+  // Reads a whole file; a missing file changes nothing. Raises EFOpenError for a file that exists but
+  // cannot be read (a folder, a loop of symbolic links, no permission).
   void LoadFromFile(std::u16string_view fileName);
   // Reads bytes already in memory, as LoadFromStream would read them from a stream; yields the
   // number of bytes consumed.
@@ -514,6 +515,9 @@ class TxmlParser {
   void GetToken(TxmlToken& token);
   // Starts tokenizing bytes without building a tree (for GetToken).
   void BeginTokens(std::string_view bytes);
+  // True when the last read ended at an empty tag or comment ("<!---->", "</ >") with more than blanks
+  // left unread: a save of the tree would lose that rest.
+  bool StoppedBeforeEnd() const { return FStoppedBeforeEnd; }
 
  private:
   bool ReadChar();
@@ -524,6 +528,7 @@ class TxmlParser {
   void ReadAttributes(TStrAttrHash* table);
   std::string_view ReadComment();
   void Parse();
+  bool HasUnreadContent() const;
   // Appends bytes to `buffer` while they are not in `stops`, starting with the current byte; leaves
   // the first stop byte current. Yields false when the input ended first.
   bool CopyRun(TBufferedString& buffer, const bool* stops);
@@ -540,9 +545,11 @@ class TxmlParser {
   AnsiString FPrevWord;
   std::unique_ptr<TStrAttrHash> FCurAttrHash;
   AnsiString FComment;
+  bool FStoppedBeforeEnd = false;
 };
 
-// Reads a file into a new tree whose root is named "Root" (empty for a missing file).
-TxmlNodePtr LoadXMLFile(std::u16string_view fileName);
+// Reads a file into a new tree whose root is named "Root" (empty for a missing file); stoppedBeforeEnd,
+// when given, tells whether reading ended before the rest of the file (TxmlParser::StoppedBeforeEnd).
+TxmlNodePtr LoadXMLFile(std::u16string_view fileName, bool* stoppedBeforeEnd = nullptr);
 
 }  // namespace td

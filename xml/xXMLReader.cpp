@@ -324,6 +324,7 @@ void TxmlParser::GetToken(TxmlToken& token) {
 
 void TxmlParser::Parse() {
   FRoot->Clear();
+  FStoppedBeforeEnd = false;
   TxmlNode* current = FRoot;
   TxmlToken token;
   for (;;) {
@@ -365,9 +366,17 @@ void TxmlParser::Parse() {
         FCurAttrHash.reset();
         return;
     }
-    if (token.Value.empty()) break;
+    if (token.Value.empty()) {
+      FStoppedBeforeEnd = HasUnreadContent();
+      break;
+    }
   }
   FCurAttrHash.reset();
+}
+
+bool TxmlParser::HasUnreadContent() const {
+  const auto isContent = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+  return !FEOF && (isContent(FLastChar) || std::any_of(FCur, FEnd, isContent));
 }
 
 void TxmlParser::BeginTokens(std::string_view bytes) {
@@ -400,18 +409,17 @@ void TxmlParser::LoadFromStream(TStream& stream) {
 }
 
 void TxmlParser::LoadFromFile(std::u16string_view fileName) {
-  if (!FileExists(fileName)) return;
-  const std::string bytes = ReadWholeFile(fileName);
-  LoadFromBuffer(bytes);
+  if (const std::optional<std::string> bytes = ReadFileIfExists(fileName)) LoadFromBuffer(*bytes);
 }
 
 void TxmlParser::SaveToFile(std::u16string_view fileName) {
   FRoot->SaveToFile(fileName, {}, kStandardWriteOptions);
 }
 
-TxmlNodePtr LoadXMLFile(std::u16string_view fileName) {
+TxmlNodePtr LoadXMLFile(std::u16string_view fileName, bool* stoppedBeforeEnd) {
   TxmlParser parser;
   parser.LoadFromFile(fileName);
+  if (stoppedBeforeEnd) *stoppedBeforeEnd = parser.StoppedBeforeEnd();
   return parser.TakeRoot();
 }
 

@@ -1,5 +1,10 @@
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "com/ClassRegistry.h"
@@ -142,6 +147,64 @@ TEST_F(Activation, ClassObjectOfAClassTheLibraryDoesNotServe) {
       CoGetClassObject(other, CLSCTX_INPROC_SERVER, nullptr, uuidof<IClassFactory>(), factory.PutVoid()),
       CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(factory.Get(), nullptr);
+}
+
+TEST_F(Activation, AByteOrderMarkBeforeTheEntryIsSkipped) {
+  fs::create_directories(FDir.Path() / "user");
+  test::WriteBytes(EntryFile("user"),
+                   std::string("\xEF\xBB\xBFInprocServer32=") + TD_TEST_SERVER_PATH + "\n");
+  EXPECT_EQ(FindInprocServer(test::CLSID_TestThing), fs::path(TD_TEST_SERVER_PATH).string());
+}
+
+// The end of the last loadable segment of an ELF64 image: the loader maps nothing beyond it.
+uint64_t EndOfSegments(const std::string& image) {
+  Elf64_Ehdr header{};
+  std::memcpy(&header, image.data(), sizeof header);
+  uint64_t end = 0;
+  for (uint64_t index = 0; index < header.e_phnum; ++index) {
+    Elf64_Phdr segment{};
+    std::memcpy(&segment, image.data() + header.e_phoff + index * header.e_phentsize, sizeof segment);
+    if (segment.p_type == PT_LOAD) end = std::max(end, segment.p_offset + segment.p_filesz);
+  }
+  return end;
+}
+
+// A FIFO would block the loader and the registration lookup for ever; the alarm ends a hang as a failure.
+TEST_F(Activation, LibrariesCutShortOrNotRegularAreNotFoundInsteadOfCrashing) {
+  ::alarm(120);
+  const std::string image = test::ReadBytes(TD_TEST_SERVER_PATH);
+  const uint64_t end = EndOfSegments(image);
+  ASSERT_GT(end, 2000u);
+  const struct {
+    uint64_t Size;
+    HRESULT Expected;
+  } cuts[] = {{100, E_MOD_NOT_FOUND},
+              {1000, E_MOD_NOT_FOUND},
+              {end / 2, E_MOD_NOT_FOUND},
+              {end - 1, E_MOD_NOT_FOUND},
+              {end, S_OK}};
+  fs::create_directories(FDir.Path() / "user");
+  for (const auto& cut : cuts) {
+    const fs::path copy = FDir.File("cut" + std::to_string(cut.Size) + ".so");
+    test::WriteBytes(copy, std::string_view(image).substr(0, cut.Size));
+    ASSERT_EQ(RegisterInprocServer(test::CLSID_TestThing, copy.string()), S_OK);
+    TComPtr<ITestThing> thing;
+    EXPECT_EQ(CreateThing(thing), cut.Expected) << cut.Size << " bytes";
+  }
+
+  ASSERT_EQ(::mkfifo(FDir.File("fifo.so").c_str(), 0600), 0);
+  ASSERT_EQ(RegisterInprocServer(test::CLSID_TestThing, FDir.File("fifo.so").string()), S_OK);
+  TComPtr<ITestThing> thing;
+  EXPECT_EQ(CreateThing(thing), E_MOD_NOT_FOUND);
+  EXPECT_EQ(LoadLibrary(FromUtf8(FDir.File("fifo.so").string())), nullptr);
+  EXPECT_NE(LastLoadLibraryError().find("not a regular file"), std::string::npos) << LastLoadLibraryError();
+
+  ASSERT_EQ(UnregisterInprocServer(test::CLSID_TestThing), S_OK);
+  fs::create_directories(FDir.Path() / "user");
+  ASSERT_EQ(::mkfifo(EntryFile("user").c_str(), 0600), 0);
+  EXPECT_EQ(FindInprocServer(test::CLSID_TestThing), std::nullopt);
+  EXPECT_EQ(CreateThing(thing), REGDB_E_CLASSNOTREG);
+  ::alarm(0);
 }
 
 TEST(ComInitialization, CountsPerThreadAndKeepsTheApartmentKind) {

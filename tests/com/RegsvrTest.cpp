@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -23,8 +24,8 @@ struct TRun {
   std::string Errors;
 };
 
-// Runs the registrar with arguments, capturing its output.
-TRun RunRegsvr(const TempDir& dir, const std::vector<std::string>& arguments) {
+// Runs the registrar with arguments, capturing its output; in folder when one is given.
+TRun RunRegsvr(const TempDir& dir, const std::vector<std::string>& arguments, const fs::path& folder = {}) {
   std::vector<std::string> all = {TD_REGSVR_PATH};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -35,6 +36,7 @@ TRun RunRegsvr(const TempDir& dir, const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
   pid_t child = 0;
   TRun run;
   if (posix_spawn(&child, TD_REGSVR_PATH, &actions, nullptr, argv.data(), environ) == 0) {
@@ -160,6 +162,26 @@ TEST_F(Regsvr, FailuresGiveOneLineAndAFailingExitCode) {
   EXPECT_EQ(byClassId.ExitCode, 1);
   EXPECT_EQ(byClassId.Errors, "regsvr: cannot register " + clsid + " for \"" + TD_TEST_SERVER_PATH +
                                   "\": OLE error 80040201 (0x80040201)\n");
+}
+
+TEST_F(Regsvr, ABareFileNameIsTheLibraryInTheCurrentFolder) {
+  const fs::path server(TD_TEST_SERVER_PATH);
+  const TRun run = RunRegsvr(FDir, {server.filename().string()}, server.parent_path());
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(run.Output, "DllRegisterServer in \"" + server.string() + "\" succeeded.\n");
+}
+
+// Neither a FIFO nor a library cut short of its segments may hang or crash the registrar.
+TEST_F(Regsvr, LibrariesCutShortOrNotRegularFailToLoad) {
+  const std::string image = test::ReadBytes(TD_TEST_SERVER_PATH);
+  test::WriteBytes(FDir.File("cut.so"), std::string_view(image).substr(0, image.size() / 2));
+  ASSERT_EQ(::mkfifo(FDir.File("fifo.so").c_str(), 0600), 0);
+  for (const char* name : {"cut.so", "fifo.so"}) {
+    const std::string library = FDir.File(name).string();
+    const TRun run = RunRegsvr(FDir, {library});
+    EXPECT_EQ(run.ExitCode, 1) << name;
+    EXPECT_EQ(run.Errors.rfind("regsvr: cannot load \"" + library + "\": ", 0), 0u) << run.Errors;
+  }
 }
 
 }  // namespace

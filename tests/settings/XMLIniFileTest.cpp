@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/FileLock.h"
 #include "platform/Files.h"
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/RunInChild.h"
 #include "tests/support/TempDir.h"
 
 namespace td::test {
@@ -125,11 +127,6 @@ TEST_F(FileTest, FlushWritesNothingWhenItCannot) {
   EXPECT_EQ(E_UNEXPECTED, none->OpenKey(B(u"K"), true, -1, &opened));
   EXPECT_EQ(E_UNEXPECTED, none->FindKey(B(u"K"), &opened));
   EXPECT_FALSE(none.Flush());
-
-  // A folder where the file should be.
-  fs::create_directory(dir.File("folder.xml"));
-  Ini blocked = OnFile(dir.Name("folder.xml"));
-  EXPECT_FALSE(blocked.Flush());
 }
 
 TEST_F(FileTest, OnlyFlushWrites) {
@@ -210,6 +207,47 @@ TEST_F(FileTest, AnUnreadableFileFailsConstructionAndKeepsAStoreAsItWas) {
   EXPECT_EQ(S_OK, ini.Write(u"v", u"1"));
 }
 
+TEST_F(FileTest, WhatIsNoFileFailsConstructionAsAnUnreadableFileDoes) {
+  fs::create_directory(dir.File("folder.xml"));
+  fs::create_symlink("loop-b.xml", dir.File("loop-a.xml"));
+  fs::create_symlink("loop-a.xml", dir.File("loop-b.xml"));
+  for (const char* name : {"folder.xml", "loop-a.xml"})
+    EXPECT_THROW(MakeComObject<TXMLIni>(dir.Name(name)), EFOpenError) << name;
+}
+
+// The reader ends at an empty comment or end tag; the first save keeps the whole original beside the
+// file, with its permissions, and later saves leave that copy alone.
+TEST_F(FileTest, AFileReadOnlyInPartIsKeptAsBakBeforeTheFirstSave) {
+  const struct {
+    std::string_view Content;
+    bool Kept;
+  } cases[] = {
+      {"<A v=\"1\"/><!----><B v=\"2\"/>", true},
+      {"<A v=\"1\"/></ ><B v=\"2\"/>", true},
+      {"<A v=\"1\"/><!---->\r\n \r\n", false},
+      {"<A v=\"1\"/><B v=\"2\"/>", false},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    const std::string name = "s" + std::to_string(index++) + ".xml";
+    const fs::path backup = dir.File(name + ".bak");
+    WriteBytes(dir.File(name), c.Content);
+    fs::permissions(dir.File(name), fs::perms(0600));
+    Ini ini = OnFile(dir.Name(name));
+    ASSERT_TRUE(ini.Open(u"A", false)) << c.Content;
+    ASSERT_EQ(S_OK, ini.Write(u"v", u"3"));
+    EXPECT_TRUE(ini.Flush()) << c.Content;
+    ASSERT_EQ(fs::exists(backup), c.Kept) << c.Content;
+    if (!c.Kept) continue;
+    EXPECT_EQ(ReadBytes(backup), c.Content);
+    EXPECT_EQ(fs::status(backup).permissions(), fs::perms(0600));
+    WriteBytes(backup, "first copy");
+    ASSERT_EQ(S_OK, ini.Write(u"v", u"4"));
+    EXPECT_TRUE(ini.Flush());
+    EXPECT_EQ(ReadBytes(backup), "first copy");
+  }
+}
+
 TEST_F(FileTest, AStreamStoreReadsFromAndWritesAtThePosition) {
   TMemoryStream stream(std::string("<A v=\"1\"/>"));
   Ini ini(MakeComObject<TXMLIni>(static_cast<TStream&>(stream)));
@@ -222,21 +260,15 @@ TEST_F(FileTest, AStreamStoreReadsFromAndWritesAtThePosition) {
             stream.Data());
 }
 
-// Runs body in a child process and yields its exit status (-1 when it did not exit normally).
-template <typename Body>
-int RunInChild(Body&& body) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(body());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool HasTemporaryFile(const fs::path& target) {
+  return fs::exists(CompanionFile(target.string(), ".tmp"));
 }
 
-std::vector<fs::path> TemporarySiblings(const fs::path& target) {
-  std::vector<fs::path> found;
-  const std::string prefix = target.filename().string() + ".";
+// The names in the folder of target besides target itself.
+std::vector<std::string> OtherFiles(const fs::path& target) {
+  std::vector<std::string> found;
   for (const auto& entry : fs::directory_iterator(target.parent_path()))
-    if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    if (entry.path() != target) found.push_back(entry.path().filename().string());
   return found;
 }
 
@@ -270,10 +302,10 @@ TEST_F(FileTest, AFlushThatFailsToWriteLeavesThePreviousFileIntact) {
   });
   EXPECT_EQ(0, status);
   EXPECT_EQ("<K v=\"old\"/>", ReadBytes(target));
-  EXPECT_TRUE(TemporarySiblings(target).empty());
+  EXPECT_EQ(OtherFiles(target), std::vector<std::string>{});
 }
 
-TEST_F(FileTest, AProcessKilledDuringALargeFlushLeavesTheOldFileReadable) {
+TEST_F(FileTest, AProcessKilledDuringALargeFlushLeavesTheOldFileReadableAndTheNextFlushClearsUp) {
   const fs::path target = dir.File("s.xml");
   {
     Ini ini = OnFile(dir.Name("s.xml"));
@@ -303,7 +335,7 @@ TEST_F(FileTest, AProcessKilledDuringALargeFlushLeavesTheOldFileReadable) {
   bool writing = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!writing && std::chrono::steady_clock::now() < deadline) {
-    writing = !TemporarySiblings(target).empty();
+    writing = HasTemporaryFile(target);
     if (!writing && ::waitpid(pid, nullptr, WNOHANG) == pid) break;
   }
   ::kill(pid, SIGKILL);
@@ -314,6 +346,11 @@ TEST_F(FileTest, AProcessKilledDuringALargeFlushLeavesTheOldFileReadable) {
   Ini ini = OnFile(dir.Name("s.xml"));
   ASSERT_TRUE(ini.Open(u"Old", false));
   EXPECT_EQ(u"kept", ini.Read(u"v"));
+
+  // The dead save's temporary and lock files are gone with the next save.
+  ASSERT_TRUE(HasTemporaryFile(target));
+  ASSERT_TRUE(ini.Flush());
+  EXPECT_EQ(OtherFiles(target), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <filesystem>
 
+#include "platform/FileLock.h"
 #include "tests/app/window/WindowTestSupport.h"
 
 namespace td::test {
@@ -122,16 +123,17 @@ class SettingsTest : public QObject {
     QCOMPARE(FakeCalls(), QStringList());
   }
 
-  // A settings file that cannot be written (here a folder stands in its place, which stops root too):
-  // nothing is reported and the conversion goes on.
+  // A settings file that cannot be written (here a folder stands where its lock file goes, which stops
+  // root too): nothing is reported and the conversion goes on.
   void unwritableSettingsFileStillConverts() {
-    std::filesystem::create_directory(SettingsFile());
+    const std::filesystem::path lockFile = CompanionFile(SettingsFile().string(), ".lock");
+    std::filesystem::create_directory(lockFile);
     auto form = MakeForm();
     form->edDest->setText(QString::fromStdString(FFolder->File("out.pdf").string()));
     ResetFakeState();
     FMessages->Clear();
     QTest::mouseClick(form->bnTest, Qt::LeftButton);
-    QVERIFY(std::filesystem::is_directory(SettingsFile()));
+    QVERIFY(!std::filesystem::exists(SettingsFile()));
     QCOMPARE(FakeCalls().size(), 3);  // SetNumber, Convert, GetErrorText
     QCOMPARE(FMessages->Lines(), QStringList{"message: "});
   }
