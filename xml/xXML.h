@@ -9,6 +9,7 @@
 // records, so a record pointer is only good until the next change of the same table.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,9 @@ inline constexpr TWriteXMLOptions kStandardWriteOptions{wxoUseDefComment, wxoWri
 inline constexpr std::string_view kLibraryCommentLine = "<!-- created by Zantrel XML package -->";
 inline constexpr std::string_view kLibraryCommentText = "created by Zantrel XML package";
 
+// The size limit of the file form when the caller sets none.
+inline constexpr size_t kNoWriteLimit = SIZE_MAX;
+
 enum TFindNodeOptionType { fnRecursive };
 // Where FindNode looks: the empty set for direct children only.
 using TFindNodeOptions = TSet<TFindNodeOptionType>;
@@ -153,11 +157,14 @@ class TxmlNode {
   // Replaces the children with the content of a file; a missing file changes nothing.
   void LoadFromFile(std::u16string_view fileName, std::string_view encoding = {});
 
-  // Writes the file form of this subtree to the stream at its position.
-  void SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options);
-  // Replaces the file durably and atomically with the file form; raises EFCreateError and leaves
-  // the old file untouched on failure.
-  void SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options);
+  // Writes the file form of this subtree to the stream at its position. Raises EWriteError, writing
+  // nothing, when the file form would pass sizeLimit bytes or memory runs out while building it.
+  void SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options,
+                    size_t sizeLimit = kNoWriteLimit);
+  // Replaces the file durably and atomically with the file form; raises EFCreateError (or EWriteError,
+  // as SaveToStream) and leaves the old file untouched on failure.
+  void SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options,
+                  size_t sizeLimit = kNoWriteLimit);
   // Appends this node's lines as UTF-16 text, this node at indentation level `level` (4 spaces each).
   void SaveToStrings(TStringList& list, int level, TWriteXMLOptions options);
 
@@ -309,8 +316,9 @@ class TxmlNode {
   friend class TxmlParser;
   friend class TxmlWriter;
 
-  // The file form as bytes.
-  std::string SaveToBytes(std::string_view encoding, TWriteXMLOptions options);
+  // The file form as bytes; out of memory is reported as EWriteError.
+  std::string SaveToBytes(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit);
+  std::string WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit);
 
   // Appends copies of node (addNode true) or of its children, never merging.
   void AddCopy(TxmlNode* node, bool addNode);

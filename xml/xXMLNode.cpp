@@ -144,6 +144,10 @@ AnsiString DecodeEntities(std::string_view s) {
   AnsiString out;
   out.reserve(s.size());
   size_t i = 0;
+  // Where the next ";" at or after a character reference stands; searched again only once the walk has
+  // passed it, so that references without their ";" cost linear time, not a search each to the end.
+  size_t nextSemicolon = 0;
+  bool semicolonKnown = false;
   const auto startsWith = [&](size_t at, std::string_view form) { return s.substr(at, form.size()) == form; };
   while (i < s.size()) {
     const size_t amp = s.find('&', i);
@@ -176,7 +180,11 @@ AnsiString DecodeEntities(std::string_view s) {
     if (resolved) continue;
     if (s[at] == '#') {
       const size_t stretchStart = at + 1;
-      const size_t semicolon = s.find(';', stretchStart);
+      if (!semicolonKnown || (nextSemicolon != std::string_view::npos && nextSemicolon < stretchStart)) {
+        nextSemicolon = s.find(';', stretchStart);
+        semicolonKnown = true;
+      }
+      const size_t semicolon = nextSemicolon;
       const size_t stretchEnd = semicolon == std::string_view::npos ? s.size() : semicolon;
       int32_t number = 0;
       ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number);
