@@ -23,6 +23,7 @@
 #include "platform/Sets.h"
 #include "platform/SysUtils.h"
 #include "xml/DelimitedWords.h"
+#include "xml/NodePool.h"
 
 namespace td {
 
@@ -32,7 +33,7 @@ class TxmlNodeEnumerator;
 class TxmlNodeListEnumerator;
 class TxmlNodeList;
 
-enum TxmlNodeType { xnText, xnComment };
+enum TxmlNodeType : uint8_t { xnText, xnComment };
 
 // One attribute: the key as written and its value.
 struct TAttrRec {
@@ -48,6 +49,9 @@ class TStrAttrHash {
   TStrAttrHash() = default;
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
+  // Tables live in shared pages (xml/NodePool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // Appends a record, never looking for an existing key.
   void Add(AnsiString key, UnicodeString value);
@@ -61,21 +65,25 @@ class TStrAttrHash {
   // The record at index; raises EListError outside 0 to Count - 1.
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
-  int Count() const { return FCount; }
+  int Count() const { return static_cast<int>(FList.size()); }
   // The number of records room is held for.
   int Capacity() const { return FCapacity; }
   // Drops the records; the room held stays.
   void Clear();
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
+  // Takes over source's records and its room, leaving source as a new table would be (its memory is
+  // kept for reuse); this table's own records are dropped.
+  void TakeOver(TStrAttrHash& source);
 
  private:
   int IndexOf(std::string_view key) const;
   void SetCapacity(int newCapacity);
   void Grow();
 
-  std::unique_ptr<TAttrRec[]> FList;
-  int FCount = 0;
+  // The records in use. The room reported (FCapacity) follows the growth rule; the memory actually held
+  // may be less: a table taken over from the reader holds exactly its records.
+  std::vector<TAttrRec, TPoolAllocator<TAttrRec>> FList;
   int FCapacity = 0;
 };
 
@@ -123,6 +131,9 @@ class TxmlNode {
   TxmlNode& operator=(const TxmlNode&) = delete;
   // Destroys the subtree and the attribute table; does not detach from the parent.
   virtual ~TxmlNode();
+  // Nodes live in shared pages (xml/NodePool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // Destroys all children with their subtrees; name, value, attributes and flags stay.
   void Clear();
@@ -334,15 +345,16 @@ class TxmlNode {
   // A detached deep copy of source, taken before an edit that overlaps it.
   static std::unique_ptr<TxmlNode> CloneSubtree(TxmlNode& source);
 
-  bool FPrepared = false;
+  // Ordered for packing: a node is the most numerous object of a tree.
   AnsiString FValue;
   AnsiString FName;
-  TxmlNodeType FNodeType = xnText;
   TxmlNode* FParent = nullptr;
-  bool FValid = true;
-  int FLineNumber = -1;
   std::vector<TxmlNode*> FNodes;  // owned
   std::unique_ptr<TStrAttrHash> FAttr;
+  int FLineNumber = -1;
+  TxmlNodeType FNodeType = xnText;
+  bool FPrepared = false;
+  bool FValid = true;
 };
 
 using TxmlNodePtr = std::unique_ptr<TxmlNode>;
@@ -529,7 +541,9 @@ class TxmlParser {
   bool CopyRun(TBufferedString& buffer, const bool* stops);
 
   AnsiString FEncoding;
-  TBufferedString FStrings[5];
+  // Small to start with: they grow by half their room, and a short document should not pay for more.
+  TBufferedString FStrings[5]{TBufferedString(256), TBufferedString(256), TBufferedString(256),
+                              TBufferedString(256), TBufferedString(256)};
   TxmlNode* FRoot;
   TxmlNodePtr FOwnedRoot;
   const char* FCur = nullptr;  // next byte to read

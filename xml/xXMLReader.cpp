@@ -332,7 +332,10 @@ void TxmlParser::Parse() {
       case xtTag: {
         auto* element = new TxmlNode(current);  // owned by its parent from here on
         element->FName = token.Value;
-        if (FCurAttrHash->Count() > 0) element->FAttr = std::move(FCurAttrHash);
+        if (FCurAttrHash->Count() > 0) {
+          element->FAttr = std::make_unique<TStrAttrHash>();
+          element->FAttr->TakeOver(*FCurAttrHash);  // the work table's memory stays for the next tag
+        }
         current = element;
         break;
       }
