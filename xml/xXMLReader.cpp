@@ -345,8 +345,13 @@ void TxmlParser::Parse() {
           if (current != FRoot) current = current->FParent;
         } else {
           TxmlNode* closed = current;
-          while (!SameName(closed->FName, token.Value) && closed != FRoot) closed = closed->FParent;
-          if (SameName(closed->FName, token.Value)) {
+          // Equal bytes are equal names: the name rule is asked only when the bytes differ.
+          const TNameMatcher endName(token.Value);
+          const auto closes = [&](const TxmlNode* node) {
+            return node->FName == token.Value || endName.Matches(node->FName);
+          };
+          while (!closes(closed) && closed != FRoot) closed = closed->FParent;
+          if (closes(closed)) {
             closed->FValid = true;
             current = closed == FRoot ? FRoot : closed->FParent;
           } else {

@@ -39,7 +39,8 @@ class TAnsiLines {
   TAnsiLines(TWriteXMLOptions options, size_t sizeLimit)
       : FPage(SystemCodePage()),
         FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)),
-        FSizeLimit(sizeLimit) {
+        FSizeLimit(sizeLimit),
+        FAsciiIdentity(MapsAsciiToItself(FPage)) {
     // The output grows geometrically from here: no bound is computed up front, so a document whose
     // file form is huge (deep nesting indents every line) fails at the limit or out of memory.
     FOut.reserve(std::min(kFirstStep, sizeLimit));
@@ -83,8 +84,41 @@ class TAnsiLines {
   std::string Take() { return std::move(FOut); }
 
  private:
-  // Narrow then encode, a chunk at a time; the same bytes as encoding the narrowed text.
+  // Narrow then encode; the same bytes as encoding the narrowed text. The leading run of units that
+  // narrow to bytes needing no reference (most values whole) is narrowed straight into the line.
   void AppendNarrowedEncoded(String& line, std::u16string_view value) const {
+    const size_t start = line.size();
+    line.resize(start + value.size());
+    char* out = line.data() + start;
+    size_t plain = 0;
+    for (; plain < value.size(); ++plain) {
+      const char16_t unit = value[plain];
+      if (unit < 0x80 && FAsciiIdentity) {  // the common case: no table lookup
+        if (NeedsReference(static_cast<char>(unit))) break;
+        out[plain] = static_cast<char>(unit);
+        continue;
+      }
+      if (IsHighSurrogateUnit(unit) || IsLowSurrogateUnit(unit)) break;
+      const char byte = FPage.FromUnicode(unit);
+      if (NeedsReference(byte)) break;
+      out[plain] = byte;
+    }
+    line.resize(start + plain);
+    if (plain < value.size()) AppendNarrowedEncodedSlowly(line, value.substr(plain));
+  }
+
+  static bool MapsAsciiToItself(const TCodePage& page) {
+    for (char16_t unit = 0; unit < 0x80; ++unit)
+      if (page.FromUnicode(unit) != static_cast<char>(unit)) return false;
+    return true;
+  }
+
+  static bool NeedsReference(char byte) {
+    return byte == 0 || byte == '&' || byte == '<' || byte == '>' || byte == '"';
+  }
+
+  // Narrow then encode, a chunk at a time.
+  void AppendNarrowedEncodedSlowly(String& line, std::u16string_view value) const {
     char chunk[256];
     size_t used = 0;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -113,6 +147,7 @@ class TAnsiLines {
   const TCodePage& FPage;
   bool FWriteEmptyAttributes;
   size_t FSizeLimit;
+  bool FAsciiIdentity;
   std::string FOut;
   size_t FLineStart = 0;
   int FCount = 0;
