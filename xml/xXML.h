@@ -269,6 +269,9 @@ class TxmlNode {
   // Leaves the parent's list and destroys this node with its subtree. Only for a node with a parent
   // or one made with new; it must not be used afterwards.
   void Remove();
+  // Leaves the parent's list and hands this node, with its subtree, to the caller as an owning handle.
+  // Only for a node with a parent or one made with new (a root the caller owns).
+  std::unique_ptr<TxmlNode> Detach();
   // Re-parents this node at the end of value's children (null detaches it and hands it to the
   // caller); nothing when value is the parent. Raises when value is this node or a descendant.
   void SetParent(TxmlNode* value);
