@@ -136,7 +136,8 @@ def main(argv):
             if stem not in stems:
                 stems.append(stem)
         for stem in stems:
-            sizes = [d for d in shapes if d.rsplit("_", 1)[0] == stem]
+            sizes = sorted((d for d in shapes if d.rsplit("_", 1)[0] == stem),
+                           key=lambda d: int("".join(c for c in d.rsplit("_", 1)[1] if c.isdigit()) or 0))
             speeds = [value(results, "parse_prepared", d, OURS, "bytes_per_second") for d in sizes]
             cells = "".join(f"{d.rsplit('_', 1)[1]:>6} {(v or 0) / 1e6:8.1f}" for d, v in zip(sizes, speeds))
             growth = ratio(speeds[0], speeds[-1]) if len(speeds) > 1 else None
