@@ -125,7 +125,23 @@ std::string DeepDocument() {
   return text;
 }
 
+// One element whose text repeats a shape that entity decoding once took quadratic time over (references
+// without ";", runs of "&", numbers too large to be a character), so that the cost per byte shows.
+std::string EntityShapeDocument(std::string_view shape, size_t targetSize) {
+  std::string text = "<?xml version=\"1.0\"?>\r\n<Value>";
+  while (text.size() < targetSize) text += shape;
+  return text + "</Value>\r\n";
+}
+
+const std::string kHugeNumber = "&#" + std::string(1000, '9') + " ";
+
 std::string Generate(std::string_view name) {
+  if (name == "nosemicolon_1MB") return EntityShapeDocument("&#200", 1 * kMiB);
+  if (name == "nosemicolon_8MB") return EntityShapeDocument("&#200", 8 * kMiB);
+  if (name == "ampersands_1MB") return EntityShapeDocument("&&&&&&&&&&&&&&&x", 1 * kMiB);
+  if (name == "ampersands_8MB") return EntityShapeDocument("&&&&&&&&&&&&&&&x", 8 * kMiB);
+  if (name == "hugenumbers_1MB") return EntityShapeDocument(kHugeNumber, 1 * kMiB);
+  if (name == "hugenumbers_8MB") return EntityShapeDocument(kHugeNumber, 8 * kMiB);
   if (name == "settings_1MB") return SettingsDocument(1 * kMiB);
   if (name == "settings_50MB") return SettingsDocument(50 * kMiB);
   if (name == "attributes_8MB") return AttributeDocument(8 * kMiB);
@@ -138,9 +154,17 @@ std::string Generate(std::string_view name) {
 
 const std::vector<BenchDocument>& BenchDocuments() {
   static const std::vector<BenchDocument> documents = {
-      {"settings_1MB", "a settings file of 1 MiB"},   {"settings_50MB", "a settings file of 50 MiB"},
-      {"attributes_8MB", "records of 16 attributes"}, {"nested_8MB", "chains nested 90 deep"},
+      {"settings_1MB", "a settings file of 1 MiB"},
+      {"settings_50MB", "a settings file of 50 MiB"},
+      {"attributes_8MB", "records of 16 attributes"},
+      {"nested_8MB", "chains nested 90 deep"},
       {"deep_5000", "one chain 5000 deep"},
+      {"nosemicolon_1MB", "references without \";\"", true},
+      {"nosemicolon_8MB", "references without \";\"", true},
+      {"ampersands_1MB", "runs of \"&\"", true},
+      {"ampersands_8MB", "runs of \"&\"", true},
+      {"hugenumbers_1MB", "numbers of 1000 digits", true},
+      {"hugenumbers_8MB", "numbers of 1000 digits", true},
   };
   return documents;
 }

@@ -7,6 +7,8 @@
 //                                        holding the tree, above the use before it
 //   parse_prepared/<document>/trialdesk  the same plus preparing every node (resolving entities and
 //                                        trimming), which the other libraries do while parsing
+//   scan/<document>/memchr               bytes per second of finding every "<" with memchr: the
+//                                        bandwidth limit of any reader on that document
 //   write/<document>/<library>           bytes of the source document per second, serialising the
 //                                        parsed tree with the library's default indented writer into a
 //                                        fresh buffer in memory
@@ -18,6 +20,7 @@
 #include <libxml/tree.h>
 #include <tinyxml2.h>
 
+#include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 #include <string>
@@ -182,13 +185,32 @@ void RegisterLibrary(std::string_view document) {
   })->Unit(benchmark::kMillisecond);
 }
 
+// The bandwidth limit of any reader: finding every "<" of the document with memchr.
+void ScanStops(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    size_t stops = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
+      ++stops;
+      ++p;
+    }
+    benchmark::DoNotOptimize(stops);
+  }
+  SetDocumentBytes(state, text);
+}
+
 void RegisterAll() {
   for (const BenchDocument& document : BenchDocuments()) {
     const std::string_view name = document.name;
-    RegisterLibrary<Trialdesk>(name);
     benchmark::RegisterBenchmark(
         ("parse_prepared/" + std::string(name) + "/trialdesk").c_str(),
         [name](benchmark::State& state) { Parse<Trialdesk, true>(state, DocumentText(name)); })
+        ->Unit(benchmark::kMillisecond);
+    if (document.entityShape) continue;
+    RegisterLibrary<Trialdesk>(name);
+    benchmark::RegisterBenchmark(("scan/" + std::string(name) + "/memchr").c_str(),
+                                 [name](benchmark::State& state) { ScanStops(state, DocumentText(name)); })
         ->Unit(benchmark::kMillisecond);
     RegisterLibrary<Pugixml>(name);
     RegisterLibrary<Tinyxml2>(name);

@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Runs the XML benchmark and prints, per document, our throughput and peak heap use relative to
-pugixml, tinyxml2 and libxml2 measured in the same run, then checks the aims:
+"""Runs the XML benchmark and prints, per document, our parse, parse+prepare and write throughput
+and peak heap use relative to pugixml, tinyxml2 and libxml2 measured in the same run, with memchr's
+bandwidth on the same document (finding every "<") as the limit; then checks the aims:
 
-  parse faster than tinyxml2 and libxml2, and at least half as fast as pugixml
+  parse at least as fast as pugixml; parse followed by preparing every node at least 0.8 of pugixml's parse
   write at least as fast as pugixml
-  peak heap use while parsing no more than twice pugixml's
+  peak heap use while parsing and holding the tree no more than pugixml's
+
+and, for the hostile shapes of entity references, that the cost per byte of parse+prepare stays flat
+from 1 MB to 8 MB.
 
 Usage: compare.py [--quick] [--json FILE] BENCH_BINARY [extra benchmark arguments]
   --quick     one short repetition (a smoke run); by default three repetitions, randomly
@@ -82,41 +86,64 @@ def main(argv):
             documents.append(document)
 
     misses = []
-    print("Ratios of ours to each peer (throughput: above 1 means we are faster; peak heap: below 1 means")
-    print("we use less). n/a: the peer rejects the document.\n")
-    header = f"{'document':16} {'measure':22}" + "".join(f"{p:>10}" for p in PEERS)
-    print(header)
-    print("-" * len(header))
+    shapes = [d for d in documents if value(results, "parse", d, OURS, "bytes_per_second") is None]
+    documents = [d for d in documents if d not in shapes]
+    if documents:
+        print("Ratios of ours to each peer (throughput: above 1 means we are faster; peak heap: below 1")
+        print("means we use less). n/a: the peer rejects the document. memchr: ours over memchr's bandwidth.\n")
+        header = f"{'document':16} {'measure':22}" + "".join(f"{p:>10}" for p in PEERS + ["memchr"])
+        print(header)
+        print("-" * len(header))
     for document in documents:
         rows = [
-            ("parse throughput", "parse", "bytes_per_second", False),
-            ("parse+prepare thrpt", "parse_prepared", "bytes_per_second", False),
-            ("write throughput", "write", "bytes_per_second", False),
-            ("parse peak heap", "parse", "peak_bytes", True),
+            ("parse throughput", "parse", "bytes_per_second"),
+            ("parse+prepare thrpt", "parse_prepared", "bytes_per_second"),
+            ("write throughput", "write", "bytes_per_second"),
+            ("parse peak heap", "parse", "peak_bytes"),
         ]
-        for label, operation, field, _ in rows:
+        for label, operation, field in rows:
             ours = value(results, operation, document, OURS, field)
             cells = []
             for peer in PEERS:
                 peer_operation = "parse" if operation == "parse_prepared" else operation
                 cells.append(ratio(ours, value(results, peer_operation, document, peer, field)))
+            scan = value(results, "scan", document, "memchr", field) if field == "bytes_per_second" else None
+            cells.append(ratio(ours, scan) if operation != "write" else None)
             print(f"{document:16} {label:22}" + "".join(f"{ratio_text(c):>10}" for c in cells))
-        parse = {p: ratio(value(results, "parse", document, OURS, "bytes_per_second"),
-                          value(results, "parse", document, p, "bytes_per_second")) for p in PEERS}
-        write = ratio(value(results, "write", document, OURS, "bytes_per_second"),
-                      value(results, "write", document, "pugixml", "bytes_per_second"))
-        memory = ratio(value(results, "parse", document, OURS, "peak_bytes"),
-                       value(results, "parse", document, "pugixml", "peak_bytes"))
+
+        def against_pugixml(operation, field, peer_operation=None):
+            return ratio(value(results, operation, document, OURS, field),
+                         value(results, peer_operation or operation, document, "pugixml", field))
+
         checks = [
-            ("parse faster than tinyxml2", parse["tinyxml2"], lambda r: r > 1.0),
-            ("parse faster than libxml2", parse["libxml2"], lambda r: r > 1.0),
-            ("parse at least half of pugixml", parse["pugixml"], lambda r: r >= 0.5),
-            ("write at least pugixml", write, lambda r: r >= 1.0),
-            ("peak heap at most twice pugixml", memory, lambda r: r <= 2.0),
+            ("parse at least pugixml", against_pugixml("parse", "bytes_per_second"), lambda r: r >= 1.0),
+            ("parse+prepare at least 0.8 of pugixml's parse",
+             against_pugixml("parse_prepared", "bytes_per_second", "parse"), lambda r: r >= 0.8),
+            ("write at least pugixml", against_pugixml("write", "bytes_per_second"), lambda r: r >= 1.0),
+            ("peak heap at most pugixml", against_pugixml("parse", "peak_bytes"), lambda r: r <= 1.0),
         ]
         for aim, r, met in checks:
             if r is not None and not met(r):
                 misses.append(f"{document}: {aim} (ratio {r:.2f})")
+        print()
+
+    if shapes:
+        print("Hostile entity shapes, parse+prepare: MB/s at each size; cost per byte of the larger over the")
+        print("smaller (1.00 is flat).")
+        stems = []
+        for document in shapes:
+            stem = document.rsplit("_", 1)[0]
+            if stem not in stems:
+                stems.append(stem)
+        for stem in stems:
+            sizes = sorted((d for d in shapes if d.rsplit("_", 1)[0] == stem),
+                           key=lambda d: int("".join(c for c in d.rsplit("_", 1)[1] if c.isdigit()) or 0))
+            speeds = [value(results, "parse_prepared", d, OURS, "bytes_per_second") for d in sizes]
+            cells = "".join(f"{d.rsplit('_', 1)[1]:>6} {(v or 0) / 1e6:8.1f}" for d, v in zip(sizes, speeds))
+            growth = ratio(speeds[0], speeds[-1]) if len(speeds) > 1 else None
+            print(f"  {stem:16}{cells}   cost per byte {ratio_text(growth)}")
+            if growth is not None and growth > 1.5:
+                misses.append(f"{stem}: cost per byte grows with size ({growth:.2f})")
         print()
 
     if misses:

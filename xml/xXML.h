@@ -9,6 +9,7 @@
 // records, so a record pointer is only good until the next change of the same table.
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/Sets.h"
 #include "platform/SysUtils.h"
 #include "xml/DelimitedWords.h"
+#include "xml/NodePool.h"
 
 namespace td {
 
@@ -32,7 +34,7 @@ class TxmlNodeEnumerator;
 class TxmlNodeListEnumerator;
 class TxmlNodeList;
 
-enum TxmlNodeType { xnText, xnComment };
+enum TxmlNodeType : uint8_t { xnText, xnComment };
 
 // One attribute: the key as written and its value.
 struct TAttrRec {
@@ -48,6 +50,9 @@ class TStrAttrHash {
   TStrAttrHash() = default;
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
+  // Tables live in shared pages (xml/NodePool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // Appends a record, never looking for an existing key.
   void Add(AnsiString key, UnicodeString value);
@@ -61,21 +66,25 @@ class TStrAttrHash {
   // The record at index; raises EListError outside 0 to Count - 1.
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
-  int Count() const { return FCount; }
+  int Count() const { return static_cast<int>(FList.size()); }
   // The number of records room is held for.
   int Capacity() const { return FCapacity; }
   // Drops the records; the room held stays.
   void Clear();
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
+  // Takes over source's records and its room, leaving source as a new table would be (its memory is
+  // kept for reuse); this table's own records are dropped.
+  void TakeOver(TStrAttrHash& source);
 
  private:
   int IndexOf(std::string_view key) const;
   void SetCapacity(int newCapacity);
   void Grow();
 
-  std::unique_ptr<TAttrRec[]> FList;
-  int FCount = 0;
+  // The records in use. The room reported (FCapacity) follows the growth rule; the memory actually held
+  // may be less: a table taken over from the reader holds exactly its records.
+  std::vector<TAttrRec, TPoolAllocator<TAttrRec>> FList;
   int FCapacity = 0;
 };
 
@@ -106,6 +115,9 @@ inline constexpr TWriteXMLOptions kStandardWriteOptions{wxoUseDefComment, wxoWri
 inline constexpr std::string_view kLibraryCommentLine = "<!-- created by Zantrel XML package -->";
 inline constexpr std::string_view kLibraryCommentText = "created by Zantrel XML package";
 
+// The size limit of the file form when the caller sets none.
+inline constexpr size_t kNoWriteLimit = SIZE_MAX;
+
 enum TFindNodeOptionType { fnRecursive };
 // Where FindNode looks: the empty set for direct children only.
 using TFindNodeOptions = TSet<TFindNodeOptionType>;
@@ -120,6 +132,9 @@ class TxmlNode {
   TxmlNode& operator=(const TxmlNode&) = delete;
   // Destroys the subtree and the attribute table; does not detach from the parent.
   virtual ~TxmlNode();
+  // Nodes live in shared pages (xml/NodePool.h).
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // Destroys all children with their subtrees; name, value, attributes and flags stay.
   void Clear();
@@ -154,11 +169,14 @@ class TxmlNode {
   // Replaces the children with the content of a file; a missing file changes nothing.
   void LoadFromFile(std::u16string_view fileName, std::string_view encoding = {});
 
-  // Writes the file form of this subtree to the stream at its position.
-  void SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options);
-  // Replaces the file durably and atomically with the file form; raises EFCreateError and leaves
-  // the old file untouched on failure.
-  void SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options);
+  // Writes the file form of this subtree to the stream at its position. Raises EWriteError, writing
+  // nothing, when the file form would pass sizeLimit bytes or memory runs out while building it.
+  void SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options,
+                    size_t sizeLimit = kNoWriteLimit);
+  // Replaces the file durably and atomically with the file form; raises EFCreateError (or EWriteError,
+  // as SaveToStream) and leaves the old file untouched on failure.
+  void SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options,
+                  size_t sizeLimit = kNoWriteLimit);
   // Appends this node's lines as UTF-16 text, this node at indentation level `level` (4 spaces each).
   void SaveToStrings(TStringList& list, int level, TWriteXMLOptions options);
 
@@ -251,6 +269,9 @@ class TxmlNode {
   // Leaves the parent's list and destroys this node with its subtree. Only for a node with a parent
   // or one made with new; it must not be used afterwards.
   void Remove();
+  // Leaves the parent's list and hands this node, with its subtree, to the caller as an owning handle.
+  // Only for a node with a parent or one made with new (a root the caller owns).
+  std::unique_ptr<TxmlNode> Detach();
   // Re-parents this node at the end of value's children (null detaches it and hands it to the
   // caller); nothing when value is the parent. Raises when value is this node or a descendant.
   void SetParent(TxmlNode* value);
@@ -314,8 +335,9 @@ class TxmlNode {
   friend class TxmlParser;
   friend class TxmlWriter;
 
-  // The file form as bytes.
-  std::string SaveToBytes(std::string_view encoding, TWriteXMLOptions options);
+  // The file form as bytes; out of memory is reported as EWriteError.
+  std::string SaveToBytes(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit);
+  std::string WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit);
 
   // Appends copies of node (addNode true) or of its children, never merging.
   void AddCopy(TxmlNode* node, bool addNode);
@@ -331,15 +353,16 @@ class TxmlNode {
   // A detached deep copy of source, taken before an edit that overlaps it.
   static std::unique_ptr<TxmlNode> CloneSubtree(TxmlNode& source);
 
-  bool FPrepared = false;
+  // Ordered for packing: a node is the most numerous object of a tree.
   AnsiString FValue;
   AnsiString FName;
-  TxmlNodeType FNodeType = xnText;
   TxmlNode* FParent = nullptr;
-  bool FValid = true;
-  int FLineNumber = -1;
   std::vector<TxmlNode*> FNodes;  // owned
   std::unique_ptr<TStrAttrHash> FAttr;
+  int FLineNumber = -1;
+  TxmlNodeType FNodeType = xnText;
+  bool FPrepared = false;
+  bool FValid = true;
 };
 
 using TxmlNodePtr = std::unique_ptr<TxmlNode>;
@@ -534,7 +557,9 @@ class TxmlParser {
   bool CopyRun(TBufferedString& buffer, const bool* stops);
 
   AnsiString FEncoding;
-  TBufferedString FStrings[5];
+  // Small to start with: they grow by half their room, and a short document should not pay for more.
+  TBufferedString FStrings[5]{TBufferedString(256), TBufferedString(256), TBufferedString(256),
+                              TBufferedString(256), TBufferedString(256)};
   TxmlNode* FRoot;
   TxmlNodePtr FOwnedRoot;
   const char* FCur = nullptr;  // next byte to read

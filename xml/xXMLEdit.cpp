@@ -60,10 +60,7 @@ TxmlNode* TxmlNode::Insert(int index) {
 
 void TxmlNode::Delete(int index) {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  TxmlNode* child = FNodes[static_cast<size_t>(index)];
-  FNodes.erase(FNodes.begin() + index);
-  child->FParent = nullptr;
-  delete child;  // was owned through the child list
+  FNodes[static_cast<size_t>(index)]->Detach();  // the handle it yields frees the child here
 }
 
 void TxmlNode::Delete(std::string_view name) {
@@ -81,8 +78,12 @@ void TxmlNode::Delete(TxmlNode* node) {
 }
 
 void TxmlNode::Remove() {
+  Detach();  // the handle it yields frees this node here
+}
+
+TxmlNodePtr TxmlNode::Detach() {
   Relink(nullptr);
-  delete this;  // a node owns itself once it has left its parent
+  return TxmlNodePtr(this);  // a node that left its parent is owned by whoever holds the handle
 }
 
 void TxmlNode::SetParent(TxmlNode* value) {

@@ -1,20 +1,27 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
+#include <iterator>
 
 #include "platform/CodePage.h"
 #include "platform/TextCompare.h"
+#include "xml/NodePool.h"
 #include "xml/xXML.h"
 
 namespace td {
 
 // ---- TStrAttrHash ----
 
+void* TStrAttrHash::operator new(size_t size) {
+  return AllocatePooled(size);
+}
+
+void TStrAttrHash::operator delete(void* block, size_t size) noexcept {
+  FreePooled(block, size);
+}
+
 void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
-  if (FCount == FCapacity) Grow();
-  TAttrRec& record = FList[static_cast<size_t>(FCount)];
-  record.Name = std::move(key);
-  record.Value = std::move(value);
-  ++FCount;
+  if (Count() == FCapacity) Grow();
+  FList.push_back({std::move(key), std::move(value)});
 }
 
 void TStrAttrHash::Put(std::string_view key, UnicodeString value) {
@@ -40,7 +47,7 @@ const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
 }
 
 PAttrRec TStrAttrHash::GetItem(int index) {
-  if (index < 0 || index >= FCount) RaiseListIndexError(index);
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
   return &FList[static_cast<size_t>(index)];
 }
 
@@ -49,30 +56,35 @@ const TAttrRec* TStrAttrHash::GetItem(int index) const {
 }
 
 void TStrAttrHash::Clear() {
-  for (int i = 0; i < FCount; ++i) FList[static_cast<size_t>(i)] = TAttrRec();
-  FCount = 0;
+  FList.clear();
 }
 
 void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   if (&hash == this) return;
-  Clear();
-  SetCapacity(hash.FCount);
-  std::copy_n(hash.FList.get(), hash.FCount, FList.get());
-  FCount = hash.FCount;
+  FList.clear();
+  SetCapacity(hash.Count());
+  FList.assign(hash.FList.begin(), hash.FList.end());
+}
+
+void TStrAttrHash::TakeOver(TStrAttrHash& source) {
+  FList.clear();
+  FList.reserve(source.FList.size());
+  std::move(source.FList.begin(), source.FList.end(), std::back_inserter(FList));
+  FCapacity = source.FCapacity;
+  source.FList.clear();
+  source.FCapacity = 0;
 }
 
 int TStrAttrHash::IndexOf(std::string_view key) const {
   const TNameMatcher matcher(key);
-  for (int i = 0; i < FCount; ++i)
-    if (matcher.Matches(FList[static_cast<size_t>(i)].Name)) return i;
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (matcher.Matches(FList[i].Name)) return static_cast<int>(i);
   return -1;
 }
 
 void TStrAttrHash::SetCapacity(int newCapacity) {
   if (newCapacity == FCapacity) return;
-  auto list = std::make_unique<TAttrRec[]>(static_cast<size_t>(newCapacity));
-  std::move(FList.get(), FList.get() + std::min(FCount, newCapacity), list.get());
-  FList = std::move(list);
+  FList.reserve(static_cast<size_t>(newCapacity));
   FCapacity = newCapacity;
 }
 
@@ -144,6 +156,10 @@ AnsiString DecodeEntities(std::string_view s) {
   AnsiString out;
   out.reserve(s.size());
   size_t i = 0;
+  // Where the next ";" at or after a character reference stands; searched again only once the walk has
+  // passed it, so that references without their ";" cost linear time, not a search each to the end.
+  size_t nextSemicolon = 0;
+  bool semicolonKnown = false;
   const auto startsWith = [&](size_t at, std::string_view form) { return s.substr(at, form.size()) == form; };
   while (i < s.size()) {
     const size_t amp = s.find('&', i);
@@ -176,7 +192,11 @@ AnsiString DecodeEntities(std::string_view s) {
     if (resolved) continue;
     if (s[at] == '#') {
       const size_t stretchStart = at + 1;
-      const size_t semicolon = s.find(';', stretchStart);
+      if (!semicolonKnown || (nextSemicolon != std::string_view::npos && nextSemicolon < stretchStart)) {
+        nextSemicolon = s.find(';', stretchStart);
+        semicolonKnown = true;
+      }
+      const size_t semicolon = nextSemicolon;
       const size_t stretchEnd = semicolon == std::string_view::npos ? s.size() : semicolon;
       int32_t number = 0;
       ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number, THexRange::Wraps);
@@ -202,6 +222,14 @@ TxmlNode::TxmlNode(TxmlNode* parent) : FParent(parent), FValid(parent == nullptr
 
 TxmlNode::~TxmlNode() {
   Clear();
+}
+
+void* TxmlNode::operator new(size_t size) {
+  return AllocatePooled(size);
+}
+
+void TxmlNode::operator delete(void* block, size_t size) noexcept {
+  FreePooled(block, size);
 }
 
 void TxmlNode::Clear() {

@@ -333,7 +333,10 @@ void TxmlParser::Parse() {
       case xtTag: {
         auto* element = new TxmlNode(current);  // owned by its parent from here on
         element->FName = token.Value;
-        if (FCurAttrHash->Count() > 0) element->FAttr = std::move(FCurAttrHash);
+        if (FCurAttrHash->Count() > 0) {
+          element->FAttr = std::make_unique<TStrAttrHash>();
+          element->FAttr->TakeOver(*FCurAttrHash);  // the work table's memory stays for the next tag
+        }
         current = element;
         break;
       }
@@ -343,8 +346,13 @@ void TxmlParser::Parse() {
           if (current != FRoot) current = current->FParent;
         } else {
           TxmlNode* closed = current;
-          while (!SameName(closed->FName, token.Value) && closed != FRoot) closed = closed->FParent;
-          if (SameName(closed->FName, token.Value)) {
+          // Equal bytes are equal names: the name rule is asked only when the bytes differ.
+          const TNameMatcher endName(token.Value);
+          const auto closes = [&](const TxmlNode* node) {
+            return node->FName == token.Value || endName.Matches(node->FName);
+          };
+          while (!closes(closed) && closed != FRoot) closed = closed->FParent;
+          if (closes(closed)) {
             closed->FValid = true;
             current = closed == FRoot ? FRoot : closed->FParent;
           } else {

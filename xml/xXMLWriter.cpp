@@ -1,6 +1,9 @@
 // The indented writer: one element, comment or closing tag per line, every line ended by CR LF.
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -33,8 +36,15 @@ class TAnsiLines {
   static constexpr int kIndentWidth = 2;
   static constexpr std::string_view kEmptyNodeMarker = "< />";
 
-  explicit TAnsiLines(TWriteXMLOptions options)
-      : FPage(SystemCodePage()), FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)) {}
+  TAnsiLines(TWriteXMLOptions options, size_t sizeLimit)
+      : FPage(SystemCodePage()),
+        FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)),
+        FSizeLimit(sizeLimit),
+        FAsciiIdentity(MapsAsciiToItself(FPage)) {
+    // The output grows geometrically from here: no bound is computed up front, so a document whose
+    // file form is huge (deep nesting indents every line) fails at the limit or out of memory.
+    FOut.reserve(std::min(kFirstStep, sizeLimit));
+  }
 
   bool WritesAttribute(const TAttrRec& record) const {
     return FWriteEmptyAttributes || !record.Value.empty();
@@ -65,26 +75,62 @@ class TAnsiLines {
   std::string_view CurrentLine() const { return std::string_view(FOut).substr(FLineStart); }
   void RestartLine() { FOut.resize(FLineStart); }
   void DiscardLine() { FOut.resize(FLineStart); }
-  // Ends the current line; yields its index.
+  // Ends the current line; yields its index. Raises EWriteError once the output passes the size limit.
   int CommitLine() {
     FOut += "\r\n";
+    if (FOut.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
     return FCount++;
   }
   int Add(std::string_view line) {
     BeginLine() += line;
     return CommitLine();
   }
-  void Reserve(size_t bytes) { FOut.reserve(bytes); }
   // Under UTF-8 the file form is UTF-8 throughout: names and comments read from a file of the old
   // single-byte page keep bytes that are no UTF-8, and go out as the UTF-8 of how they read.
   std::string Take() {
-    if (FPage.IsUtf8()) FPage.Rewrite(FOut);
+    if (FPage.IsUtf8()) {
+      FPage.Rewrite(FOut);
+      if (FOut.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
+    }
     return std::move(FOut);
   }
 
  private:
-  // Narrow then encode, a chunk at a time; the same bytes as encoding the narrowed text.
+  // Narrow then encode; the same bytes as encoding the narrowed text. The leading run of units that
+  // narrow to bytes needing no reference (most values whole) is narrowed straight into the line.
   void AppendNarrowedEncoded(String& line, std::u16string_view value) const {
+    const size_t start = line.size();
+    line.resize(start + value.size());
+    char* out = line.data() + start;
+    size_t plain = 0;
+    for (; plain < value.size(); ++plain) {
+      const char16_t unit = value[plain];
+      if (unit < 0x80 && FAsciiIdentity) {  // the common case: no table lookup
+        if (NeedsReference(static_cast<char>(unit))) break;
+        out[plain] = static_cast<char>(unit);
+        continue;
+      }
+      if (IsHighSurrogateUnit(unit) || IsLowSurrogateUnit(unit)) break;
+      const char byte = FPage.FromUnicode(unit);
+      if (NeedsReference(byte)) break;
+      out[plain] = byte;
+    }
+    line.resize(start + plain);
+    if (plain < value.size()) AppendNarrowedEncodedSlowly(line, value.substr(plain));
+  }
+
+  static bool MapsAsciiToItself(const TCodePage& page) {
+    for (char16_t unit = 0; unit < 0x80; ++unit)
+      if (page.FromUnicode(unit) != static_cast<char>(unit)) return false;
+    return true;
+  }
+
+  static bool NeedsReference(char byte) {
+    return byte == 0 || byte == '&' || byte == '<' || byte == '>' || byte == '"';
+  }
+
+  // Narrow then encode, a chunk at a time.
+  void AppendNarrowedEncodedSlowly(String& line, std::u16string_view value) const {
     char chunk[256];
     size_t used = 0;
     for (size_t i = 0; i < value.size(); ++i) {
@@ -103,8 +149,17 @@ class TAnsiLines {
     AppendEncodedEntities(line, std::string_view(chunk, used));
   }
 
+  static constexpr size_t kFirstStep = 64 * 1024;
+
+  [[noreturn]] static void RaiseSizeLimit(size_t limit) {
+    throw EWriteError("The written document would exceed the size limit of " + std::to_string(limit) +
+                      " bytes");
+  }
+
   const TCodePage& FPage;
   bool FWriteEmptyAttributes;
+  size_t FSizeLimit;
+  bool FAsciiIdentity;
   std::string FOut;
   size_t FLineStart = 0;
   int FCount = 0;
@@ -147,31 +202,6 @@ class TUnicodeLines {
 // Walks a subtree with an explicit stack (no recursion, whatever the depth) and writes its lines.
 class TxmlWriter {
  public:
-  // At least the number of bytes the file form of a subtree takes at `level`: every character of a
-  // text or attribute value is counted at its longest encoding ("&quot;"), and raw values are never
-  // shorter than prepared ones. Reserving it lets the output grow without ever being moved; room
-  // that is never written to costs no memory pages.
-  static size_t FileFormBound(const TxmlNode& top, int level) {
-    constexpr size_t kLongestEncoding = 6;
-    constexpr size_t kMarkup = 16;  // '<', the ending of the start tag, the closing tag's markup, CR LF twice
-    size_t bound = 0;
-    std::vector<std::pair<const TxmlNode*, size_t>> pending{{&top, static_cast<size_t>(std::max(level, 0))}};
-    while (!pending.empty()) {
-      const auto [node, nodeLevel] = pending.back();
-      pending.pop_back();
-      bound += 2 * (TAnsiLines::kIndentWidth * nodeLevel + node->FName.size()) + kMarkup +
-               kLongestEncoding * node->FValue.size();
-      if (node->FAttr) {
-        for (int i = 0; i < node->FAttr->Count(); ++i) {
-          const TAttrRec& record = *node->FAttr->GetItem(i);
-          bound += record.Name.size() + 4 + kLongestEncoding * record.Value.size();
-        }
-      }
-      for (const TxmlNode* child : node->FNodes) pending.emplace_back(child, nodeLevel + 1);
-    }
-    return bound;
-  }
-
   template <typename Lines>
   static void WriteSubtree(Lines& lines, TxmlNode& top, int level, TWriteXMLOptions options) {
     struct Frame {
@@ -262,15 +292,18 @@ class TxmlWriter {
   }
 };
 
-std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options) {
-  TAnsiLines lines(options);
-  size_t bound = 64 + encoding.size() + kLibraryCommentLine.size();
-  if (options.Contains(wxoWriteSelf)) {
-    bound += TxmlWriter::FileFormBound(*this, 1);
-  } else {
-    for (const TxmlNode* child : FNodes) bound += TxmlWriter::FileFormBound(*child, 1);
+std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
+  try {
+    return WriteFileForm(encoding, options, sizeLimit);
+  } catch (const std::bad_alloc&) {
+    throw EWriteError("Not enough memory to write the document");
+  } catch (const std::length_error&) {
+    throw EWriteError("Not enough memory to write the document");
   }
-  lines.Reserve(bound);
+}
+
+std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
+  TAnsiLines lines(options, sizeLimit);
   FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
     std::string header = "<?xml version=\"1.0\"";
@@ -295,8 +328,9 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
   return bytes;
 }
 
-void TxmlNode::SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options) {
-  std::string bytes = SaveToBytes(encoding, options);
+void TxmlNode::SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options,
+                            size_t sizeLimit) {
+  std::string bytes = SaveToBytes(encoding, options, sizeLimit);
   // An empty plain memory stream takes the bytes over instead of copying them: the same content and
   // position as writing them.
   if (typeid(stream) == typeid(TMemoryStream)) {
@@ -311,8 +345,9 @@ void TxmlNode::SaveToStream(TStream& stream, std::string_view encoding, TWriteXM
   stream.WriteBuffer(bytes);
 }
 
-void TxmlNode::SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options) {
-  ReplaceFileAtomically(fileName, SaveToBytes(encoding, options));
+void TxmlNode::SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options,
+                          size_t sizeLimit) {
+  ReplaceFileAtomically(fileName, SaveToBytes(encoding, options, sizeLimit));
 }
 
 void TxmlNode::SaveToStrings(TStringList& list, int level, TWriteXMLOptions options) {

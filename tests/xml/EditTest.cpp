@@ -82,6 +82,24 @@ TEST_F(Edit, ReparentingAppendsUnlessTheParentStaysTheSame) {
   EXPECT_EQ(Describe(*root), "Root{b c{a}}");
 }
 
+// A detached subtree belongs to its handle and outlives the tree it came from, wherever its nodes were
+// allocated.
+TEST_F(Edit, DetachHandsOverASubtreeThatOutlivesItsTree) {
+  TxmlNodePtr kept;
+  {
+    auto root = ParseTree("<a/><b x=\"1\"><c>text</c></b><d/>");
+    kept = root->GetNodes(1)->Detach();
+    EXPECT_EQ(ChildNames(*root), "a d");
+  }
+  EXPECT_EQ(kept->GetParent(), nullptr);
+  EXPECT_EQ(Describe(*kept), "b[x=1]{c=\"text\"}");
+  EXPECT_EQ(kept->GetValues("x"), u"1");
+  EXPECT_EQ(kept->GetNodes(0)->GetValue(), "text");
+  auto other = ParseTree("<e/>");
+  other->Add(kept.release());
+  EXPECT_EQ(ChildNames(*other), "e b");
+}
+
 TEST_F(Edit, MovingKeepsTheOrderOfTheOthers) {
   auto root = ParseTree("<a/><b/><c/><d/>");
   root->Move(0, 2);

@@ -91,6 +91,12 @@ TEST(Entities, DecodeTable) {
       {"&#$7F;", "\x7f"},
       {"&#128;", "&#128;"},
       {"", ""},
+      // Several references sharing, or each finding, the next ";".
+      {"&#200&#65;", "&#200A"},
+      {"&#200&#65", "&#200A"},
+      {"&#65;&#66;", "AB"},
+      {"&#300&#66;&#67;x", "&#300BCx"},
+      {"&#200&#200;;", "&#200&#200;;"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DecodeEntities(in), out) << in;
 }

@@ -192,6 +192,33 @@ TEST_F(Writer, SaveToFileFailureRaisesAndKeepsTheOldFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.xml")));
 }
 
+// A file form past the caller's size limit is refused as a whole: the stream gets nothing and the old
+// file stays, for a small tree just over the limit and for a deep one whose form (two blanks of indent per
+// level, 10 GB here) could never be held.
+TEST_F(Writer, AFileFormPastTheSizeLimitFailsAndWritesNothing) {
+  test::TempDir dir;
+  TxmlNodePtr small = Read(kExample);
+  TxmlNodePtr deep = Read("<e>");
+  TxmlNode* deepest = deep.get();
+  for (int level = 0; level < 100'000; ++level) deepest = deepest->Add("e");
+  struct Case {
+    TxmlNode* root;
+    size_t limit;
+  };
+  for (const Case& c : {Case{small.get(), kEightLines.size() - 1}, Case{deep.get(), 1 << 20}}) {
+    TMemoryStream stream{std::string("old")};
+    EXPECT_THROW(c.root->SaveToStream(stream, {}, kStandardWriteOptions, c.limit), EWriteError);
+    EXPECT_EQ(stream.Data(), "old");
+    test::WriteBytes(dir.File("keep.xml"), "old");
+    EXPECT_THROW(c.root->SaveToFile(dir.Name("keep.xml"), {}, kStandardWriteOptions, c.limit), EWriteError);
+    EXPECT_EQ(test::ReadBytes(dir.File("keep.xml")), "old");
+  }
+  EXPECT_EQ(Save(*small, kStandardWriteOptions), kEightLines);
+  TMemoryStream exact;
+  small->SaveToStream(exact, {}, kStandardWriteOptions, kEightLines.size());
+  EXPECT_EQ(exact.Data(), kEightLines);
+}
+
 // The file form goes to the stream at its position, whether the stream is empty (its buffer is then
 // taken over), already holds bytes, or is positioned inside them; the position ends after the output.
 TEST_F(Writer, SaveToStreamWritesAtThePosition) {

@@ -1,0 +1,105 @@
+#include "xml/NodePool.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TD_POOL_DISABLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TD_POOL_DISABLED 1
+#endif
+#endif
+
+namespace td {
+
+#ifndef TD_POOL_DISABLED
+namespace {
+
+constexpr size_t kPageSize = 32 * 1024;
+constexpr size_t kSlotAlignment = alignof(void*);
+
+// The start of every page. A page is held once by each slot in use and once by the thread that cuts
+// slots from it, so it goes when the last of them lets go, whichever thread that is.
+struct PageHeader {
+  std::atomic<size_t> Holds{1};
+};
+
+// Each slot is preceded by the address of its page.
+constexpr size_t kSlotHeader = sizeof(PageHeader*);
+
+void Release(PageHeader* page) noexcept {
+  if (page->Holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+  page->~PageHeader();
+  ::operator delete(static_cast<void*>(page));
+}
+
+PageHeader* PageOf(void* slot) {
+  PageHeader* page = nullptr;
+  std::memcpy(&page, static_cast<char*>(slot) - kSlotHeader, sizeof page);
+  return page;
+}
+
+// The page the calling thread cuts slots from.
+class TCurrentPage {
+ public:
+  TCurrentPage() = default;
+  TCurrentPage(const TCurrentPage&) = delete;
+  TCurrentPage& operator=(const TCurrentPage&) = delete;
+  ~TCurrentPage() {
+    if (FPage) Release(FPage);
+  }
+
+  void* Take(size_t size) {
+    const size_t slot = kSlotHeader + ((size + kSlotAlignment - 1) & ~(kSlotAlignment - 1));
+    if (static_cast<size_t>(FEnd - FNext) < slot) StartPage();
+    FPage->Holds.fetch_add(1, std::memory_order_relaxed);
+    std::memcpy(FNext, &FPage, sizeof FPage);
+    void* taken = FNext + kSlotHeader;
+    FNext += slot;
+    return taken;
+  }
+
+ private:
+  void StartPage() {
+    void* memory = ::operator new(kPageSize);
+    if (FPage) Release(FPage);
+    FPage = new (memory) PageHeader;
+    static_assert(sizeof(PageHeader) % kSlotAlignment == 0);
+    FNext = static_cast<char*>(memory) + sizeof(PageHeader);
+    FEnd = static_cast<char*>(memory) + kPageSize;
+  }
+
+  PageHeader* FPage = nullptr;
+  char* FNext = nullptr;
+  char* FEnd = nullptr;
+};
+
+}  // namespace
+
+void* AllocatePooled(size_t size) {
+  if (size > kMaxPooledSize) return ::operator new(size);
+  thread_local TCurrentPage current;
+  return current.Take(size);
+}
+
+void FreePooled(void* slot, size_t size) noexcept {
+  if (size > kMaxPooledSize)
+    ::operator delete(slot);
+  else
+    Release(PageOf(slot));
+}
+#else
+// Under the address sanitizer every node is an allocation of its own, so that a use after free is seen.
+void* AllocatePooled(size_t size) {
+  return ::operator new(size);
+}
+
+void FreePooled(void* slot, size_t) noexcept {
+  ::operator delete(slot);
+}
+#endif
+
+}  // namespace td
