@@ -2,7 +2,8 @@
 # the XML library and the settings store.
 #
 #   bin/                      trialdesk (the program), regsvr, xmltool, tabulon
-#   lib/trialdesk/            libtd_oleaut.so and Tabulon.dll, private to the programs; found through
+#   lib/trialdesk/            libtd_oleaut.so, Tabulon.dll and its office helper tabulon-office, private
+#                             to the programs; the libraries are found through
 #                             a run path relative to each program ($ORIGIN/../lib/trialdesk)
 #   <libdir>/                 the static libraries; cmake/Trialdesk/ and pkgconfig/trialdesk.pc
 #   include/trialdesk/<folder>/  the headers, included as "xml/xXML.h", as in the source tree
@@ -73,6 +74,9 @@ install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONEN
 if(TARGET Tabulon)
   set_target_properties(Tabulon PROPERTIES INSTALL_RPATH "$ORIGIN")
   install(TARGETS Tabulon LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime)
+  # The office helper lies beside the component, where the component looks for it.
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/component/tabulon-office DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR}
+    COMPONENT Runtime)
 endif()
 
 if(UNIX AND TARGET Trialdesk)

@@ -39,7 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME trialdesk)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS
-    "libreoffice-calc-nogui | libreoffice-calc, libreoffice-writer-nogui | libreoffice-writer")
+    "libreoffice-calc-nogui | libreoffice-calc, libreoffice-writer-nogui | libreoffice-writer, python3-uno")
 # Each description: the summary line, then the long text (CPack wraps and indents it).
 set(CPACK_DEBIAN_PROGRAM_DESCRIPTION "Test bench for the Tabulon spreadsheet converter
 One window converts a source file through the converter component and reports the result. \

@@ -7,7 +7,7 @@ packages=(
   libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev libtinyxml2-dev libxml2-dev
   qt6-base-dev xvfb xauth fonts-dejavu-extra
-  libreoffice-calc-nogui libreoffice-writer-nogui
+  libreoffice-calc-nogui libreoffice-writer-nogui python3-uno
 )
 
 missing=()

@@ -16,7 +16,7 @@ cmake --preset debug >/dev/null
 build=build/debug
 
 cmake --build --preset debug --target Trialdesk Tabulon regsvr
-cp "$build/component/Tabulon.dll" "$build/app/Tabulon.dll"
+cp "$build/component/Tabulon.dll" "$build/component/tabulon-office" "$build/app/"
 "$build/tools/regsvr" "$build/app/Tabulon.dll"
 echo "Registered $build/app/Tabulon.dll for the current user; it also lies beside the program."
 exec "$build/app/Trialdesk"

@@ -76,6 +76,7 @@ apt_get install "./$program_deb" "./$dev_deb" >/dev/null
 [ "$(/usr/bin/xmltool get "$work/Trialdesk.xml" ConvertFile Dest)" = "/data/Book.pdf" ] || fail "xmltool"
 grep -qx "InprocServer32=/usr/lib/trialdesk/Tabulon.dll" \
   "/etc/trialdesk/com/classes/{27C951A1-D559-426C-B6FC-E1F63703C16E}" || fail "system registration"
+[ -x /usr/lib/trialdesk/tabulon-office ] || fail "the office helper beside the converter"
 rm -rf build/package-example-usr
 cmake -S examples -B build/package-example-usr -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/package-example-usr >/dev/null

@@ -146,15 +146,23 @@ class TFakeFactory : public TComObject<IClassFactory> {
 };
 
 }  // namespace
+
+// Inside the namespace, the result codes are found both as our runtime's constants and as the
+// system headers' macros.
+HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
+  *object = nullptr;
+  if (!(clsid == CLASS_TabulonX)) return CLASS_E_CLASSNOTAVAILABLE;
+  return MakeComObject<TFakeFactory>()->QueryInterface(iid, object);
+}
+
 }  // namespace td::test
 
 extern "C" {
 
-[[gnu::visibility("default")]] td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid,
-                                                             void** object) {
-  *object = nullptr;
-  if (!(clsid == td::CLASS_TabulonX)) return td::CLASS_E_CLASSNOTAVAILABLE;
-  return td::MakeComObject<td::test::TFakeFactory>()->QueryInterface(iid, object);
+[[gnu::visibility("default")]] td::HRESULT STDMETHODCALLTYPE DllGetClassObject(const td::CLSID& clsid,
+                                                                               const td::IID& iid,
+                                                                               void** object) {
+  return td::test::GetClassObject(clsid, iid, object);
 }
 
 [[gnu::visibility("default")]] td::test::TFakeTabulonState* FakeTabulonState() {

@@ -1,5 +1,5 @@
 // The native Win32 window: its controls, geometry, font and tab order, and the Test flow with the
-// fake converter registered for the current user. Runs on Windows or under Wine with a virtual X
+// fake converter registered. Runs on Windows or under Wine with a virtual X
 // server.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -10,12 +10,15 @@
 
 #include "app/AppMessages.h"
 #include "app/uTrialdesk_win32.h"
+#include "com/ObjBase.h"
 #include "tests/app/fakes/FakeTabulonState.h"
 
 namespace td::test {
 namespace {
 
-constexpr wchar_t kClassKey[] = L"Software\\Classes\\CLSID\\{27C951A1-D559-426C-B6FC-E1F63703C16E}";
+// Written through HKEY_CLASSES_ROOT: Wine's class lookup does not see per-user classes
+// (HKEY_CURRENT_USER\Software\Classes), Windows' does; both see this.
+constexpr wchar_t kClassKey[] = L"CLSID\\{27C951A1-D559-426C-B6FC-E1F63703C16E}";
 
 std::filesystem::path ProgramFolderPath() {
   std::wstring fileName(MAX_PATH, L'\0');
@@ -77,9 +80,8 @@ bool operator==(const RECT& a, const RECT& b) {
 class Win32FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     ASSERT_EQ(
-        RegSetKeyValueW(HKEY_CURRENT_USER, (std::wstring(kClassKey) + L"\\InprocServer32").c_str(), nullptr,
+        RegSetKeyValueW(HKEY_CLASSES_ROOT, (std::wstring(kClassKey) + L"\\InprocServer32").c_str(), nullptr,
                         REG_SZ, FakeLibrary().c_str(), static_cast<DWORD>((FakeLibrary().size() + 1) * 2)),
         ERROR_SUCCESS);
     FakeState() = TFakeTabulonState{};
@@ -90,10 +92,9 @@ class Win32FormTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMessageHandler(std::move(FPrevious));
-    RegDeleteTreeW(HKEY_CURRENT_USER, kClassKey);
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
     std::error_code ignored;
     std::filesystem::remove_all(FFolder, ignored);
-    CoUninitialize();
   }
 
   // A window on a program folder of its own; its start-up messages are dropped.
@@ -105,6 +106,7 @@ class Win32FormTest : public ::testing::Test {
   }
   static UnicodeString FromWide(const std::wstring& text) { return UnicodeString(text.begin(), text.end()); }
 
+  TComInitializer FCom;
   std::filesystem::path FFolder = std::filesystem::temp_directory_path() /
                                   ("trialdesk-win32-test-" + std::to_string(GetCurrentProcessId()));
   std::vector<std::u16string> FMessages;

@@ -63,7 +63,10 @@ class FlowTest : public QObject {
   }
 
   void convertsForRealWithTheLibraryBesideTheProgram() {
+    // The component and its office helper, which it looks for beside itself.
     std::filesystem::copy_file(TD_TABULON_DLL, FFolder->File("Tabulon.dll"));
+    std::filesystem::copy_file(std::filesystem::path(TD_TABULON_DLL).parent_path() / "tabulon-office",
+                               FFolder->File("tabulon-office"));
     WriteBytes(FFolder->File("book.csv"), "Name,Count\nalpha,1\nbeta,2\n");
     auto form = MakeFormWithTexts(FileName("book.csv"), FileName("book.pdf"), "-cpdf");
     QTest::mouseClick(form->bnTest, Qt::LeftButton);
