@@ -1,9 +1,8 @@
 #include "platform/SysUtils.h"
 
-#include <unicode/unistr.h>
-
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace td {
 
@@ -81,22 +80,102 @@ template size_t ReadIntegerPrefix<char>(std::string_view, int32_t&);
 template size_t ReadIntegerPrefix<char16_t>(std::u16string_view, int32_t&);
 
 namespace {
-// ICU counts in 32-bit signed lengths (and reads -1 as "up to a terminator").
-int32_t IcuLength(size_t size) {
-  if (size > static_cast<size_t>(INT32_MAX)) throw Exception("Text too long to convert");
-  return static_cast<int32_t>(size);
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  const auto put = [&out](char32_t bits) { out.push_back(static_cast<char>(bits)); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | c >> 6);
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | c >> 12);
+    put(0x80 | (c >> 6 & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | c >> 18);
+    put(0x80 | (c >> 12 & 0x3F));
+    put(0x80 | (c >> 6 & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
 }
+
+void AppendUtf16(UnicodeString& out, char32_t c) {
+  if (c < 0x10000) {
+    out.push_back(static_cast<char16_t>(c));
+  } else {
+    out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+  }
+}
+
+// The code point starting at s[at] and the units it takes; an ill-formed sequence yields U+FFFD for
+// its longest valid prefix (at least one byte), the way the Unicode standard recommends.
+std::pair<char32_t, size_t> DecodeUtf8(std::string_view s, size_t at) {
+  const auto lead = static_cast<unsigned char>(s[at]);
+  if (lead < 0x80) return {lead, 1};
+  size_t length = 0;
+  char32_t c = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    c = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    c = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    c = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {kReplacementCharacter, 1};
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (at + i >= s.size()) return {kReplacementCharacter, i};
+    const auto next = static_cast<unsigned char>(s[at + i]);
+    if (next < low || next > high) return {kReplacementCharacter, i};
+    c = c << 6 | (next & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {c, length};
+}
+
 }  // namespace
 
 std::string ToUtf8(std::u16string_view s) {
   std::string out;
-  icu::UnicodeString(false, s.data(), IcuLength(s.size())).toUTF8String(out);
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t unit = s[i];
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool pairs = high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    if (pairs) {
+      AppendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (char32_t{s[i + 1]} - 0xDC00));
+      ++i;
+    } else {
+      const bool lone = unit >= 0xD800 && unit <= 0xDFFF;
+      AppendUtf8(out, lone ? kReplacementCharacter : char32_t{unit});
+    }
+  }
   return out;
 }
 
 UnicodeString FromUtf8(std::string_view s) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), IcuLength(s.size())));
-  return UnicodeString(u.getBuffer(), static_cast<size_t>(u.length()));
+  UnicodeString out;
+  out.reserve(s.size());
+  for (size_t at = 0; at < s.size();) {
+    const auto [c, length] = DecodeUtf8(s, at);
+    AppendUtf16(out, c);
+    at += length;
+  }
+  return out;
 }
 
 }  // namespace td
