@@ -1,7 +1,6 @@
-#include "com/Libraries.h"
-
 #include <dlfcn.h>
 
+#include "com/Libraries.h"
 #include "platform/Files.h"
 
 namespace td {

@@ -47,17 +47,26 @@ TCodePage::TCodePage(const std::string& name) : FName(name), FFromUnicode(0x1000
     if (FFromUnicode[FToUnicode[byte]] != byte) FBytesRoundTrip = false;
 }
 
-// Characters the page cannot hold become '?': no "best fit" look-alikes.
+// Characters the page cannot hold become '?', one for each character (a surrogate pair is one): no
+// "best fit" look-alikes.
 AnsiString TCodePage::Narrow(std::u16string_view s) const {
   if (s.empty()) return {};
+  std::wstring wide;
+  wide.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const bool pair =
+        s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF;
+    wide.push_back(pair ? L'\xFFFF' : static_cast<wchar_t>(s[i]));  // U+FFFF: in no code page
+    if (pair) ++i;
+  }
   const UINT page = CodePageNumber(FName);
-  const auto* wide = reinterpret_cast<const wchar_t*>(s.data());
-  const int length = CheckedLength(s.size());
+  const int length = CheckedLength(wide.size());
   const char replacement[] = {kReplacementChar, '\0'};
   const int size =
-      WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, replacement, nullptr);
+      WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), length, nullptr, 0, replacement, nullptr);
   AnsiString out(static_cast<size_t>(size), '\0');
-  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), size, replacement, nullptr);
+  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), length, out.data(), size, replacement,
+                      nullptr);
   return out;
 }
 

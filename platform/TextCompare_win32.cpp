@@ -20,7 +20,7 @@ bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Cha
 // The system's comparison in the user's locale, letter case ignored.
 bool LocaleEqual(std::u16string_view a, std::u16string_view b) {
   if (a.size() > INT_MAX || b.size() > INT_MAX) return false;
-  return CompareStringEx(ActiveLocale().localeName.c_str(), NORM_IGNORECASE,
+  return CompareStringEx(ActiveLocale().localeName.c_str(), LINGUISTIC_IGNORECASE,
                          reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
                          reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()), nullptr,
                          nullptr, 0) == CSTR_EQUAL;

@@ -9,3 +9,4 @@ export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan --parallel 2 "$@"
+scripts/test-windows.sh
