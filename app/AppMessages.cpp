@@ -1,11 +1,10 @@
 #include "app/AppMessages.h"
 
-#include <QApplication>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <QScreen>
-#include <exception>
+#include <algorithm>
+#include <cwctype>
 #include <utility>
+
+#include "app/MessageBox.h"
 
 namespace td {
 
@@ -16,22 +15,18 @@ TMessageHandler& CurrentHandler() {
   return handler;
 }
 
-void ShowBox(QMessageBox::Icon icon, const QString& text) {
-  QMessageBox box(icon, ApplicationTitle(), text, QMessageBox::Ok);
-  // Shown before it is placed: the box settles its size only when it first shows.
-  box.setWindowModality(Qt::ApplicationModal);
-  box.show();
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    box.move(screen->availableGeometry().center() - box.frameGeometry().center() + box.pos());
-  box.exec();
-}
-
-void Deliver(TMessageKind kind, const QString& text) {
+void Deliver(TMessageKind kind, const UnicodeString& text) {
   if (const TMessageHandler& handler = CurrentHandler()) {
     handler(kind, text);
     return;
   }
-  ShowBox(kind == TMessageKind::Message ? QMessageBox::NoIcon : QMessageBox::Critical, text);
+  ShowMessageBox(kind, text);
+}
+
+// Surrogates stay as they are: a lone half has no case.
+char16_t LowerCase(char16_t c) {
+  if (c >= 0xD800 && c <= 0xDFFF) return c;
+  return static_cast<char16_t>(std::towlower(static_cast<std::wint_t>(c)));
 }
 
 }  // namespace
@@ -40,38 +35,22 @@ TMessageHandler SetMessageHandler(TMessageHandler handler) {
   return std::exchange(CurrentHandler(), std::move(handler));
 }
 
-void ShowMessage(const QString& text) {
+void ShowMessage(const UnicodeString& text) {
   Deliver(TMessageKind::Message, text);
 }
 
-void HandleException() {
-  try {
-    throw;
-  } catch (const std::exception& error) {
-    Deliver(TMessageKind::ErrorReport, QString::fromStdString(error.what()));
-  } catch (...) {
-    Deliver(TMessageKind::ErrorReport, QStringLiteral("Unknown error"));
-  }
+void ShowErrorReport(const UnicodeString& text) {
+  Deliver(TMessageKind::ErrorReport, text);
 }
 
-void RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (...) {
-    HandleException();
-  }
-}
-
-QString TitleFromProgramFile(const QString& fileName) {
-  QString title = QFileInfo(fileName).fileName();
-  const qsizetype period = title.indexOf(u'.');
-  if (period >= 0) title.truncate(period);
-  if (title.size() > 1) title = title.left(1) + title.mid(1).toLower();
+UnicodeString TitleFromProgramFile(std::u16string_view fileName) {
+  const size_t delimiter = fileName.find_last_of(u"\\/");
+  std::u16string_view name =
+      delimiter == std::u16string_view::npos ? fileName : fileName.substr(delimiter + 1);
+  name = name.substr(0, name.find(u'.'));
+  UnicodeString title(name);
+  if (title.size() > 1) std::transform(title.begin() + 1, title.end(), title.begin() + 1, LowerCase);
   return title;
-}
-
-QString ApplicationTitle() {
-  return TitleFromProgramFile(QCoreApplication::applicationFilePath());
 }
 
 }  // namespace td

@@ -6,7 +6,12 @@
 #include "platform/Paths.h"
 
 int main(int argc, char* argv[]) {
-  QApplication application(argc, argv);
+  // The program takes no command line, Qt's own options included: Qt sees only the program's name.
+  // The platform stays selectable through QT_QPA_PLATFORM.
+  char fallbackName[] = "Trialdesk";
+  int argumentCount = 1;
+  char* arguments[] = {argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr};
+  QApplication application(argumentCount, arguments);
   // A single-threaded apartment on the main thread until the window is gone.
   const td::TComInitializer com;
   td::TForm1 form(td::ProgramFolder());

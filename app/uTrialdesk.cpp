@@ -1,35 +1,19 @@
 #include "app/uTrialdesk.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include "app/AppMessages.h"
-#include "app/SideBySide.h"
-#include "app/StreamFiles.h"
-#include "com/ComError.h"
-#include "platform/Files.h"
-#include "settings/XMLIni.h"
 
 namespace td {
 
 namespace {
-
-constexpr std::u16string_view kLibraryFile = u"Tabulon.dll";
-constexpr std::u16string_view kClassSpec = u"Tabulon.TabulonX";
-constexpr int32_t kNumber = 777;
-
-constexpr std::u16string_view kSettingsFile = u"Trialdesk.xml";
-constexpr std::u16string_view kSettingsKey = u"ConvertFile";
-
-constexpr std::u16string_view kWorkbook = u"Z:\\0\\Test_xlsx.xlsx";
-constexpr std::u16string_view kWorkbookParams = u"-c DOC";
-constexpr std::u16string_view kDocument = u"Z:\\0\\Test_xlsx.docx";
-
-UnicodeString Text(const QLineEdit* edit) {
-  return edit->text().toStdU16String();
-}
 
 QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
@@ -50,37 +34,30 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, QRec
   return edit;
 }
 
-// The settings store on fileName with the remembered texts' key open (created in memory when
-// missing). The file is assigned through the store's interface, so an unreadable file reaches the
-// user as the store's failure code.
-TComPtr<IXMLIni> OpenSettingsKey(const UnicodeString& fileName) {
-  TComPtr<IXMLIni> ini = MakeComObject<TXMLIni>(std::u16string_view{});
-  OleCheck(ini->SetFileName(TBStr(fileName).Get()));
-  bool opened = false;
-  OleCheck(ini->OpenKey(TBStr(kSettingsKey).Get(), true, -1, &opened));
-  return ini;
-}
-
-QString ReadSetting(IXMLIni& ini, std::u16string_view name, const QLineEdit* edit) {
-  TBStr value;
-  OleCheck(ini.ReadString(TBStr(name).Get(), TBStr(Text(edit)).Get(), value.Put()));
-  return ToQString(value.ToString());
-}
-
-void WriteSetting(IXMLIni& ini, std::u16string_view name, const QLineEdit* edit) {
-  OleCheck(ini.WriteString(TBStr(name).Get(), TBStr(Text(edit)).Get()));
+// Lets the window system map and paint a new window before the caller blocks; bounded, so a window
+// system that never exposes it cannot hold the program up.
+void PaintNow(QWidget& widget) {
+  constexpr int kMaxWaitMs = 500;
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+  } while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) && waited.elapsed() < kMaxWaitMs);
+  widget.repaint();
 }
 
 }  // namespace
 
 TForm1::TForm1(UnicodeString programFolder, QWidget* parent)
-    : QWidget(parent), FProgramFolder(std::move(programFolder)) {
+    : QWidget(parent), FFlows(*this, std::move(programFolder)) {
   CreateControls();
   SetTabOrder();
-  connect(bnTest, &QPushButton::clicked, this, [this] { RunHandler([this] { bnTestClick(); }); });
+  connect(bnTest, &QPushButton::clicked, this, [this] { FFlows.bnTestClick(); });
   Label4->installEventFilter(this);
-  RunHandler([this] { FormCreate(); });
+  FFlows.FormCreate();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::CreateControls() {
   setObjectName("Form1");
@@ -123,77 +100,64 @@ void TForm1::SetTabOrder() {
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Label4 && event->type() == QEvent::MouseButtonDblClick) {
-    RunHandler([this] { Label4DblClick(); });
+    FFlows.Label4DblClick();
     return true;
   }
   return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::FormCreate() {
-  LoadSettings();
-  RunStartupConversion();
+QLineEdit* TForm1::Edit(TFormText edit) const {
+  return PickForText(edit, edSrc, edDest, edParams);
 }
 
-void TForm1::bnTestClick() {
-  StoreSettings();  // outside the protected region: its errors reach the default error report
-  TComPtr<ITabulonX> converter;
-  try {
-    converter = ObtainConverter();
-    const TTabulonXWrap tabulon(converter);
-    tabulon.SetNumber(kNumber);
-    tabulon.Convert(Text(edSrc), Text(edDest), Text(edParams));
-    if (FileExists(Text(edDest)))
-      ShowMessage("Convert complete");
-    else
-      ShowMessage(ToQString(tabulon.GetErrorText()));
-  } catch (const std::exception& error) {
-    ShowMessage(QString::fromStdString(error.what()));
+UnicodeString TForm1::GetText(TFormText edit) const {
+  return Edit(edit)->text().toStdU16String();
+}
+
+void TForm1::SetText(TFormText edit, const UnicodeString& text) {
+  Edit(edit)->setText(ToQString(text));
+}
+
+void TForm1::SetCaption(const UnicodeString& caption) {
+  setWindowTitle(ToQString(caption));
+}
+
+void TForm1::ShowMessage(const UnicodeString& text) {
+  td::ShowMessage(text);
+}
+
+void TForm1::ReportError(const UnicodeString& text) {
+  ShowErrorReport(text);
+}
+
+void TForm1::SetBusy(bool busy) {
+  if (busy)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
+}
+
+// A small frameless box centred on the screen. The form itself shows only once it is created.
+void TForm1::ShowProgress(const UnicodeString& text) {
+  FProgress = std::make_unique<QLabel>(ToQString(text));
+  FProgress->setObjectName("Progress");
+  FProgress->setWindowFlags(Qt::SplashScreen | Qt::WindowStaysOnTopHint);
+  FProgress->setWindowTitle(FProgress->text());
+  FProgress->setFont(font());
+  FProgress->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  FProgress->setMargin(12);
+  FProgress->adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    QRect area = FProgress->rect();
+    area.moveCenter(screen->availableGeometry().center());
+    FProgress->setGeometry(area);
   }
+  FProgress->show();
+  PaintNow(*FProgress);
 }
 
-void TForm1::Label4DblClick() {
-  const TTabulonXWrap tabulon(CoTabulonX::Create());
-  (void)tabulon.QueryText();
-}
-
-void TForm1::RunStartupConversion() {
-  setWindowTitle("DEBUG !!!");
-  const TTabulonXWrap tabulon(CoTabulonX::Create());
-  const TComPtr<IStream> input = LoadFileToStream(kWorkbook);
-  const TComPtr<IStream> output = tabulon.ConvertStream(input.Get(), kWorkbook, kWorkbookParams);
-  if (!output)
-    throw Exception("The converter reported success but returned no stream for \"" + ToUtf8(kWorkbook) +
-                    "\"");
-  SaveStreamToFile(output.Get(), kDocument);
-}
-
-UnicodeString TForm1::SettingsFileName() const {
-  return FProgramFolder + UnicodeString(kSettingsFile);
-}
-
-void TForm1::LoadSettings() {
-  const TComPtr<IXMLIni> ini = OpenSettingsKey(SettingsFileName());
-  edSrc->setText(ReadSetting(*ini, u"Source", edSrc));
-  edDest->setText(ReadSetting(*ini, u"Dest", edDest));
-  edParams->setText(ReadSetting(*ini, u"Param", edParams));
-}
-
-void TForm1::StoreSettings() {
-  const TComPtr<IXMLIni> ini = OpenSettingsKey(SettingsFileName());
-  WriteSetting(*ini, u"Source", edSrc);
-  WriteSetting(*ini, u"Dest", edDest);
-  WriteSetting(*ini, u"Param", edParams);
-  bool flushed = false;
-  (void)ini->Flush(&flushed);  // a settings file that cannot be written must not stop the conversion
-}
-
-TComPtr<ITabulonX> TForm1::ObtainConverter() const {
-  const UnicodeString library = FProgramFolder + UnicodeString(kLibraryFile);
-  if (!FileExists(library)) return CoTabulonX::Create();
-  const TComPtr<IUnknown> object = CreateObjectFromDll(FProgramFolder, kClassSpec);
-  if (!object)
-    throw Exception("No converter object could be created from \"" + ExpandFileName(library) + "\"");
-  return object.AsChecked<ITabulonX>();
+void TForm1::HideProgress() {
+  FProgress.reset();
 }
 
 }  // namespace td

@@ -1,12 +1,11 @@
-// The program's one window: three edits, the Test button and the note label, with the Test flow, the
-// note flow, the remembered texts and the start-up stream conversion.
+// The program's one window on Qt: three edits, the Test button and the note label. The flows behind
+// them live in FormFlows; this face shows the controls and lends itself to the flows as their view.
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
-#include "app/Tabulon_TLB.h"
-#include "com/ComPtr.h"
-#include "platform/SysUtils.h"
+#include "app/FormFlows.h"
 
 class QLabel;
 class QLineEdit;
@@ -14,7 +13,7 @@ class QPushButton;
 
 namespace td {
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private TFormView {
   Q_OBJECT
 
  public:
@@ -22,6 +21,7 @@ class TForm1 : public QWidget {
   // report and the window is built all the same. programFolder (ending with its delimiter) is where
   // the component library and the settings file are looked for.
   explicit TForm1(UnicodeString programFolder, QWidget* parent = nullptr);
+  ~TForm1() override;
 
   QLabel* Label2;
   QLineEdit* edSrc;
@@ -32,28 +32,26 @@ class TForm1 : public QWidget {
   QLabel* Label4;
   QPushButton* bnTest;
 
-  // Loads the remembered texts, then runs the start-up conversion.
-  void FormCreate();
-  // Stores the texts, then converts the source into the destination with the component.
-  void bnTestClick();
-  // Asks a registered component for its text.
-  void Label4DblClick();
-  // Converts the fixed test workbook through the component's stream interface; marks the caption.
-  void RunStartupConversion();
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
   void SetTabOrder();
-  UnicodeString SettingsFileName() const;
-  void LoadSettings();
-  void StoreSettings();
-  // The component from the library in the program folder when it is there, else the registered one.
-  TComPtr<ITabulonX> ObtainConverter() const;
+  QLineEdit* Edit(TFormText edit) const;
 
-  UnicodeString FProgramFolder;
+  UnicodeString GetText(TFormText edit) const override;
+  void SetText(TFormText edit, const UnicodeString& text) override;
+  void SetCaption(const UnicodeString& caption) override;
+  void ShowMessage(const UnicodeString& text) override;
+  void ReportError(const UnicodeString& text) override;
+  void SetBusy(bool busy) override;
+  void ShowProgress(const UnicodeString& text) override;
+  void HideProgress() override;
+
+  TFormFlows FFlows;
+  // The start-up conversion's indicator: a window of its own, not a child of the form.
+  std::unique_ptr<QLabel> FProgress;
 };
 
 }  // namespace td

@@ -16,3 +16,5 @@ endif()
 if(TRIALDESK_WERROR)
   target_compile_options(trialdesk_warnings INTERFACE -Werror)
 endif()
+# The installed libraries link it as $<BUILD_INTERFACE:trialdesk_warnings>: a static library's private
+# links are part of its exported interface, and the warnings are ours, not its users'.

@@ -32,6 +32,16 @@ std::optional<std::string> ReadInprocServer(const fs::path& folder, REFCLSID cls
   return std::nullopt;
 }
 
+// Removes the per-user folders that registering creates, innermost first, as long as they are empty
+// (removing a folder that still holds anything fails and stops here): the classes folder and, at the
+// default location, the "trialdesk/com" folders above it. The data folder that holds them stays.
+void RemoveEmptyUserFolders() {
+  const int ownFolders = EnvironmentPath("TRIALDESK_COM_CLASSES") ? 1 : 3;
+  fs::path folder = UserClassesFolder();
+  std::error_code error;
+  for (int i = 0; i < ownFolders && fs::remove(folder, error); ++i) folder = folder.parent_path();
+}
+
 }  // namespace
 
 fs::path UserClassesFolder() {
@@ -74,7 +84,9 @@ HRESULT UnregisterInprocServer(REFCLSID clsid) noexcept {
   try {
     std::error_code error;
     fs::remove(UserClassesFolder() / GuidToString(clsid), error);
-    return error ? SELFREG_E_CLASS : S_OK;
+    if (error) return SELFREG_E_CLASS;
+    RemoveEmptyUserFolders();
+    return S_OK;
   } catch (...) {
     return SELFREG_E_CLASS;
   }

@@ -32,7 +32,8 @@ std::optional<std::string> FindInprocServer(REFCLSID clsid);
 // Registers libraryPath (made absolute) for the class in the per-user folder, creating the folder;
 // S_OK, or SELFREG_E_CLASS when the entry cannot be written.
 HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view libraryPath) noexcept;
-// Removes the class's per-user entry; S_OK also when there was none, SELFREG_E_CLASS when it stays.
+// Removes the class's per-user entry, then the per-user folders registering made once they are empty;
+// S_OK also when there was no entry, SELFREG_E_CLASS when it stays.
 HRESULT UnregisterInprocServer(REFCLSID clsid) noexcept;
 
 }  // namespace td

@@ -23,4 +23,11 @@ TChildResult RunChildProcess(const std::string& program, const std::vector<std::
                              const std::vector<std::pair<std::string, std::string>>& environment,
                              const std::string& outputFile, std::chrono::milliseconds timeout);
 
+// Starts program like RunChildProcess, with this process's environment, and returns at once with its
+// process id, which is also the id of its process group. passedDescriptor, when not -1, is handed to
+// the child as its descriptor 3. The caller reaps the child. Raises Exception when the program cannot
+// be started.
+int StartChildProcess(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& outputFile, int passedDescriptor = -1);
+
 }  // namespace td

@@ -18,6 +18,8 @@ namespace td {
 
 namespace {
 
+constexpr int kPassedDescriptor = 3;
+
 std::string ErrorText(int error) {
   return std::generic_category().message(error);
 }
@@ -56,11 +58,13 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  void Configure(const std::string& outputFile) {
+  void Configure(const std::string& outputFile, int passedDescriptor) {
     ::posix_spawn_file_actions_addopen(&FActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_addopen(&FActions, STDOUT_FILENO, outputFile.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::posix_spawn_file_actions_adddup2(&FActions, STDOUT_FILENO, STDERR_FILENO);
+    if (passedDescriptor >= 0)
+      ::posix_spawn_file_actions_adddup2(&FActions, passedDescriptor, kPassedDescriptor);
     sigset_t noSignals;
     sigemptyset(&noSignals);
     sigset_t defaults;
@@ -102,23 +106,34 @@ int ReapExitCode(pid_t pid) {
   return -1;
 }
 
-}  // namespace
-
-TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
-                             const std::vector<std::pair<std::string, std::string>>& environment,
-                             const std::string& outputFile, std::chrono::milliseconds timeout) {
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
+            const std::vector<std::pair<std::string, std::string>>& environment,
+            const std::string& outputFile, int passedDescriptor = -1) {
   std::vector<std::string> argStrings = args;
   std::vector<std::string> envStrings = ChildEnvironment(environment);
   const std::vector<char*> argv = PointerArray(argStrings);
   const std::vector<char*> envp = PointerArray(envStrings);
 
   SpawnSetup setup;
-  setup.Configure(outputFile);
+  setup.Configure(outputFile, passedDescriptor);
   pid_t pid = 0;
   const int error =
       ::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data());
   if (error != 0) throw Exception("Cannot start " + program + ": " + ErrorText(error));
+  return pid;
+}
 
+}  // namespace
+
+int StartChildProcess(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& outputFile, int passedDescriptor) {
+  return Spawn(program, args, {}, outputFile, passedDescriptor);
+}
+
+TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::pair<std::string, std::string>>& environment,
+                             const std::string& outputFile, std::chrono::milliseconds timeout) {
+  const pid_t pid = Spawn(program, args, environment, outputFile);
   TChildResult result;
   result.TimedOut = !WaitForExit(pid, timeout);
   ::kill(-pid, SIGKILL);

@@ -1,16 +1,18 @@
 #include "component/OfficeConverter.h"
 
-#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "component/ChildProcess.h"
+#include "component/WorkFolder.h"
 #include "platform/Files.h"
 
 namespace td {
@@ -29,6 +31,9 @@ constexpr std::array kFormats = {
     TOutputFormat{"CSV", "csv", "Text - txt - csv (StarCalc)", false},
     TOutputFormat{"HTML", "html", "HTML (StarCalc)", false},
 };
+
+// How long the office helper waits for the next conversion before it ends with its office.
+constexpr std::chrono::seconds kIdleTime = std::chrono::minutes(5);
 
 // Sources the office opens as text documents; everything else is taken for a spreadsheet.
 constexpr std::array<std::string_view, 7> kTextDocumentExtensions = {"odt",  "fodt", "ott", "doc",
@@ -75,123 +80,31 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
   return words;
 }
 
-std::string FileUrl(const fs::path& path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (const char c : path.string()) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '_' ||
-                       byte == '.' || byte == '~';
-    if (plain) {
-      url += c;
-    } else {
-      url += '%';
-      url += kHex[byte >> 4];
-      url += kHex[byte & 15];
-    }
-  }
-  return url;
-}
-
-std::string DurationText(std::chrono::milliseconds duration) {
-  const auto ms = duration.count();
-  return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-}
-
 bool IsExecutableFile(const fs::path& path) {
   std::error_code error;
   return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// A private folder for one conversion, removed with everything in it afterwards:
-//   profile/  the office's user profile     tmp/  its temporary folder
-//   in/       the source                    step/ the intermediate HTML document
-//   out/      the result                    office.log  what the office printed
-class TWorkFolder {
- public:
-  TWorkFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tabulon-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-      throw EConversionError("Cannot create a temporary folder for the conversion");
-    FRoot = pattern;
-    for (const char* folder : {"profile", "tmp", "in", "step", "out"}) {
-      std::error_code error;
-      if (!fs::create_directory(FRoot / folder, error) || error) {
-        fs::remove_all(FRoot, error);  // the destructor will not run for a half-made folder
-        throw EConversionError("Cannot create a temporary folder for the conversion");
-      }
-    }
-  }
-  ~TWorkFolder() {
-    std::error_code ignored;
-    fs::remove_all(FRoot, ignored);
-  }
-  TWorkFolder(const TWorkFolder&) = delete;
-  TWorkFolder& operator=(const TWorkFolder&) = delete;
-
-  fs::path operator/(std::string_view name) const { return FRoot / name; }
-
- private:
-  fs::path FRoot;
-};
-
-// The office's own complaint ("Error: source file could not be loaded"), or empty.
-std::string OfficeErrorText(const fs::path& log) {
-  std::ifstream in(log);
-  std::string text;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("Error: ", 0) != 0) continue;
-    if (!text.empty()) text += "; ";
-    text += line.substr(7);
-  }
-  return text;
+bool IsTextDocument(std::string_view extension) {
+  return std::find(kTextDocumentExtensions.begin(), kTextDocumentExtensions.end(), extension) !=
+         kTextDocumentExtensions.end();
 }
 
-// Runs the office for the conversions of one work folder.
-class TOfficeRunner {
- public:
-  TOfficeRunner(const std::string& program, std::chrono::milliseconds timeout, const TWorkFolder& work)
-      : FProgram(program), FTimeout(timeout), FWork(work) {}
-
-  // Converts input into outFolder with the export "<extension>[:<filter>]" (and the import filter,
-  // when given); returns the file the office wrote.
-  fs::path Run(const fs::path& input, const std::string& exportSpec, std::string_view importFilter,
-               const fs::path& outFolder) const {
-    const std::string tmp = (FWork / "tmp").string();
-    const std::string log = (FWork / "office.log").string();
-    const TChildResult run = RunChildProcess(FProgram, Arguments(input, exportSpec, importFilter, outFolder),
-                                             {{"TMPDIR", tmp}, {"TMP", tmp}, {"TEMP", tmp}}, log, FTimeout);
-    if (run.TimedOut) throw EConversionError("Conversion did not finish within " + DurationText(FTimeout));
-
-    fs::path result = outFolder / input.stem();
-    result += "." + exportSpec.substr(0, exportSpec.find(':'));
-    std::error_code error;
-    if (fs::is_regular_file(result, error)) return result;
-    const std::string reason = OfficeErrorText(log);
-    throw EConversionError(
-        "Conversion failed: " +
-        (reason.empty() ? "LibreOffice wrote no result (exit code " + std::to_string(run.ExitCode) + ")"
-                        : reason));
-  }
-
- private:
-  // Every name is an absolute path of the work folder, so none can be taken for an option.
-  std::vector<std::string> Arguments(const fs::path& input, const std::string& exportSpec,
-                                     std::string_view importFilter, const fs::path& outFolder) const {
-    std::vector<std::string> args = {FProgram,      "-env:UserInstallation=" + FileUrl(FWork / "profile"),
-                                     "--headless",  "--invisible",
-                                     "--nologo",    "--norestore",
-                                     "--nodefault", "--nolockcheck"};
-    if (!importFilter.empty()) args.push_back("--infilter=" + std::string(importFilter));
-    args.insert(args.end(), {"--convert-to", exportSpec, "--outdir", outFolder.string(), input.string()});
-    return args;
-  }
-
-  const std::string& FProgram;
-  std::chrono::milliseconds FTimeout;
-  const TWorkFolder& FWork;
-};
+// Raises the error writing the result would raise, before any work is done for it: the folder that
+// would hold the destination must exist and be writable.
+void CheckDestinationFolder(std::u16string_view destination) {
+  const fs::path file = ExpandFileName(destination);
+  const fs::path folder = file.parent_path();
+  struct stat info {};
+  int error = 0;
+  if (::stat(folder.c_str(), &info) != 0)
+    error = errno;
+  else if (!S_ISDIR(info.st_mode))
+    error = ENOTDIR;
+  else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    error = errno;
+  if (error != 0) throw EFCreateError(file.string(), std::strerror(error));
+}
 
 }  // namespace
 
@@ -246,34 +159,37 @@ void TOfficeConverter::ConvertFile(std::u16string_view source, std::u16string_vi
   if (source.empty()) throw EConversionError("No source file given");
   if (destination.empty()) throw EConversionError("No destination file given");
   if (!FileExists(source)) throw EConversionError("Source file not found: " + ExpandFileName(source));
-  const std::string result = Convert(ReadWholeFile(source), ExtensionOf(source), format);
-  ReplaceFileAtomically(destination, result);
+  CheckDestinationFolder(destination);
+  const TWorkFolder work;
+  // The office reads the source where it lies, read-only: no copy of it is made.
+  ReplaceFileAtomically(destination, Convert(ExpandFileName(source), ExtensionOf(source), format, work));
 }
 
 std::string TOfficeConverter::ConvertContent(std::string_view content, std::u16string_view fileName,
                                              std::u16string_view params) const {
-  return Convert(content, ExtensionOf(fileName), ParseParameters(params, u""));
+  const TOutputFormat& format = ParseParameters(params, u"");
+  const std::string extension = ExtensionOf(fileName);
+  const TWorkFolder work;
+  fs::path input = work / "in" / "source";
+  if (!extension.empty()) input += "." + extension;
+  ReplaceFileAtomically(FromUtf8(input.string()), content);
+  return Convert(input.string(), extension, format, work);
 }
 
-std::string TOfficeConverter::Convert(std::string_view content, std::string_view sourceExtension,
-                                      const TOutputFormat& format) const {
+std::string TOfficeConverter::Convert(const std::string& source, std::string_view sourceExtension,
+                                      const TOutputFormat& format, const TWorkFolder& work) const {
   if (FProgram.empty()) throw EConversionError("LibreOffice is not installed: no soffice program was found");
-  const TWorkFolder work;
-  // The source is copied under a fixed name: the office then writes its lock file and its result
-  // beside the copy, and no name of the caller's can be taken for an option.
-  fs::path input = work / "in" / "source";
-  if (!sourceExtension.empty()) input += "." + std::string(sourceExtension);
-  ReplaceFileAtomically(FromUtf8(input.string()), content);
-
-  std::string exportSpec(format.Extension);
-  if (!format.Filter.empty()) exportSpec += ":" + std::string(format.Filter);
-  const bool textSource = std::find(kTextDocumentExtensions.begin(), kTextDocumentExtensions.end(),
-                                    sourceExtension) != kTextDocumentExtensions.end();
-  const TOfficeRunner office(FProgram, FTimeout, work);
-  const bool viaHtml = format.TextDocument && !textSource;
-  if (viaHtml) input = office.Run(input, "html:HTML (StarCalc)", "", work / "step");
-  const fs::path result = office.Run(input, exportSpec, viaHtml ? "HTML (StarWriter)" : "", work / "out");
-  return ReadWholeFile(FromUtf8(result.string()));
+  const TOfficeHelper office(FHelper, FProgram, kIdleTime, FTimeout);
+  TOfficeRequest request{source, (work / "out" / "result").string() + "." + std::string(format.Extension),
+                         std::string(format.Filter), ""};
+  if (format.TextDocument && !IsTextDocument(sourceExtension)) {
+    const std::string html = (work / "step" / "source.html").string();
+    office.Convert({source, html, "HTML (StarCalc)", ""});
+    request.Source = html;
+    request.ImportFilter = "HTML (StarWriter)";
+  }
+  office.Convert(request);
+  return ReadWholeFile(FromUtf8(request.Result));
 }
 
 }  // namespace td

@@ -1,6 +1,7 @@
-// Conversion of documents through an installed office suite (LibreOffice) run headless. Every run gets
-// a private work folder with its own user profile and temporary folder, so that it neither disturbs
-// nor waits for an office the user has open, and runs beside other conversions.
+// Conversion of documents through an installed office suite (LibreOffice) run headless: one office per
+// user, kept running between conversions by the office helper (OfficeHelper.h), with a profile of its
+// own, so that it neither disturbs nor waits for an office the user has open. Every conversion gets a
+// private work folder for its intermediate files and its result.
 #pragma once
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "component/OfficeHelper.h"
 #include "platform/SysUtils.h"
 
 namespace td {
@@ -39,19 +41,23 @@ const TOutputFormat& ParseParameters(std::u16string_view params, std::u16string_
 // The office program on PATH or in its usual install folder; empty when the office is not installed.
 std::string FindOfficeProgram();
 
+class TWorkFolder;
+
 class TOfficeConverter {
  public:
-  // program: the office program to run, empty when none is installed.
+  // program: the office program to run, empty when none is installed; helper: the office helper.
   explicit TOfficeConverter(std::string program = FindOfficeProgram(),
-                            std::chrono::milliseconds timeout = std::chrono::minutes(2))
-      : FProgram(std::move(program)), FTimeout(timeout) {}
+                            std::chrono::milliseconds timeout = std::chrono::minutes(2),
+                            std::string helper = FindOfficeHelper())
+      : FProgram(std::move(program)), FTimeout(timeout), FHelper(std::move(helper)) {}
 
   const std::string& Program() const { return FProgram; }
   std::chrono::milliseconds Timeout() const { return FTimeout; }
   void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
 
   // Converts the file source into the file destination as params asks. The destination is replaced
-  // only by a finished result. Raises EConversionError (or a file error) with a plain text.
+  // only by a finished result; a destination folder that is missing or cannot be written raises
+  // EFCreateError before the office is asked. Raises EConversionError (or a file error) with a plain text.
   void ConvertFile(std::u16string_view source, std::u16string_view destination,
                    std::u16string_view params) const;
 
@@ -61,12 +67,14 @@ class TOfficeConverter {
                              std::u16string_view params) const;
 
  private:
-  // Converts the bytes of a source with the given extension; returns the result's bytes.
-  std::string Convert(std::string_view content, std::string_view sourceExtension,
-                      const TOutputFormat& format) const;
+  // Converts the file source, whose extension is sourceExtension, in the work folder; returns the
+  // result's bytes.
+  std::string Convert(const std::string& source, std::string_view sourceExtension,
+                      const TOutputFormat& format, const TWorkFolder& work) const;
 
   std::string FProgram;
   std::chrono::milliseconds FTimeout;
+  std::string FHelper;
 };
 
 }  // namespace td

@@ -11,27 +11,43 @@
 
 namespace td {
 
-// The code page's replacement for a character it cannot hold.
+// The replacement of a single-byte code page for a character it cannot hold.
 inline constexpr char kReplacementChar = '?';
+// The name of the UTF-8 code page (the system code page under a UTF-8 locale).
+inline constexpr std::string_view kUtf8CodePage = "UTF-8";
 
-// A single-byte code page as two lookup tables.
+// A single-byte code page as two lookup tables, or UTF-8.
+//
+// UTF-8 holds every character; narrowing writes an unpaired surrogate as U+FFFD, so that narrowed text
+// is always well-formed UTF-8. Widening reads each byte of a sequence that is not well-formed UTF-8 as
+// windows-1252, so text written under that page before still reads as it was meant.
 class TCodePage {
  public:
-  // Builds the tables from ICU; raises Exception for an unknown or multi-byte code page.
+  // Builds the tables from ICU; raises Exception for an unknown or multi-byte code page other than
+  // UTF-8.
   explicit TCodePage(const std::string& name);
 
   const std::string& Name() const { return FName; }
+  bool IsUtf8() const { return FUtf8; }
+  // The single-byte tables (windows-1252's for UTF-8, which widens stray bytes with them).
   char16_t ToUnicode(unsigned char byte) const { return FToUnicode[byte]; }
   // The byte for a BMP code unit, or kReplacementChar when the code page has none.
   char FromUnicode(char16_t unit) const { return static_cast<char>(FFromUnicode[unit]); }
-  // True when every byte survives widening then narrowing unchanged.
+  // True when every byte survives widening then narrowing unchanged (never for UTF-8).
   bool BytesRoundTrip() const { return FBytesRoundTrip; }
 
   AnsiString Narrow(std::u16string_view s) const;
   UnicodeString Widen(std::string_view s) const;
+  // Replaces s by the bytes the code page writes for it: Narrow(Widen(s)). Under UTF-8 the result is
+  // well-formed UTF-8 that widens to the same text, and well-formed text is left as it is.
+  void Rewrite(AnsiString& s) const;
 
  private:
+  AnsiString NarrowSingleByte(std::u16string_view s) const;
+  UnicodeString WidenUtf8(std::string_view s) const;
+
   std::string FName;
+  bool FUtf8;
   std::array<char16_t, 256> FToUnicode{};
   std::vector<unsigned char> FFromUnicode;
   bool FBytesRoundTrip = true;

@@ -8,7 +8,7 @@ namespace td {
 
 struct TFormatSettings {
   std::string LocaleName = "en_US";       // ICU locale id of the user's locale
-  std::string CodePage = "windows-1252";  // single-byte Windows ANSI code page
+  std::string CodePage = "windows-1252";  // a single-byte Windows ANSI code page, or "UTF-8"
   char16_t DecimalSeparator = u'.';
   char16_t TimeSeparator = u':';
   char16_t DateSeparator = u'/';
@@ -18,10 +18,12 @@ struct TFormatSettings {
 const TFormatSettings& FormatSettings();
 
 // Replaces the settings in force (code page tables and collator follow). Raises Exception for a code
-// page that ICU does not know or that is not single-byte.
+// page that ICU does not know or that is neither single-byte nor UTF-8.
 void SetFormatSettings(const TFormatSettings& settings);
 
-// The settings Windows would derive from an ICU/POSIX locale id such as "ru_RU.UTF-8" or "tr".
+// The settings Windows would derive from an ICU/POSIX locale id such as "ru_RU.UTF-8" or "tr": the code
+// page is UTF-8 for a UTF-8 codeset, else the language's ANSI code page; numbers use the symbols of
+// Latin digits, and a decimal or time separator the code page cannot hold becomes "." or ":".
 TFormatSettings FormatSettingsForLocale(const std::string& localeName);
 
 // The settings derived from the environment's locale (LC_ALL, then LANG); en_US for C/POSIX.

@@ -4,6 +4,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/uniset.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -60,6 +61,27 @@ char16_t TimeSeparatorOf(const icu::Locale& locale) {
   return u':';
 }
 
+// The codeset of a POSIX locale id ("UTF-8" of "ru_RU.UTF-8@euro"); empty when it names none.
+std::string CodesetOf(const std::string& localeName) {
+  const size_t dot = localeName.find('.');
+  if (dot == std::string::npos) return {};
+  const size_t end = localeName.find('@', dot);
+  return localeName.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
+}
+
+bool IsUtf8Codeset(const std::string& codeset) {
+  std::string folded;
+  for (const char c : codeset)
+    if (c != '-' && c != '_')
+      folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  return folded == "utf8";
+}
+
+bool CodePageHolds(const TCodePage& page, char16_t c) {
+  const std::u16string_view text(&c, 1);
+  return page.Widen(page.Narrow(text)) == text;
+}
+
 }  // namespace
 
 const TLocaleState& ActiveLocale() {
@@ -92,18 +114,24 @@ std::string AnsiCodePageForLanguage(const std::string& language) {
 TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   std::string name = localeName.substr(0, localeName.find_first_of(".@"));
   if (name.empty() || name == "C" || name == "POSIX") name = "en_US";
-  const icu::Locale locale(name.c_str());
   TFormatSettings settings;
   settings.LocaleName = name;
-  settings.CodePage = AnsiCodePageForLanguage(LanguageOf(name));
+  settings.CodePage = IsUtf8Codeset(CodesetOf(localeName)) ? std::string(kUtf8CodePage)
+                                                           : AnsiCodePageForLanguage(LanguageOf(name));
+  // Numbers are written with Latin digits, so their symbols are those of the Latin numbering system.
+  const icu::Locale numberLocale((name + "@numbers=latn").c_str());
   UErrorCode status = U_ZERO_ERROR;
-  const icu::DecimalFormatSymbols symbols(locale, status);
+  const icu::DecimalFormatSymbols symbols(numberLocale, status);
   if (U_SUCCESS(status)) {
     const icu::UnicodeString& decimal =
         symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
     if (decimal.length() == 1) settings.DecimalSeparator = decimal.charAt(0);
   }
-  settings.TimeSeparator = TimeSeparatorOf(locale);
+  settings.TimeSeparator = TimeSeparatorOf(icu::Locale(name.c_str()));
+  // A separator the code page cannot hold would be stored as its replacement and never read back.
+  const TCodePage page(settings.CodePage);
+  if (!CodePageHolds(page, settings.DecimalSeparator)) settings.DecimalSeparator = u'.';
+  if (!CodePageHolds(page, settings.TimeSeparator)) settings.TimeSeparator = u':';
   return settings;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 template <typename Char>
 bool TryStrToIntOf(std::basic_string_view<Char> s, int32_t& value) {
-  const size_t used = ReadIntegerPrefix(s, value);
+  const size_t used = ReadIntegerPrefix(s, value, THexRange::Signed);
   if (used == 0 || used != s.size()) {
     value = 0;
     return false;

@@ -34,7 +34,7 @@ UnicodeString Trim(std::u16string_view s) {
 }
 
 template <typename Char>
-size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value) {
+size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value, THexRange hexRange) {
   size_t i = 0;
   value = 0;
   while (i < s.size() && s[i] == ' ') ++i;
@@ -60,13 +60,14 @@ size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value) {
     } else {
       break;
     }
-    if (hex) {
+    if (hex && hexRange == THexRange::Wraps) {
       if (magnitude > 0x0FFFFFFFu) break;
       magnitude = magnitude * 16 + digit;
     } else {
+      const uint32_t base = hex ? 16 : 10;
       const uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-      if (magnitude > (limit - digit) / 10) break;
-      magnitude = magnitude * 10 + digit;
+      if (magnitude > (limit - digit) / base) break;
+      magnitude = magnitude * base + digit;
     }
   }
   if (i == digitsStart) return 0;
@@ -76,8 +77,8 @@ size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value) {
   return i;
 }
 
-template size_t ReadIntegerPrefix<char>(std::string_view, int32_t&);
-template size_t ReadIntegerPrefix<char16_t>(std::u16string_view, int32_t&);
+template size_t ReadIntegerPrefix<char>(std::string_view, int32_t&, THexRange);
+template size_t ReadIntegerPrefix<char16_t>(std::u16string_view, int32_t&, THexRange);
 
 namespace {
 

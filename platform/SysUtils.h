@@ -34,13 +34,16 @@ class EListError : public Exception {
 AnsiString Trim(std::string_view s);
 UnicodeString Trim(std::u16string_view s);
 
+// What ReadIntegerPrefix does with hexadecimal digits beyond the 32-bit signed range: wrap into it, as
+// the platform's reader of character references does, or stop before them, as decimal digits do.
+enum class THexRange { Wraps, Signed };
+
 // Reads an integer from the start of s the way the platform's number reader does: leading spaces, an
 // optional sign, then decimal digits, or hexadecimal digits after "$", "x", "X", "0x" or "0X". Reading
-// stops at the first character that does not fit or would overflow; what was read so far is the value
-// (hexadecimal wraps into the 32-bit signed range, as the platform's does). Yields the number of
-// characters consumed, 0 when no digit was read.
+// stops at the first character that does not fit or would overflow (hexadecimal digits: see hexRange);
+// what was read so far is the value. Yields the number of characters consumed, 0 when no digit was read.
 template <typename Char>
-size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value);
+size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value, THexRange hexRange);
 
 // UTF-8 <-> UTF-16 for texts that leave the system (messages, file names, tool output).
 std::string ToUtf8(std::u16string_view s);

@@ -41,7 +41,7 @@ TRIALDESK_COM_CLASSES="$work/classes" TRIALDESK_COM_SYSTEM_CLASSES="$work/classe
 program_pid=$!
 
 # The start-up conversion fails here (no component), so its report comes first: close it.
-report=$(timeout 30 xdotool search --sync --name '^Trialdesk$' | head -n 1)
+report=$(timeout 30 xdotool search --sync --onlyvisible --name '^Trialdesk$' | head -n 1)
 xdotool windowfocus --sync "$report" key Return
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^DEBUG !!!$' | head -n 1)
 sleep 1  # let the window paint

@@ -10,3 +10,4 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan --parallel 2 "$@"
 scripts/test-windows.sh
+[ $# -gt 0 ] || scripts/test-package.sh  # a full run (no ctest arguments) also checks the packages

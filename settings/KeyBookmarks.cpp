@@ -41,7 +41,7 @@ TxmlNode* TKeyBookmarks::Resolve(int32_t handle, TxmlNode* top) const {
                                                                                        : nullptr;
 }
 
-void TKeyBookmarks::ForgetBelow(TxmlNode& node, bool withNode) {
+void TKeyBookmarks::ForgetBelow(const TxmlNode& node, bool withNode) {
   if (FHandles.empty()) return;
   AnyInSubtree(node, [&](const TxmlNode* current) {
     if (current == &node && !withNode) return false;

@@ -18,7 +18,7 @@ class TKeyBookmarks {
   TxmlNode* Resolve(int32_t handle, TxmlNode* top) const;
   // Drops the handles of the nodes below node (and of node itself when withNode), which are about to
   // be destroyed, so that no later node at the same address inherits them.
-  void ForgetBelow(TxmlNode& node, bool withNode);
+  void ForgetBelow(const TxmlNode& node, bool withNode);
   // Drops every handle (the document is replaced).
   void Clear();
 

@@ -28,6 +28,11 @@ bool IsBelow(const TxmlNode* node, const TxmlNode* ancestor) {
   return false;
 }
 
+// True when freeing what lies below node (node too when withNode) frees candidate.
+bool Frees(const TxmlNode& node, bool withNode, const TxmlNode* candidate) {
+  return IsBelow(candidate, &node) || (withNode && candidate == &node);
+}
+
 // Creates every missing folder of a path; raises for an empty path or when a folder cannot be made.
 void ForceFolders(std::u16string_view folder) {
   if (folder.empty()) throw Exception("Unable to create directory");
@@ -49,12 +54,15 @@ TXMLIni::TXMLIni(std::u16string_view fileName) {
 TXMLIni::TXMLIni(TStream& stream) : FStream(&stream) {
   TxmlParser parser;
   parser.LoadFromStream(stream);
-  LoadOwnDocument(parser.TakeRoot());
+  UseDocument(std::make_shared<TIniDocument>(parser.TakeRoot()));
 }
 
 TXMLIni::TXMLIni(IXMLIni* other) {
   if (!other) throw Exception("No settings store to share");
-  FShared = TComPtr<IXMLIni>(other);  // the document belongs to it: it must outlive this store
+  // Only a store of this class can hand over a counted hold on its document.
+  const auto* owner = dynamic_cast<const TXMLIni*>(other);
+  if (!owner) throw Exception("Interface not supported");
+  FDocument.Reset(owner->FDocument.Shared());
   TComPtr<IXMLNode> root;
   OleCheck(other->GetRoot(root.Put()));
   FRoot = TxmlNodeOf(root.Get());
@@ -66,14 +74,16 @@ TXMLIni::TXMLIni(IXMLIni* other) {
   FFileName = fileName.ToString();
 }
 
-TXMLIni::TXMLIni(TxmlNode* node) : FRoot(node) {}
+TXMLIni::TXMLIni(TxmlNode* node) : FRoot(node) {
+  if (node) FDocument.Reset(std::make_shared<TIniDocument>(*node));
+}
 
 // ---- Documents ----
 
-void TXMLIni::LoadOwnDocument(TxmlNodePtr document) {
+void TXMLIni::UseDocument(std::shared_ptr<TIniDocument> document) {
   FBookmarks.Clear();
-  FOwnRoot = std::move(document);
-  FRoot = FOwnRoot.get();
+  FDocument.Reset(std::move(document));
+  FRoot = &FDocument->Top();
   FNode = FRoot;
 }
 
@@ -84,7 +94,7 @@ void TXMLIni::AssignFileName(const UnicodeString& value) {
   TxmlNodePtr document = LoadXMLFile(value);
   FStream = nullptr;
   FFileName = value;
-  LoadOwnDocument(std::move(document));
+  UseDocument(std::make_shared<TIniDocument>(std::move(document)));
 }
 
 bool TXMLIni::FlushDocument() noexcept {
@@ -156,12 +166,12 @@ bool TXMLIni::OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index
 bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr, bool canCreate) {
   TxmlNode* const start = PathStart(key);
   FNode = start;
-  const AnsiString conditions = Narrow(attr);
   const std::vector<std::u16string_view> segments = DelimitedWords(key, kKeyDelimiters);
   for (size_t i = 0; i < segments.size(); ++i) {
     TxmlNode& parent = CurrentNode();
     const AnsiString segment = Narrow(segments[i]);
-    FNode = i + 1 == segments.size() ? parent.FindNode(segment, std::string_view(conditions))
+    // The conditions stay in UTF-16, as the value of a key created below is stored.
+    FNode = i + 1 == segments.size() ? parent.FindNode(segment, attr)
                                      : parent.FindNode(segment, TFindNodeOptions{});
     if (!FNode) break;
   }
@@ -220,7 +230,12 @@ TxmlNode* TXMLIni::MoveKeyPath(std::u16string_view src, std::u16string_view dst)
     takeBack();
     throw IniException(dest == FRoot ? "Open key before writing" : "Cannot move a key into itself");
   }
-  ClearKey(*dest);
+  try {
+    ClearKey(*dest);
+  } catch (...) {
+    takeBack();
+    throw;
+  }
   dest->SetParent(source->GetParent());
   AnsiString destName = dest->GetName();
   dest->SetName(source->GetName());
@@ -229,8 +244,21 @@ TxmlNode* TXMLIni::MoveKeyPath(std::u16string_view src, std::u16string_view dst)
 }
 
 void TXMLIni::PrepareToFree(TxmlNode& node, bool withNode) {
-  if (IsBelow(FRoot, &node) || (withNode && FRoot == &node))
-    throw IniException("The key holds the store's root");
+  if (Frees(node, withNode, FRoot)) throw IniException("The key holds the store's root");
+  if (!FDocument) {
+    Forget(node, withNode);
+    return;
+  }
+  if (FDocument->UsedByOthers(node, withNode, *this))
+    throw IniException("The key is in use by another settings store");
+  FDocument->Forget(node, withNode);
+}
+
+bool TXMLIni::StandsIn(const TxmlNode& node, bool withNode) const {
+  return Frees(node, withNode, FRoot) || Frees(node, withNode, FNode);
+}
+
+void TXMLIni::Forget(const TxmlNode& node, bool withNode) {
   FBookmarks.ForgetBelow(node, withNode);
 }
 
@@ -321,7 +349,7 @@ HRESULT TXMLIni::Reload() {
   return GuardedCall([&] {
     TxmlNodePtr document = LoadXMLFile(FFileName);
     FStream = nullptr;
-    LoadOwnDocument(std::move(document));
+    UseDocument(std::make_shared<TIniDocument>(std::move(document)));
   });
 }
 

@@ -5,10 +5,11 @@
 // backslash starts at the current key; any other path starts at the root. A key is open when a node
 // other than the root is current; values are read and written only while a key is open.
 //
-// Ownership: the store destroys only a document it loaded itself (from its file or stream). A store
-// made on a node or on another store shares that tree and never frees it. Loading a new file or
-// reloading replaces (and frees) only the store's own document; SectionDelete, SectionClear, MoveKey and
-// WriteList free keys below the current one, which invalidates views over them.
+// Ownership: a document the store loaded itself (from its file or stream) lives as long as the store or
+// a store made to share it holds it; loading a new file or reloading lets go of it. A store made on a
+// node works on the caller's tree and never frees it. SectionDelete, SectionClear, MoveKey and WriteList
+// free keys below the current one, which invalidates views over them; they refuse to free the root or
+// current key of another store on the same document.
 #pragma once
 
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "com/ComObject.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
+#include "settings/IniDocument.h"
 #include "settings/KeyBookmarks.h"
 #include "settings/XMLIniIntf.h"
 #include "xml/xXML.h"
@@ -28,7 +30,7 @@ class IniException : public Exception {
   using Exception::Exception;
 };
 
-class TXMLIni : public TComObject<IXMLIni> {
+class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
  public:
   // Loads the file (an absent file gives an empty document); raises the reader's file error when the
   // file exists but cannot be read. An empty name loads nothing and leaves the store without a root.
@@ -36,7 +38,8 @@ class TXMLIni : public TComObject<IXMLIni> {
   // Reads the document from the stream's position; Flush writes it back to the stream, which must
   // outlive the store.
   explicit TXMLIni(TStream& stream);
-  // Shares the document, current key and file name of another store, without owning the document.
+  // Shares the document, current key and file name of another store: the document lives while either
+  // store holds it. Raises for a null store or one of another implementation.
   explicit TXMLIni(IXMLIni* other);
   // Works on a tree owned by the caller, with node as the root and no key current.
   explicit TXMLIni(TxmlNode* node);
@@ -102,14 +105,16 @@ class TXMLIni : public TComObject<IXMLIni> {
   // The current node (the root included); raises when none is current.
   TxmlNode& CurrentNode() const;
   TxmlNode& RootNode() const;
-  // Raises unless freeing what lies below node (node too when withNode) leaves the root alive; drops
-  // their bookmarks.
+  // Raises unless freeing what lies below node (node too when withNode) leaves the root alive and no
+  // other store's root or current key in it; drops their bookmarks in every store.
   void PrepareToFree(TxmlNode& node, bool withNode);
+  bool StandsIn(const TxmlNode& node, bool withNode) const override;
+  void Forget(const TxmlNode& node, bool withNode) override;
   void ClearKey(TxmlNode& key);
 
   // Documents
   void AssignFileName(const UnicodeString& value);
-  void LoadOwnDocument(TxmlNodePtr document);
+  void UseDocument(std::shared_ptr<TIniDocument> document);
   bool FlushDocument() noexcept;
 
   // Values
@@ -121,10 +126,9 @@ class TXMLIni : public TComObject<IXMLIni> {
   UnicodeString FFileName;
   TxmlNode* FNode = nullptr;  // the current key; never owned
   bool FReadOnly = false;
-  TStream* FStream = nullptr;  // never owned
-  TxmlNodePtr FOwnRoot;        // the document the store loaded itself; freed with the store
-  TxmlNode* FRoot = nullptr;   // the root in use: FOwnRoot's, or a node owned elsewhere
-  TComPtr<IXMLIni> FShared;    // the store whose document this one shares, kept alive with it
+  TStream* FStream = nullptr;         // never owned
+  TIniDocumentHold FDocument{*this};  // the document in use; none for a store made with no file name
+  TxmlNode* FRoot = nullptr;          // the root in use: the document's top, unless Root was written
   TKeyBookmarks FBookmarks;
 };
 

@@ -5,6 +5,7 @@
 
 #include "com/SafeCall.h"
 #include "platform/CodePage.h"
+#include "platform/NumberText.h"
 #include "settings/XMLIni.h"
 #include "xml/DelimitedWords.h"
 #include "xml/XMLImpl.h"
@@ -14,14 +15,6 @@ namespace td {
 namespace {
 
 constexpr size_t kRectPartLength = 10;
-
-// The whole text as a 32-bit integer (blanks before it, a sign, decimal or $/x/0x hexadecimal
-// digits), else def.
-int32_t TextToInt(std::u16string_view text, int32_t def) {
-  int32_t value = 0;
-  const size_t used = ReadIntegerPrefix(text, value);
-  return used > 0 && used == text.size() ? value : def;
-}
 
 UnicodeString IntToText(int32_t value) {
   return Widen(std::to_string(value));
@@ -55,7 +48,7 @@ TRect TextToRect(std::u16string_view text, const TRect& def) {
     text = text.substr(1, text.size() - 2);
   const auto convert = [](std::u16string_view part, int32_t fallback) {
     const UnicodeString trimmed = Trim(part);
-    return TextToInt(std::u16string_view(trimmed).substr(0, kRectPartLength), fallback);
+    return StrToIntDef(std::u16string_view(trimmed).substr(0, kRectPartLength), fallback);
   };
   int32_t* const fields[] = {&result.Left, &result.Top, &result.Right};
   for (int32_t* field : fields) {
@@ -125,7 +118,7 @@ HRESULT TXMLIni::WriteInteger(BSTR name, int32_t value) {
 }
 
 HRESULT TXMLIni::ReadInteger(BSTR name, int32_t def, int32_t* result) {
-  return GuardedCall(result, [&] { return TextToInt(ReadText(Arg(name), {}), def); });
+  return GuardedCall(result, [&] { return StrToIntDef(ReadText(Arg(name), {}), def); });
 }
 
 HRESULT TXMLIni::WriteBool(BSTR name, bool value) {
@@ -151,8 +144,8 @@ HRESULT TXMLIni::ReadPoint(BSTR name, TPoint def, TPoint* result) {
   return GuardedCall(result, [&] {
     const UnicodeString text = ReadText(Arg(name), {});
     TPoint point;
-    point.Y = TextToInt(DelimitedWord(text, 2, TCharSet{',', ']'}), def.Y);
-    point.X = TextToInt(DelimitedWord(text, 1, TCharSet{',', '['}), def.X);
+    point.Y = StrToIntDef(DelimitedWord(text, 2, TCharSet{',', ']'}), def.Y);
+    point.X = StrToIntDef(DelimitedWord(text, 1, TCharSet{',', '['}), def.X);
     return point;
   });
 }

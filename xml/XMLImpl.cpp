@@ -180,7 +180,8 @@ TComPtr<IXMLNode> TXMLNodeWrap::FindNode(const UnicodeString& nodeName, bool bCr
 TComPtr<IXMLNode> TXMLNodeWrap::FindNodeByAttr(const UnicodeString& nodeName, const UnicodeString& attr,
                                                const UnicodeString& value, bool bCreate) {
   TxmlNode& node = Node();
-  if (TxmlNode* found = node.GetNodeAttr(Narrow(nodeName), Narrow(attr), Narrow(value)))
+  // The value is compared as the attribute stores it, so that a node made here is found again.
+  if (TxmlNode* found = node.GetNodeAttr(Narrow(nodeName), Narrow(attr), std::u16string_view(value)))
     return WrapNode(found);
   if (!bCreate) return nullptr;
   if (ContainsBackslash(nodeName)) throw Exception("not implemented");

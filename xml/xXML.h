@@ -9,6 +9,7 @@
 // records, so a record pointer is only good until the next change of the same table.
 #pragma once
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -179,7 +180,7 @@ class TxmlNode {
   // tested before grandchildren); this node itself for an empty nodeName; null when none.
   TxmlNode* FindNode(std::string_view nodeName, TFindNodeOptions options = {});
   // The first child named nodeName after position index, storing its position in index; null (index
-  // unchanged) when none.
+  // unchanged) when none. Raises EListError for an index below -1.
   TxmlNode* FindNode(std::string_view nodeName, int& index);
   // The first child whose name equals node's (ASCII rule, ampersands stripped) and whose attributes
   // agree with node's (SameAttributes); null when none or node is null.
@@ -187,6 +188,8 @@ class TxmlNode {
   // The first child named nodeName (ASCII rule; empty matches only empty names) for which the
   // attribute list attrList holds (MatchAttrList); null when none.
   TxmlNode* FindNode(std::string_view nodeName, std::string_view attrList);
+  // The same with the attribute list in UTF-16, so that values outside the code page compare in full.
+  TxmlNode* FindNode(std::string_view nodeName, std::u16string_view attrList);
   // FindNode(nodeName) without options.
   TxmlNode* Find(std::string_view nodeName);
   // The first child named nodeName (ASCII rule; empty matches any name) whose attribute attr equals
@@ -206,6 +209,8 @@ class TxmlNode {
   // segment (locale text rule; any name when empty) whose attribute attr equals value (ASCII rule);
   // null when none. Creates nothing.
   TxmlNode* GetNodeAttr(std::string_view nodePath, std::string_view attr, std::string_view value);
+  // The same with value in UTF-16, compared in full as the attribute stores it.
+  TxmlNode* GetNodeAttr(std::string_view nodePath, std::string_view attr, std::u16string_view value);
   // The names from the topmost node down to this one, joined by backslashes.
   AnsiString GetPath() const;
   // The child after / before this one in the parent's list; null without parent or at the end.
@@ -376,14 +381,17 @@ struct TxmlNodeCursor {
   const std::vector<TxmlNode*>* List = nullptr;
   int Position = -1;
 
+  // Advances by one, past the end too, so a live list that grows behind a finished walk is not
+  // picked up again; answers whether the position is below the list's current count.
   bool MoveNext() {
-    if (Position < static_cast<int>(List->size())) ++Position;
-    return Position < static_cast<int>(List->size());
+    if (Position < std::numeric_limits<int>::max()) ++Position;
+    return static_cast<size_t>(Position) < List->size();
   }
   // The entry at the position; null before the first or after the last.
   TxmlNode* Current() const {
-    return Position >= 0 && Position < static_cast<int>(List->size()) ? (*List)[static_cast<size_t>(Position)]
-                                                                      : nullptr;
+    return Position >= 0 && static_cast<size_t>(Position) < List->size()
+               ? (*List)[static_cast<size_t>(Position)]
+               : nullptr;
   }
 };
 

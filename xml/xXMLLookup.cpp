@@ -190,6 +190,7 @@ bool TxmlNode::IsName(std::string_view name) const {
 // ---- Lookup among children ----
 
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, int& index) {
+  if (index < -1) RaiseListIndexError(index + 1);  // the first position tested lies before the list
   const size_t first = index < 0 ? 0 : static_cast<size_t>(index) + 1;
   const TNameMatcher matcher(nodeName);
   for (size_t i = first; i < FNodes.size(); ++i) {
@@ -221,9 +222,13 @@ TxmlNode* TxmlNode::FindNode(TxmlNode* node, std::string_view attrName) {
 }
 
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::string_view attrList) {
+  return FindNode(nodeName, std::u16string_view(Widen(attrList)));
+}
+
+TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::u16string_view attrList) {
   return FindChildByConditions(
       *this, [nodeName](const AnsiString& name) { return SameAscii(name, nodeName); },
-      ParseAttrList(Widen(attrList)));
+      ParseAttrList(attrList));
 }
 
 TxmlNode* TxmlNode::FindNodeByAttr(std::string_view nodeName, std::string_view attr,
@@ -277,15 +282,17 @@ TxmlNode* TxmlNode::OpenNode(std::string_view nodeName) {
 }
 
 TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr, std::string_view value) {
+  return GetNodeAttr(nodePath, attr, std::u16string_view(Widen(value)));
+}
+
+TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr, std::u16string_view value) {
   const std::vector<std::string_view> segments = DelimitedWords(nodePath, kPathDelimiters);
   TxmlNode* node = this;
   for (size_t i = 0; i + 1 < segments.size() && node; ++i) node = node->Find(segments[i]);
   if (!node) return nullptr;
   const UnicodeString wanted = segments.empty() ? UnicodeString() : Widen(segments.back());
-  const UnicodeString wideValue = Widen(value);
   for (TxmlNode* child : node->FNodes)
-    if ((wanted.empty() || SameText(Widen(child->FName), wanted)) &&
-        SameAscii(AttrView(*child, attr), wideValue))
+    if ((wanted.empty() || SameText(Widen(child->FName), wanted)) && SameAscii(AttrView(*child, attr), value))
       return child;
   return nullptr;
 }

@@ -179,7 +179,7 @@ AnsiString DecodeEntities(std::string_view s) {
       const size_t semicolon = s.find(';', stretchStart);
       const size_t stretchEnd = semicolon == std::string_view::npos ? s.size() : semicolon;
       int32_t number = 0;
-      ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number);
+      ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number, THexRange::Wraps);
       if (number <= 127) {
         out.push_back(static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF)));
         i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;

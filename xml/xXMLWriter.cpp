@@ -71,7 +71,12 @@ class TAnsiLines {
     return CommitLine();
   }
   void Reserve(size_t bytes) { FOut.reserve(bytes); }
-  std::string Take() { return std::move(FOut); }
+  // Under UTF-8 the file form is UTF-8 throughout: names and comments read from a file of the old
+  // single-byte page keep bytes that are no UTF-8, and go out as the UTF-8 of how they read.
+  std::string Take() {
+    if (FPage.IsUtf8()) FPage.Rewrite(FOut);
+    return std::move(FOut);
+  }
 
  private:
   // Narrow then encode, a chunk at a time; the same bytes as encoding the narrowed text.

@@ -35,9 +35,9 @@ struct ITabulonX : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE SetNumber(LONG Number, LONG* Result) = 0;
   // The number remembered, 0 at first.
   virtual HRESULT STDMETHODCALLTYPE GetNumber(LONG* Number) = 0;
-  // Sets how many seconds one run of the office may take (at least 1); Previous is the old limit.
+  // Sets how many seconds one conversion may take (at least 1); Previous is the old limit.
   virtual HRESULT STDMETHODCALLTYPE SetTimeout(LONG Seconds, LONG* Previous) = 0;
-  // The time limit of one run of the office, in seconds.
+  // The time limit of one conversion, in seconds.
   virtual HRESULT STDMETHODCALLTYPE GetTimeout(LONG* Seconds) = 0;
 
  protected:

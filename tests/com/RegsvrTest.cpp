@@ -67,6 +67,56 @@ TEST_F(Regsvr, RegistersAndUnregistersAServer) {
   run = RunRegsvr(FDir, {"-u", TD_TEST_SERVER_PATH});
   EXPECT_EQ(run.ExitCode, 0) << run.Errors;
   EXPECT_FALSE(fs::exists(entry));
+  EXPECT_FALSE(fs::exists(FClasses)) << "the emptied folder it made stays behind";
+}
+
+TEST_F(Regsvr, UnregisteringRemovesTheEmptyFoldersItMadeAtTheDefaultLocation) {
+  const fs::path data = FDir.Path() / "data";
+  fs::create_directories(data);
+  FEnvironment.Set("TRIALDESK_COM_CLASSES", std::nullopt);
+  FEnvironment.Set("XDG_DATA_HOME", data.string());
+  const fs::path classes = data / "trialdesk" / "com" / "classes";
+
+  ASSERT_EQ(RunRegsvr(FDir, {TD_TEST_SERVER_PATH}).ExitCode, 0);
+  ASSERT_TRUE(fs::exists(classes / GuidToString(test::CLSID_TestThing)));
+  ASSERT_EQ(RunRegsvr(FDir, {"-u", TD_TEST_SERVER_PATH}).ExitCode, 0);
+  EXPECT_FALSE(fs::exists(data / "trialdesk"));
+  EXPECT_TRUE(fs::exists(data));
+
+  // A folder that holds something else stays, with everything above it.
+  ASSERT_EQ(RunRegsvr(FDir, {TD_TEST_SERVER_PATH}).ExitCode, 0);
+  test::WriteBytes(data / "trialdesk" / "keep", "");
+  ASSERT_EQ(RunRegsvr(FDir, {"-u", TD_TEST_SERVER_PATH}).ExitCode, 0);
+  EXPECT_FALSE(fs::exists(data / "trialdesk" / "com"));
+  EXPECT_TRUE(fs::exists(data / "trialdesk" / "keep"));
+}
+
+TEST_F(Regsvr, UnregistersByClassIdWhenTheLibraryIsGone) {
+  const fs::path copy = FDir.File("Server.so");
+  fs::copy_file(TD_TEST_SERVER_PATH, copy);
+  const std::string clsid = GuidToString(test::CLSID_TestThing);
+  const fs::path entry = FClasses / clsid;
+  ASSERT_EQ(RunRegsvr(FDir, {copy.string()}).ExitCode, 0);
+  fs::remove(copy);
+
+  EXPECT_EQ(RunRegsvr(FDir, {"-u", copy.string()}).ExitCode, 1);
+  EXPECT_TRUE(fs::exists(entry));
+
+  const TRun run = RunRegsvr(FDir, {"-u", "--clsid", clsid});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(run.Output, "Unregistered " + clsid + " for the current user.\n");
+  EXPECT_FALSE(fs::exists(entry));
+  EXPECT_FALSE(fs::exists(FClasses));
+  EXPECT_EQ(RunRegsvr(FDir, {"-u", "--clsid", clsid}).ExitCode, 0) << "nothing left to remove is no error";
+}
+
+TEST_F(Regsvr, RegistersByClassIdWithoutLoadingTheLibrary) {
+  const std::string clsid = GuidToString(test::CLSID_TestThing);
+  const fs::path absent = FDir.File("not-built-yet.so");
+  const TRun run = RunRegsvr(FDir, {"--clsid", clsid, absent.string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Errors;
+  EXPECT_EQ(run.Output, "Registered " + clsid + " for \"" + absent.string() + "\".\n");
+  EXPECT_EQ(test::ReadBytes(FClasses / clsid), "InprocServer32=" + absent.string() + "\n");
 }
 
 TEST_F(Regsvr, FailuresGiveOneLineAndAFailingExitCode) {
@@ -77,6 +127,7 @@ TEST_F(Regsvr, FailuresGiveOneLineAndAFailingExitCode) {
     int ExitCode;
   };
   const std::string missing = FDir.File("missing.so").string();
+  const std::string clsid = GuidToString(test::CLSID_TestThing);
   const Case cases[] = {
       {{missing}, "regsvr: cannot load \"" + missing + "\": ", 1},
       {{TD_PLAIN_MODULE_PATH},
@@ -87,6 +138,10 @@ TEST_F(Regsvr, FailuresGiveOneLineAndAFailingExitCode) {
        1},
       {{}, "usage: regsvr [-u] LIBRARY", 2},
       {{"-x", TD_TEST_SERVER_PATH}, "usage: regsvr [-u] LIBRARY", 2},
+      {{"--clsid", "{not-a-class-id}", TD_TEST_SERVER_PATH}, "usage: regsvr [-u] LIBRARY", 2},
+      {{"--clsid", clsid}, "usage: regsvr [-u] LIBRARY", 2},
+      {{"-u", "--clsid", clsid, TD_TEST_SERVER_PATH}, "usage: regsvr [-u] LIBRARY", 2},
+      {{"-u", "--clsid"}, "usage: regsvr [-u] LIBRARY", 2},
   };
   for (const Case& c : cases) {
     const TRun run = RunRegsvr(FDir, c.Arguments);
@@ -101,6 +156,10 @@ TEST_F(Regsvr, FailuresGiveOneLineAndAFailingExitCode) {
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Errors, std::string("regsvr: DllRegisterServer in \"") + TD_TEST_SERVER_PATH +
                             "\" failed: OLE error 80040201 (0x80040201)\n");
+  const TRun byClassId = RunRegsvr(FDir, {"--clsid", clsid, TD_TEST_SERVER_PATH});
+  EXPECT_EQ(byClassId.ExitCode, 1);
+  EXPECT_EQ(byClassId.Errors, "regsvr: cannot register " + clsid + " for \"" + TD_TEST_SERVER_PATH +
+                                  "\": OLE error 80040201 (0x80040201)\n");
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <thread>
 
 #include "component/OfficeConverter.h"
+#include "component/WorkFolder.h"
 #include "tests/component/FakeOffice.h"
 #include "tests/support/TempDir.h"
 
@@ -15,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeOffice;
+using test::ProcessEnds;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
@@ -28,16 +30,18 @@ std::string ErrorOf(const auto& action) {
   return "(no error)";
 }
 
-// True when the process has ended (a zombie waiting for its adoptive parent counts as ended).
-bool ProcessEnded(pid_t pid) {
-  if (::kill(pid, 0) != 0) return errno == ESRCH;
-  const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
-  const size_t end = stat.rfind(')');
-  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
+// The work folders in the runtime folder (the helper's own office folder aside).
+std::vector<fs::path> WorkFolders(const fs::path& runtime) {
+  std::vector<fs::path> folders;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(runtime / "work", error))
+    if (!entry.path().filename().string().ends_with("-office")) folders.push_back(entry.path());
+  return folders;
 }
 
-bool Contains(const std::vector<std::string>& args, std::string_view arg) {
-  return std::find(args.begin(), args.end(), arg) != args.end();
+TOfficeConverter ConverterFor(const FakeOffice& office,
+                              std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  return TOfficeConverter(office.Program(), timeout, office.Helper());
 }
 
 TEST(ParseParameters, PicksTheFormatFromTheSwitchOrTheDestination) {
@@ -75,94 +79,160 @@ TEST(ParseParameters, RejectsWhatItDoesNotKnow) {
     EXPECT_EQ(ErrorOf([&] { ParseParameters(params, destination); }), error) << ToUtf8(params);
 }
 
-TEST(OfficeConverter, RunsTheOfficeWithAbsoluteNamesAPrivateProfileAndMovesTheResult) {
+TEST(OfficeConverter, ConvertsTheSourceWhereItLiesThroughOneWarmHelper) {
   const FakeOffice office;
   const TempDir dir;
   WriteBytes(dir.File("-r x.csv"), "a,b");  // a name that looks like an option
-  const fs::path destination = dir.File("out file.pdf");
-  TOfficeConverter(office.Program())
-      .ConvertFile(dir.Name("-r x.csv"), FromUtf8(destination.string()), u"-cpdf");
+  const TOfficeConverter converter = ConverterFor(office);
+  converter.ConvertFile(dir.Name("-r x.csv"), dir.Name("out file.pdf"), u"-cpdf");
+  converter.ConvertFile(dir.Name("-r x.csv"), dir.Name("second.xlsx"), u"");
 
-  EXPECT_EQ(ReadBytes(destination), "converted(a,b)");
+  EXPECT_EQ(ReadBytes(dir.File("out file.pdf")), "converted(a,b)");
+  EXPECT_EQ(ReadBytes(dir.File("second.xlsx")), "converted(a,b)");
   const auto calls = office.Calls();
-  ASSERT_EQ(calls.size(), 1u);
-  const std::vector<std::string>& args = calls[0];
-  ASSERT_GE(args.size(), 6u);
-  const std::string profileArg = args[0];
-  ASSERT_EQ(profileArg.rfind("-env:UserInstallation=file:///", 0), 0u) << profileArg;
-  EXPECT_TRUE(Contains(args, "--headless"));
-  EXPECT_TRUE(Contains(args, "pdf"));
-  const fs::path input = args[args.size() - 2];  // the last entry is TMPDIR
-  EXPECT_TRUE(input.is_absolute());
-  EXPECT_EQ(input.filename(), "source.csv");
-  const fs::path work = input.parent_path().parent_path();
-  EXPECT_EQ(profileArg, "-env:UserInstallation=file://" + (work / "profile").string());
-  EXPECT_EQ(args.back(), (work / "tmp").string());
-  EXPECT_FALSE(fs::exists(work)) << "the work folder is removed afterwards";
-  for (size_t i = 1; i + 1 < args.size(); ++i)
-    EXPECT_TRUE(args[i].starts_with("--") || fs::path(args[i]).is_absolute() || args[i] == "pdf") << args[i];
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Helper, calls[1].Helper) << "the second conversion reuses the running helper";
+  EXPECT_EQ(calls[0].Helper, office.Folders().HelperPid());
+  EXPECT_EQ(calls[0].Source, dir.File("-r x.csv").string()) << "the source is read where it lies";
+  EXPECT_EQ(calls[0].ExportFilter, "") << "the office picks the PDF export of the document's kind";
+  EXPECT_EQ(calls[1].ExportFilter, "Calc MS Excel 2007 XML");
+  const fs::path work = fs::path(calls[0].Result).parent_path().parent_path();
+  EXPECT_EQ(work.parent_path(), office.Folders().RuntimeFolder() / "work");
+  EXPECT_EQ(work.filename().string().rfind(std::to_string(::getpid()) + "-", 0), 0u) << work;
+  EXPECT_TRUE(WorkFolders(office.Folders().RuntimeFolder()).empty()) << "work folders are removed afterwards";
+}
+
+TEST(OfficeConverter, StartsTheHelperWithTheKeptProfileAndALifeline) {
+  const FakeOffice office;
+  ConverterFor(office).ConvertContent("x", u"a.csv", u"-cpdf");
+  const std::string args =
+      ReadBytes(fs::path("/proc") / std::to_string(office.Folders().HelperPid()) / "cmdline");
+  const fs::path profile = office.Folders().CacheFolder() / "tabulon" / "office-profile";
+  const auto argument = [](std::string name, const std::string& value) { return name + '\0' + value + '\0'; };
+  for (const std::string& expected : {argument("--lifeline", "3"), argument("--profile", profile.string()),
+                                      argument("--office", office.Program())})
+    EXPECT_NE(args.find(expected), std::string::npos) << expected;
+  EXPECT_TRUE(fs::is_directory(profile));
 }
 
 TEST(OfficeConverter, TakesASpreadsheetToATextDocumentThroughHtml) {
   const FakeOffice office;
-  const TOfficeConverter converter(office.Program());
-  EXPECT_EQ(converter.ConvertContent("1;2", u"Z:\\0\\Test_xlsx.xlsx", u"-c DOC"),
+  EXPECT_EQ(ConverterFor(office).ConvertContent("1;2", u"Z:\\0\\Test_xlsx.xlsx", u"-c DOC"),
             "converted(converted(1;2))");
   const auto calls = office.Calls();
   ASSERT_EQ(calls.size(), 2u);
-  EXPECT_TRUE(Contains(calls[0], "html:HTML (StarCalc)"));
-  EXPECT_TRUE(Contains(calls[1], "--infilter=HTML (StarWriter)"));
-  EXPECT_TRUE(Contains(calls[1], "docx:MS Word 2007 XML"));
-  EXPECT_EQ(fs::path(calls[1][calls[1].size() - 2]).filename(), "source.html");
-  EXPECT_EQ(calls[0][0], calls[1][0]) << "both runs share the conversion's private profile";
+  EXPECT_EQ(fs::path(calls[0].Source).filename(), "source.xlsx");
+  EXPECT_EQ(calls[0].ExportFilter, "HTML (StarCalc)");
+  EXPECT_EQ(calls[1].Source, calls[0].Result);
+  EXPECT_EQ(calls[1].ImportFilter, "HTML (StarWriter)");
+  EXPECT_EQ(calls[1].ExportFilter, "MS Word 2007 XML");
 }
 
 TEST(OfficeConverter, TakesATextDocumentToATextDocumentDirectly) {
   const FakeOffice office;
-  EXPECT_EQ(TOfficeConverter(office.Program()).ConvertContent("text", u"letter.odt", u"-c DOC"),
-            "converted(text)");
+  EXPECT_EQ(ConverterFor(office).ConvertContent("text", u"letter.odt", u"-c DOC"), "converted(text)");
   EXPECT_EQ(office.Calls().size(), 1u);
 }
 
 TEST(OfficeConverter, ReportsTheOfficesComplaintAndLeavesTheDestinationAlone) {
-  const FakeOffice office("echo 'Error: source file could not be loaded' >&2; exit 0");
+  const FakeOffice office("fail");
   const TempDir dir;
   WriteBytes(dir.File("in.xlsx"), "not a workbook");
   WriteBytes(dir.File("out.pdf"), "old");
   EXPECT_EQ(
-      ErrorOf([&] {
-        TOfficeConverter(office.Program()).ConvertFile(dir.Name("in.xlsx"), dir.Name("out.pdf"), u"-cpdf");
-      }),
+      ErrorOf([&] { ConverterFor(office).ConvertFile(dir.Name("in.xlsx"), dir.Name("out.pdf"), u"-cpdf"); }),
       "Conversion failed: source file could not be loaded");
   EXPECT_EQ(ReadBytes(dir.File("out.pdf")), "old");
 }
 
-TEST(OfficeConverter, ReportsAnOfficeThatWritesNothing) {
-  const FakeOffice office("exit 3");
-  EXPECT_EQ(ErrorOf([&] { TOfficeConverter(office.Program()).ConvertContent("x", u"a.csv", u"-cpdf"); }),
-            "Conversion failed: LibreOffice wrote no result (exit code 3)");
+TEST(OfficeConverter, StartsTheHelperAgainWhenItDiedBetweenConversions) {
+  const FakeOffice office;
+  const TOfficeConverter converter = ConverterFor(office);
+  EXPECT_EQ(converter.ConvertContent("1", u"a.csv", u"-cpdf"), "converted(1)");
+  const pid_t firstHelper = office.Folders().HelperPid();
+  const pid_t firstOffice = office.OfficePid();
+  ::kill(firstHelper, SIGKILL);
+  EXPECT_TRUE(ProcessEnds(firstOffice)) << "the office dies with its helper";
+
+  EXPECT_EQ(converter.ConvertContent("2", u"a.csv", u"-cpdf"), "converted(2)");
+  EXPECT_NE(office.Folders().HelperPid(), firstHelper);
 }
 
-TEST(OfficeConverter, KillsAnOfficeThatHangsWithEverythingItStarted) {
-  const TempDir dir;
-  const std::string pidFile = dir.File("child.pid").string();
-  const FakeOffice office("sleep 60 & echo $! > '" + pidFile + "'; wait");
-  TOfficeConverter converter(office.Program(), std::chrono::milliseconds(500));
-  EXPECT_EQ(ErrorOf([&] { converter.ConvertContent("x", u"a.csv", u"-cpdf"); }),
-            "Conversion did not finish within 500 ms");
-  const pid_t child = std::stoi(ReadBytes(pidFile));
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {  // the kill reaches it a moment later
-    gone = ProcessEnded(child);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+TEST(OfficeConverter, SerialisesConversionsOfSeveralThreadsThroughOneHelper) {
+  const FakeOffice office;
+  const TOfficeConverter converter = ConverterFor(office);
+  std::vector<std::string> results(4);
+  {
+    std::vector<std::jthread> threads;
+    for (size_t i = 0; i < results.size(); ++i)
+      threads.emplace_back(
+          [&, i] { results[i] = converter.ConvertContent(std::to_string(i), u"a.csv", u"-cpdf"); });
   }
-  EXPECT_TRUE(gone);
+  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], "converted(" + std::to_string(i) + ")");
+  const auto calls = office.Calls();
+  ASSERT_EQ(calls.size(), results.size());
+  for (const auto& call : calls) EXPECT_EQ(call.Helper, calls[0].Helper);
+}
+
+TEST(OfficeConverter, TriesOnceMoreWhenTheHelperDiesDuringTheConversion) {
+  const FakeOffice office("die");
+  EXPECT_EQ(ErrorOf([&] { ConverterFor(office).ConvertContent("x", u"a.csv", u"-cpdf"); }),
+            "Conversion failed: LibreOffice could not be started or ended during the conversion; see " +
+                (office.Folders().RuntimeFolder() / "office.log").string());
+  const auto calls = office.Calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_NE(calls[0].Helper, calls[1].Helper);
+}
+
+TEST(OfficeConverter, KillsAHelperThatHangsWithItsOffice) {
+  const FakeOffice office("hang");
+  EXPECT_EQ(ErrorOf([&] {
+              ConverterFor(office, std::chrono::milliseconds(500)).ConvertContent("x", u"a.csv", u"-cpdf");
+            }),
+            "Conversion did not finish within 500 ms");
+  EXPECT_TRUE(ProcessEnds(office.Folders().HelperPid()));
+  EXPECT_TRUE(ProcessEnds(office.OfficePid()));
+  EXPECT_TRUE(WorkFolders(office.Folders().RuntimeFolder()).empty());
+}
+
+// The workbook's converter is killed in the middle of a conversion: the helper and its office die with
+// it, and its work folder, which the next start removes, holds no copy of the workbook.
+TEST(OfficeConverter, LeavesNothingRunningWhenTheProgramIsKilled) {
+  const FakeOffice office("hang");
+  const TempDir dir;
+  WriteBytes(dir.File("book.xlsx"), "secret figures");
+  const pid_t program = ::fork();
+  ASSERT_GE(program, 0);
+  if (program == 0) {
+    try {
+      ConverterFor(office).ConvertFile(dir.Name("book.xlsx"), dir.Name("out.pdf"), u"-cpdf");
+    } catch (...) {
+    }
+    ::_exit(0);
+  }
+  for (int i = 0; i < 200 && office.Calls().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(office.Calls().size(), 1u);
+  const pid_t helper = office.Folders().HelperPid();
+  const pid_t officeProcess = office.OfficePid();
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+
+  EXPECT_TRUE(ProcessEnds(helper));
+  EXPECT_TRUE(ProcessEnds(officeProcess));
+  const std::vector<fs::path> left = WorkFolders(office.Folders().RuntimeFolder());
+  ASSERT_EQ(left.size(), 1u);
+  for (const auto& entry : fs::recursive_directory_iterator(left[0]))
+    EXPECT_FALSE(entry.is_regular_file() && ReadBytes(entry.path()) == "secret figures") << entry.path();
+  RemoveLeftWorkFolders(office.Folders().RuntimeFolder() / "work");
+  EXPECT_TRUE(WorkFolders(office.Folders().RuntimeFolder()).empty());
 }
 
 TEST(OfficeConverter, ReportsWhatIsMissing) {
+  const FakeOffice office;
   const TempDir dir;
   WriteBytes(dir.File("in.csv"), "a");
-  const TOfficeConverter noOffice("");
+  const TOfficeConverter noOffice("", std::chrono::seconds(30), office.Helper());
   EXPECT_EQ(ErrorOf([&] { noOffice.ConvertFile(dir.Name("in.csv"), dir.Name("out.pdf"), u"-cpdf"); }),
             "LibreOffice is not installed: no soffice program was found");
   EXPECT_EQ(ErrorOf([&] { noOffice.ConvertFile(dir.Name("none.csv"), dir.Name("out.pdf"), u"-cpdf"); }),
@@ -173,18 +243,43 @@ TEST(OfficeConverter, ReportsWhatIsMissing) {
             "No destination file given");
   EXPECT_EQ(ErrorOf([&] { noOffice.ConvertFile(dir.Name("in.csv"), dir.Name("out.pdf"), u"-q"); }),
             "Unknown switch: -q");
+  const TOfficeConverter noHelper(office.Program(), std::chrono::seconds(30), "");
+  EXPECT_EQ(ErrorOf([&] { noHelper.ConvertFile(dir.Name("in.csv"), dir.Name("out.pdf"), u"-cpdf"); }),
+            "The office helper tabulon-office is not installed beside the component");
   EXPECT_FALSE(fs::exists(dir.File("out.pdf")));
 }
 
-TEST(OfficeConverter, ReportsADestinationThatCannotBeWritten) {
+TEST(OfficeConverter, RefusesARuntimeFolderOthersCanEnter) {
+  const FakeOffice office;
+  fs::create_directory(office.Folders().RuntimeFolder());
+  fs::permissions(office.Folders().RuntimeFolder(), fs::perms::owner_all | fs::perms::group_exec);
+  EXPECT_EQ(
+      ErrorOf([&] { ConverterFor(office).ConvertContent("x", u"a.csv", u"-cpdf"); }),
+      "The private folder " + office.Folders().RuntimeFolder().string() + " is not private to this user");
+  EXPECT_TRUE(office.Calls().empty());
+}
+
+// A destination that cannot be written is reported before the office is started or asked.
+TEST(OfficeConverter, ReportsADestinationThatCannotBeWrittenFirst) {
   const FakeOffice office;
   const TempDir dir;
   WriteBytes(dir.File("in.csv"), "a");
-  const std::string error = ErrorOf([&] {
-    TOfficeConverter(office.Program()).ConvertFile(dir.Name("in.csv"), dir.Name("missing/out.pdf"), u"-cpdf");
-  });
-  EXPECT_EQ(error.rfind("Cannot create file \"" + dir.File("missing/out.pdf").string() + "\". ", 0), 0u)
-      << error;
+  WriteBytes(dir.File("file"), "");
+  fs::create_directory(dir.File("locked"));
+  fs::permissions(dir.File("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    std::string Destination, Reason;
+  };
+  std::vector<Case> cases = {{"missing/out.pdf", "No such file or directory"},
+                             {"file/out.pdf", "Not a directory"}};
+  if (::geteuid() != 0) cases.push_back({"locked/out.pdf", "Permission denied"});  // root may write anyway
+  for (const auto& [destination, reason] : cases) {
+    EXPECT_EQ(ErrorOf([&] {
+                ConverterFor(office).ConvertFile(dir.Name("in.csv"), dir.Name(destination), u"-cpdf");
+              }),
+              "Cannot create file \"" + dir.File(destination).string() + "\". " + reason);
+  }
+  EXPECT_EQ(office.Folders().HelperPid(), 0) << "the helper was never started";
 }
 
 }  // namespace

@@ -10,9 +10,10 @@ inline UnicodeString TabulonLibrary() {
   return FromUtf8(TD_TABULON_DLL);
 }
 
-inline TComPtr<ITabulonX> NewTabulonX() {
+// A new converter from the library file (the built component by default).
+inline TComPtr<ITabulonX> NewTabulonX(const UnicodeString& library = TabulonLibrary()) {
   using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
-  const HMODULE module = LoadLibrary(TabulonLibrary());
+  const HMODULE module = LoadLibrary(library);
   if (!module) throw Exception("Cannot load the component: " + LastLoadLibraryError());
   const auto getClassObject = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
   TComPtr<IClassFactory> factory;

@@ -32,20 +32,20 @@ UnicodeString ErrorText(ITabulonX& tabulon) {
   return text.ToString();
 }
 
-// A converter that runs the fake office: the component finds its office on PATH.
+// A converter that runs the fake office helper: a copy of the component lies beside the helper, where
+// it looks for it, and finds the stand-in office on PATH.
 class TabulonXWithFakeOffice : public ::testing::Test {
  protected:
   TabulonXWithFakeOffice() {
+    const std::filesystem::path folder = std::filesystem::path(FOffice.Helper()).parent_path();
+    std::filesystem::copy_file(TD_TABULON_DLL, folder / "Tabulon.dll");
     const char* path = ::getenv("PATH");
-    FOldPath = path ? path : "";
-    const std::string folder = std::filesystem::path(FOffice.Program()).parent_path().string();
-    ::setenv("PATH", (folder + ":" + FOldPath).c_str(), 1);
-    FTabulon = NewTabulonX();
+    FEnvironment.Set("PATH", folder.string() + ":" + (path ? path : ""));
+    FTabulon = NewTabulonX(FromUtf8((folder / "Tabulon.dll").string()));
   }
-  ~TabulonXWithFakeOffice() override { ::setenv("PATH", FOldPath.c_str(), 1); }
 
   FakeOffice FOffice;
-  std::string FOldPath;
+  test::EnvironmentGuard FEnvironment;
   TComPtr<ITabulonX> FTabulon;
   TempDir FDir;
 };
@@ -87,19 +87,13 @@ TEST_F(TabulonXWithFakeOffice, ReportsAFailedConversionOfAStream) {
   EXPECT_EQ(ErrorText(*FTabulon), u"Unknown switch: -z");
 }
 
-TEST(TabulonX, QueryTextNamesTheOfficeItUses) {
-  const FakeOffice office;
-  const char* path = ::getenv("PATH");
-  const std::string oldPath = path ? path : "";
-  ::setenv("PATH", std::filesystem::path(office.Program()).parent_path().c_str(), 1);
-  const TComPtr<ITabulonX> tabulon = NewTabulonX();
-  ::setenv("PATH", oldPath.c_str(), 1);
+TEST_F(TabulonXWithFakeOffice, QueryTextNamesTheOfficeItUses) {
   TBStr text;
-  ASSERT_EQ(tabulon->QueryText(text.Put()), S_OK);
+  ASSERT_EQ(FTabulon->QueryText(text.Put()), S_OK);
   EXPECT_EQ(text.ToString(), u"TabulonX 1.0, stand-in converter; converts with LibreOffice (" +
-                                 FromUtf8(office.Program()) + u")");
+                                 FromUtf8(FOffice.Program()) + u")");
   LONG installed = 0;
-  EXPECT_EQ(tabulon->IsConverterInstalled(&installed), S_OK);
+  EXPECT_EQ(FTabulon->IsConverterInstalled(&installed), S_OK);
   EXPECT_EQ(installed, 1);
 }
 

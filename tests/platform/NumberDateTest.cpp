@@ -25,7 +25,12 @@ TEST(NumberText, IntegersAreReadOnlyWhenTheWholeTextIsANumber) {
                         {u"0x10", true, 16},
                         {u"0X10", true, 16},
                         {u"-$10", true, -16},
-                        {u"$FFFFFFFF", true, -1},
+                        {u"$7FFFFFFF", true, INT32_MAX},
+                        {u"-$80000000", true, INT32_MIN},
+                        {u"$80000000", false, 0},  // hexadecimal beyond the signed range: no wrap
+                        {u"$FFFFFFFF", false, 0},
+                        {u"-$FFFFFFFF", false, 0},
+                        {u"0xFFFFFFFE", false, 0},
                         {u"$100000000", false, 0},
                         {u"2147483647", true, 2147483647},
                         {u"2147483648", false, 0},

@@ -12,7 +12,8 @@ namespace {
 using test::FormatSettingsGuard;
 
 TEST(CodePage, ChosenFromTheLanguageAsWindowsDoes) {
-  EXPECT_EQ(FormatSettingsForLocale("ru_RU.UTF-8").CodePage, "windows-1251");
+  EXPECT_EQ(FormatSettingsForLocale("ru_RU").CodePage, "windows-1251");
+  EXPECT_EQ(FormatSettingsForLocale("ru_RU.CP1251").CodePage, "windows-1251");
   EXPECT_EQ(FormatSettingsForLocale("tr_TR").CodePage, "windows-1254");
   EXPECT_EQ(FormatSettingsForLocale("pl_PL").CodePage, "windows-1250");
   EXPECT_EQ(FormatSettingsForLocale("de_DE").CodePage, "windows-1252");
@@ -20,10 +21,75 @@ TEST(CodePage, ChosenFromTheLanguageAsWindowsDoes) {
   EXPECT_EQ(FormatSettingsForLocale("ja_JP").CodePage, "windows-1252");  // multi-byte pages fall back
 }
 
+TEST(CodePage, IsUtf8UnderAUtf8Locale) {
+  for (const char* locale : {"ru_RU.UTF-8", "en_US.utf8", "C.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8@euro"})
+    EXPECT_EQ(FormatSettingsForLocale(locale).CodePage, "UTF-8") << locale;
+  EXPECT_EQ(FormatSettingsForLocale("ru_RU.UTF-8").LocaleName, "ru_RU");
+}
+
+TEST(CodePage, Utf8KeepsEveryScript) {
+  FormatSettingsGuard guard("ru_RU.UTF-8");
+  for (const std::u16string_view text :
+       {u"\u0416\u0451\u0436", u"\u6587\u4ef6", u"\U0001F600 x", u"caf\u00e9"}) {
+    EXPECT_EQ(Narrow(text), ToUtf8(text));
+    EXPECT_EQ(Widen(Narrow(text)), text);
+  }
+}
+
+TEST(CodePage, Utf8NarrowsUnpairedSurrogatesToTheReplacementCharacter) {
+  FormatSettingsGuard guard("en_US.UTF-8");
+  EXPECT_EQ(Narrow(std::u16string_view(u"a\xD800"
+                                       u"b",
+                                       3)),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(Narrow(std::u16string_view(u"\xDC00\xD83D", 2)), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(CodePage, Utf8WidensEachByteOfAnIllFormedSequenceAsWindows1252) {
+  FormatSettingsGuard guard("en_US.UTF-8");
+  struct Case {
+    std::string bytes;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"caf\xe9", u"caf\u00e9"},                          // a file written under windows-1252
+      {"\x80\x81", u"\u20ac\u0081"},                      // stray continuation bytes
+      {"\xe2\x82", u"\u00e2\u201a"},                      // a sequence cut off at the end
+      {"\xe2\x82x", u"\u00e2\u201ax"},                    // ... or by an ASCII byte
+      {"\xc0\xaf", u"\u00c0\u00af"},                      // an overlong form
+      {"\xed\xa0\x80", u"\u00ed\u00a0\u20ac"},            // an encoded surrogate
+      {"\xf4\x90\x80\x80", u"\u00f4\u0090\u20ac\u20ac"},  // beyond U+10FFFF
+      {"\xc3\xa9\xe9", u"\u00e9\u00e9"},                  // valid and invalid mixed
+      {"\xf0\x9f\x98\x80", u"\U0001F600"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Widen(c.bytes), c.text) << c.bytes;
+    std::string rewritten = c.bytes;
+    SystemCodePage().Rewrite(rewritten);
+    EXPECT_EQ(rewritten, ToUtf8(c.text)) << c.bytes;
+  }
+}
+
 TEST(CodePage, SeparatorsComeFromTheLocale) {
   EXPECT_EQ(FormatSettingsForLocale("de_DE").DecimalSeparator, u',');
   EXPECT_EQ(FormatSettingsForLocale("en_US").DecimalSeparator, u'.');
   EXPECT_EQ(FormatSettingsForLocale("en_US").TimeSeparator, u':');
+}
+
+TEST(CodePage, SeparatorsAreThoseOfLatinDigitsAndFitTheCodePage) {
+  struct Case {
+    const char* locale;
+    char16_t decimal;
+  };
+  const Case cases[] = {{"fa_IR", u'.'},       {"ar_SA", u'.'},       {"ar_EG", u'.'},
+                        {"ps_AF", u','},       {"fa_IR.UTF-8", u'.'}, {"ar_SA.UTF-8", u'.'},
+                        {"ar_EG.UTF-8", u'.'}, {"ps_AF.UTF-8", u','}};
+  for (const Case& c : cases) {
+    const TFormatSettings settings = FormatSettingsForLocale(c.locale);
+    EXPECT_EQ(settings.DecimalSeparator, c.decimal) << c.locale;
+    EXPECT_EQ(settings.TimeSeparator, u':') << c.locale;
+  }
 }
 
 TEST(CodePage, NarrowsUnmappableCharactersToQuestionMarks) {
@@ -98,27 +164,35 @@ TEST(NameRule, UnicodeFormMatchesTheEightBitForm) {
 TEST(ReadIntegerPrefix, ReadsThePlatformIntegerForms) {
   struct Case {
     std::string text;
+    THexRange hexRange;
     int32_t value;
     size_t consumed;
   };
+  constexpr THexRange kWraps = THexRange::Wraps;
+  constexpr THexRange kSigned = THexRange::Signed;
   const Case cases[] = {
-      {"65", 65, 2},
-      {"  -12x", -12, 5},
-      {"x41;", 0x41, 3},
-      {"$ff", 255, 3},
-      {"0X1f", 31, 4},
-      {"+7", 7, 2},
-      {"", 0, 0},
-      {"abc", 0, 0},
-      {"2147483647", 2147483647, 10},
-      {"2147483648", 214748364, 9},
-      {"-2147483648", -2147483647 - 1, 11},
-      {"xFFFFFFFF", -1, 9},
-      {"x123456789", 0x12345678, 9},
+      {"65", kWraps, 65, 2},
+      {"  -12x", kWraps, -12, 5},
+      {"x41;", kWraps, 0x41, 3},
+      {"$ff", kWraps, 255, 3},
+      {"0X1f", kWraps, 31, 4},
+      {"+7", kWraps, 7, 2},
+      {"", kWraps, 0, 0},
+      {"abc", kWraps, 0, 0},
+      {"2147483647", kWraps, 2147483647, 10},
+      {"2147483648", kWraps, 214748364, 9},
+      {"-2147483648", kWraps, -2147483647 - 1, 11},
+      {"xFFFFFFFF", kWraps, -1, 9},
+      {"x123456789", kWraps, 0x12345678, 9},
+      {"x7FFFFFFF", kSigned, 0x7FFFFFFF, 9},
+      {"xFFFFFFFF", kSigned, 0x0FFFFFFF, 8},  // stops before the digit that leaves the signed range
+      {"-x80000000", kSigned, -2147483647 - 1, 10},
+      {"-x80000001", kSigned, -0x8000000, 9},
+      {"2147483648", kSigned, 214748364, 9},
   };
   for (const Case& c : cases) {
     int32_t value = 99;
-    EXPECT_EQ(ReadIntegerPrefix(std::string_view(c.text), value), c.consumed) << c.text;
+    EXPECT_EQ(ReadIntegerPrefix(std::string_view(c.text), value, c.hexRange), c.consumed) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
 }

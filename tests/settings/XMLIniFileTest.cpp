@@ -47,6 +47,38 @@ TEST_F(FileTest, TheRememberedConversionTextsMakeTheThreeLineFile) {
   }
 }
 
+TEST_F(FileTest, EveryScriptSurvivesTheFileUnderAUtf8Locale) {
+  FormatSettingsGuard utf8("ja_JP.UTF-8");
+  const std::u16string_view key = u"\u041a\u043b\u044e\u0447\\\u6587\u4ef6";
+  const std::u16string_view name = u"\u041f\u0443\u0442\u044c";
+  const std::u16string_view path = u"C:\\\u0414\u043e\u043a\\\U0001F600.xls";
+  {
+    Ini ini = OnFile(dir.Name("Trialdesk.xml"));
+    ASSERT_TRUE(ini.Open(key));
+    ASSERT_EQ(S_OK, ini.Write(name, path));
+    ASSERT_TRUE(ini.Flush());
+  }
+  EXPECT_NE(ReadBytes(dir.File("Trialdesk.xml")).find(ToUtf8(path)), std::string::npos);
+  Ini ini = OnFile(dir.Name("Trialdesk.xml"));
+  ASSERT_TRUE(ini.Open(key, false));
+  EXPECT_EQ(path, ini.Read(name));
+}
+
+TEST_F(FileTest, AFileOfTheOldSingleBytePageReadsAndIsWrittenBackAsUtf8) {
+  FormatSettingsGuard utf8("fr_FR.UTF-8");
+  WriteBytes(dir.File("Trialdesk.xml"),
+             "<ConvertFile Source=\"c:\\Donn\xe9"
+             "es.xls\"/>");
+  Ini ini = OnFile(dir.Name("Trialdesk.xml"));
+  ASSERT_TRUE(ini.Open(u"ConvertFile", false));
+  EXPECT_EQ(u"c:\\Donn\u00e9es.xls", ini.Read(u"Source"));
+  ASSERT_TRUE(ini.Flush());
+  EXPECT_NE(ReadBytes(dir.File("Trialdesk.xml"))
+                .find("Source=\"c:\\Donn\xc3\xa9"
+                      "es.xls\""),
+            std::string::npos);
+}
+
 TEST_F(FileTest, HandEditedFilesReadRegardlessOfCaseAndEntitiesComeBack) {
   WriteBytes(dir.File("s.xml"), "<convertfile SOURCE=\"  a &amp; b \"/><ConvertFile Source=\"second\"/>");
   {

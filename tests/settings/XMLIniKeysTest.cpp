@@ -2,6 +2,8 @@
 // document.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
@@ -111,6 +113,25 @@ TEST_F(KeysTest, AttributeFormFindsOrCreatesTheKeyWithItsAttribute) {
   EXPECT_TRUE(opened);
   EXPECT_EQ("N\\A", ini.CurrentPath());
   EXPECT_EQ(u"3", ini.Read(u"id"));
+}
+
+TEST_F(KeysTest, AttributeFormFindsTheKeyItCreatedForAnyText) {
+  for (const char* localeName : {"en_US", "en_US.UTF-8", "ru_RU"}) {
+    FormatSettingsGuard guard(localeName);
+    for (const std::u16string_view value : {u"\u0416", u"\u6587\u4ef6", u"\U0001F600", u"\u00e9"}) {
+      const UnicodeString attr = u"id=" + UnicodeString(value);
+      for (int round = 0; round < 2; ++round) {
+        bool opened = false;
+        ASSERT_EQ(S_OK, ini->OpenKey(B(u"L\\item"), B(attr), true, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(value, ini.Read(u"id"));
+      }
+      ASSERT_TRUE(root.Find("L"));
+      EXPECT_EQ(1, root.Find("L")->Count()) << localeName << " " << Utf8(value);
+      ASSERT_TRUE(ini.Open(u"L", false));
+      ASSERT_EQ(S_OK, ini->SectionDelete());
+    }
+  }
 }
 
 TEST_F(KeysTest, AttributeFormCreatesARelativeKeyBelowTheKeyCurrentAtTheStart) {
@@ -298,6 +319,86 @@ TEST(StoreOwnership, AStoreFreesOnlyTheDocumentItLoadedItself) {
   owner.Release();
   ASSERT_TRUE(lastSharer.Open(u"K", false));
   EXPECT_EQ(u"1", lastSharer.Read(u"v"));
+}
+
+// A store made to share another store's document: an owner on a file with the keys K (v=1) { C, L { Item } }
+// and X, and a sharing store made from it.
+class SharedDocumentTest : public ::testing::Test {
+ protected:
+  SharedDocumentTest() {
+    EXPECT_TRUE(owner.Open(u"K\\C"));
+    EXPECT_TRUE(owner.Open(u"X"));
+    EXPECT_TRUE(owner.Open(u"K"));
+    EXPECT_EQ(S_OK, owner.Write(u"v", u"1"));
+    EXPECT_EQ(S_OK, owner->WriteList(B(u"L"), B(u"a"), 0));
+    EXPECT_TRUE(owner.Flush());
+  }
+  Ini Share(Ini& store) { return Ini(MakeComObject<TXMLIni>(store.Get())); }
+
+  FormatSettingsGuard locale{"en_US"};
+  TempDir dir;
+  Ini owner = OnFile(dir.Name("shared.xml"));
+};
+
+// Each call used to free the document or key the other store stood on; the read after it then used
+// freed memory.
+TEST_F(SharedDocumentTest, NoCallOnEitherStoreFreesWhatTheOtherStandsOn) {
+  struct Case {
+    const char* call;
+    std::u16string_view ownerKey;   // opened in the owner before the sharing store is made
+    std::u16string_view sharerKey;  // then opened in the sharing store ("" keeps the owner's)
+    bool byOwner;                   // the call is made on the owner, else on the sharing store
+    std::function<HRESULT(IXMLIni&)> act;
+    HRESULT result;
+  };
+  const UnicodeString other = dir.Name("other.xml");
+  const Case cases[] = {
+      {"Reload", u"K", u"", true, [](IXMLIni& s) { return s.Reload(); }, S_OK},
+      {"FileName", u"K", u"", true, [&](IXMLIni& s) { return s.SetFileName(B(other)); }, S_OK},
+      {"SectionDelete of the shared key", u"K", u"", true, [](IXMLIni& s) { return s.SectionDelete(); },
+       E_UNEXPECTED},
+      {"SectionDelete of the owner's key", u"K", u"", false, [](IXMLIni& s) { return s.SectionDelete(); },
+       E_UNEXPECTED},
+      {"SectionDelete above the key", u"K", u"K\\C", true, [](IXMLIni& s) { return s.SectionDelete(); },
+       E_UNEXPECTED},
+      {"SectionClear above the key", u"K", u"K\\C", true, [](IXMLIni& s) { return s.SectionClear(); },
+       E_UNEXPECTED},
+      {"MoveKey onto a key above it", u"X", u"K\\C", true,
+       [](IXMLIni& s) {
+         TComPtr<IXMLNode> moved;
+         return s.MoveKey(B(u"X"), B(u"K"), moved.Put());
+       },
+       E_UNEXPECTED},
+      {"WriteList over the key", u"K", u"K\\L\\Item", true,
+       [](IXMLIni& s) { return s.WriteList(B(u"L"), B(u"b"), 0); }, E_UNEXPECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Ini first = OnFile(dir.Name("shared.xml"));
+    ASSERT_TRUE(first.Open(c.ownerKey, false));
+    Ini second = Share(first);
+    if (!c.sharerKey.empty()) {
+      ASSERT_TRUE(second.Open(c.sharerKey, false));
+    }
+    const std::string sharerPath = second.CurrentPath();
+    const std::string ownerPath = first.CurrentPath();
+    EXPECT_EQ(c.result, c.act(*(c.byOwner ? first : second).Get()));
+    // Under the address sanitizer these reads catch any use of freed memory.
+    EXPECT_EQ(c.byOwner ? sharerPath : ownerPath, (c.byOwner ? second : first).CurrentPath());
+    (c.byOwner ? second : first).Open(u"K", false);
+    EXPECT_EQ(u"1", (c.byOwner ? second : first).Read(u"v"));
+  }
+}
+
+TEST_F(SharedDocumentTest, AKeyNoOtherStoreStandsOnCanGo) {
+  ASSERT_TRUE(owner.Open(u"K"));
+  Ini sharer = Share(owner);
+  ASSERT_TRUE(sharer.Open(u"X"));
+  EXPECT_EQ(S_OK, owner->SectionDelete());
+  EXPECT_FALSE(sharer.Open(u"K", false));
+  sharer.Release();
+  ASSERT_TRUE(owner.Open(u"X"));
+  EXPECT_EQ(S_OK, owner->SectionDelete());
 }
 
 }  // namespace

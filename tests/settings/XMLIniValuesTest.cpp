@@ -35,13 +35,24 @@ TEST_F(ValuesTest, IntegersReadTheWholeTextOrTheDefault) {
     std::u16string_view text;
     int32_t expected;
   } cases[] = {
-      {u"12", 12},         {u" 12", 12},
-      {u"12 ", -1},        {u"0x1F", 31},
-      {u"$1F", 31},        {u"x1f", 31},
-      {u"-5", -5},         {u"+7", 7},
-      {u"12abc", -1},      {u"", -1},
-      {u"2147483648", -1}, {u"$", -1},
-      {u"-", -1},          {u"-2147483648", INT32_MIN},
+      {u"12", 12},
+      {u" 12", 12},
+      {u"12 ", -1},
+      {u"0x1F", 31},
+      {u"$1F", 31},
+      {u"x1f", 31},
+      {u"-5", -5},
+      {u"+7", 7},
+      {u"12abc", -1},
+      {u"", -1},
+      {u"2147483648", -1},
+      {u"$", -1},
+      {u"-", -1},
+      {u"-2147483648", INT32_MIN},
+      {u"$7FFFFFFF", INT32_MAX},
+      {u"-$80000000", INT32_MIN},  // hexadecimal beyond the signed range:
+      {u"$80000000", -1},
+      {u"$FFFFFFFF", -1},  // the default, no wrap
   };
   for (const auto& c : cases) {
     ASSERT_EQ(S_OK, ini.Write(u"n", c.text));

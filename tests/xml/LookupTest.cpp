@@ -174,6 +174,36 @@ TEST_F(Lookup, FindNodeByNameAndPosition) {
   EXPECT_EQ(index, 3);
 }
 
+TEST_F(Lookup, FindNodeFromAnIndexBelowMinusOneIsAListIndexError) {
+  auto root = ParseTree("<item/>");
+  for (const int start : {-2, -5, INT32_MIN}) {
+    int index = start;
+    try {
+      root->FindNode("item", index);
+      FAIL() << start;
+    } catch (const EListError& error) {
+      EXPECT_EQ(error.Message(), "List index out of bounds (" + std::to_string(start + 1) + ")");
+    }
+    EXPECT_EQ(index, start);
+  }
+}
+
+TEST_F(Lookup, CreateOnMissFindsWhatItCreatedForAnyText) {
+  const std::u16string_view values[] = {u"\u0416", u"\u6587\u4ef6", u"\U0001F600", u"caf\u00e9",
+                                        std::u16string_view(u"\xD800", 1)};
+  for (const char* locale : {"en_US", "en_US.UTF-8"}) {
+    test::FormatSettingsGuard guard(locale);
+    for (const std::u16string_view value : values) {
+      auto root = ParseTree("<item/>");
+      TxmlNode* made = root->Add("item");
+      made->SetValues("id", UnicodeString(value));
+      EXPECT_EQ(root->GetNodeAttr("item", "id", value), made) << locale << " " << ToUtf8(value);
+      const UnicodeString list = u"id=" + UnicodeString(value);
+      EXPECT_EQ(root->FindNode("item", std::u16string_view(list)), made) << locale << " " << ToUtf8(value);
+    }
+  }
+}
+
 TEST_F(Lookup, RecursiveSearchesTestChildrenBeforeGrandchildrenThenGoSubtreeBySubtree) {
   auto root = ParseTree("<a><b><z id=\"1\"/></b><c/></a><d><z id=\"2\"/></d>");
   EXPECT_EQ(root->FindNode("z", TFindNodeOptions{fnRecursive})->GetValues("id"), u"1");
@@ -331,10 +361,28 @@ TEST_F(Lookup, NodeEnumeratorReadsTheChildListLive) {
   EXPECT_EQ(walk->GetCurrent(), nullptr);
   std::string names;
   while (walk->MoveNext()) {
-    names += walk->GetCurrent()->GetName();
+    const TxmlNode* current = walk->GetCurrent();
+    ASSERT_NE(current, nullptr);
+    names += current->GetName();
     if (names == "a") root->Add("c");
   }
   EXPECT_EQ(names, "abc");
+}
+
+TEST_F(Lookup, NodeEnumeratorAdvancesPastTheEnd) {
+  auto root = ParseTree("<a/>");
+  auto walk = root->GetEnumerator();
+  EXPECT_TRUE(walk->MoveNext());
+  EXPECT_FALSE(walk->MoveNext());
+  EXPECT_FALSE(walk->MoveNext());  // position 2
+  root->Add("b");
+  root->Add("c");
+  EXPECT_FALSE(walk->MoveNext());  // position 3 of 3 children
+  EXPECT_EQ(walk->GetCurrent(), nullptr);
+  root->Add("d");
+  root->Add("e");
+  ASSERT_TRUE(walk->MoveNext());  // position 4 of 5
+  EXPECT_EQ(walk->GetCurrent()->GetName(), "e");
 }
 
 TEST_F(Lookup, CheckReportsADamagedChildListAsAFailure) {

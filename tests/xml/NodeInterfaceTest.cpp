@@ -112,6 +112,8 @@ TEST_F(NodeInterface, IntegerTextRule) {
   EXPECT_EQ(a->GetValueInt(u"n"), -5);
   a->SetValues(u"n", u"$10");
   EXPECT_EQ(a->GetValueInt(u"n"), 16);
+  a->SetValues(u"n", u"$FFFFFFFF");  // beyond the signed range: no wrap to -1
+  EXPECT_EQ(a->GetValueInt(u"n"), 0);
   a->SetValueInt(u"n", -42);
   EXPECT_EQ(a->GetValues(u"n"), u"-42");
 }
@@ -148,6 +150,20 @@ TEST_F(NodeInterface, FindNodeByAttrCreatesOnAMissOnlyForAPlainName) {
   // The value keeps its full UTF-16 text in the new node.
   TComPtr<IXMLNode> wide = d->FindNodeByAttr(u"w", u"v", u"\u0416", true);
   EXPECT_EQ(wide->GetValues(u"v"), u"\u0416");
+}
+
+TEST_F(NodeInterface, FindNodeByAttrFindsWhatItCreatedForAnyText) {
+  for (const char* locale : {"en_US", "en_US.UTF-8", "ru_RU"}) {
+    test::FormatSettingsGuard guard(locale);
+    for (const std::u16string_view value : {u"\u0416", u"\u6587\u4ef6", u"\U0001F600", u"\u00e9&"}) {
+      TxmlNodePtr tree = Read("<d/>");
+      TComPtr<IXMLNode> d = WrapNode(tree->GetNodes(0));
+      TComPtr<IXMLNode> made = d->FindNodeByAttr(u"item", u"id", UnicodeString(value), true);
+      TComPtr<IXMLNode> again = d->FindNodeByAttr(u"item", u"id", UnicodeString(value), true);
+      EXPECT_EQ(TxmlNodeOf(again.Get()), TxmlNodeOf(made.Get())) << locale << " " << ToUtf8(value);
+      EXPECT_EQ(d->Count(), 1) << locale << " " << ToUtf8(value);
+    }
+  }
 }
 
 TEST_F(NodeInterface, ChildAccessAndIdentity) {

@@ -25,7 +25,7 @@ class Values : public ::testing::Test {
 TEST_F(Values, Booleans) {
   for (const char16_t* text : {u"1", u"-3", u"256", u"true", u"TRUE", u"1.5", u"$1", u"1e2"})
     EXPECT_TRUE(With(text).GetValueBool("v")) << ToUtf8(text);
-  for (const char16_t* text : {u"0", u"", u"False", u"yes", u"$100", u"0.0", u" true"})
+  for (const char16_t* text : {u"0", u"", u"False", u"yes", u"$100", u"0.0", u" true", u"$FFFFFFFF"})
     EXPECT_FALSE(With(text).GetValueBool("v")) << ToUtf8(text);
   EXPECT_FALSE(FNode.GetValueBool("absent"));
   FNode.SetValueBool("b", true);
@@ -36,8 +36,22 @@ TEST_F(Values, Booleans) {
 
 TEST_F(Values, Integers) {
   const std::pair<const char16_t*, int32_t> cases[] = {
-      {u"$FF", 255}, {u"0x10", 16}, {u" 12", 12},  {u"12 ", 0},         {u"1.5", 0},
-      {u"abc", 0},   {u"", 0},      {u"-42", -42}, {u"12345678901", 0}, {u"-2147483648", INT32_MIN}};
+      {u"$FF", 255},
+      {u"0x10", 16},
+      {u" 12", 12},
+      {u"12 ", 0},
+      {u"1.5", 0},
+      {u"abc", 0},
+      {u"", 0},
+      {u"-42", -42},
+      {u"12345678901", 0},
+      {u"-2147483648", INT32_MIN},
+      // hexadecimal texts beyond the signed range read as 0 instead of wrapping
+      {u"$7FFFFFFF", INT32_MAX},
+      {u"-$80000000", INT32_MIN},
+      {u"$80000000", 0},
+      {u"$FFFFFFFF", 0},
+      {u"-x80000001", 0}};
   for (const auto& [text, value] : cases) EXPECT_EQ(With(text).GetValueInt("v"), value) << ToUtf8(text);
   for (const int32_t value : {0, -5, 1234567, INT32_MIN, INT32_MAX}) {
     FNode.SetValueInt("i", value);
@@ -104,6 +118,29 @@ TEST_F(Values, DatesFollowTheLocaleTimeSeparator) {
   EXPECT_DOUBLE_EQ(FNode.GetValueDate("d"), March15(0.75));
   FNode.SetValueDate("d", 0.75);
   EXPECT_DOUBLE_EQ(FNode.GetValueDate("d"), 0.75);
+}
+
+TEST_F(Values, DoublesAndDatesReadBackAfterASaveAndALoadUnderEveryLocale) {
+  TDateTime time = 0;
+  ASSERT_TRUE(TryEncodeTime(12, 34, 56, 0, time));
+  const TDateTime when = March15() + time;
+  for (const char* locale : {"fa_IR", "ar_SA", "ar_EG", "ps_AF", "de_DE", "fa_IR.UTF-8", "ar_SA.UTF-8",
+                             "ar_EG.UTF-8", "ps_AF.UTF-8"}) {
+    test::FormatSettingsGuard guard(locale);
+    TxmlNode root;
+    TxmlNode* key = root.Add("k");
+    key->SetValueDouble("d", 2.5);
+    key->SetValueDouble("e", -1234.0625e-9);
+    key->SetValueDate("t", when);
+    TMemoryStream file;
+    root.SaveToStream(file, {}, kStandardWriteOptions);
+    const TxmlNodePtr reread = test::ParseTree(file.Data());
+    TxmlNode* loaded = reread->Find("k");
+    ASSERT_TRUE(loaded) << locale;
+    EXPECT_EQ(loaded->GetValueDouble("d"), 2.5) << locale << " " << ToUtf8(loaded->GetValues("d"));
+    EXPECT_EQ(loaded->GetValueDouble("e"), -1234.0625e-9) << locale << " " << ToUtf8(loaded->GetValues("e"));
+    EXPECT_NEAR(loaded->GetValueDate("t"), when, 1e-9) << locale << " " << ToUtf8(loaded->GetValues("t"));
+  }
 }
 
 TEST_F(Values, FlagSets) {

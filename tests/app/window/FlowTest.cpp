@@ -2,7 +2,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 #include <filesystem>
+#include <optional>
 
 #include "app/StreamFiles.h"
 #include "com/StreamAdapters.h"
@@ -60,7 +63,10 @@ class FlowTest : public QObject {
   }
 
   void convertsForRealWithTheLibraryBesideTheProgram() {
+    // The component and its office helper, which it looks for beside itself.
     std::filesystem::copy_file(TD_TABULON_DLL, FFolder->File("Tabulon.dll"));
+    std::filesystem::copy_file(std::filesystem::path(TD_TABULON_DLL).parent_path() / "tabulon-office",
+                               FFolder->File("tabulon-office"));
     WriteBytes(FFolder->File("book.csv"), "Name,Count\nalpha,1\nbeta,2\n");
     auto form = MakeFormWithTexts(FileName("book.csv"), FileName("book.pdf"), "-cpdf");
     QTest::mouseClick(form->bnTest, Qt::LeftButton);
@@ -199,6 +205,51 @@ class FlowTest : public QObject {
     }
     QVERIFY(raised);
     QCOMPARE(ReadBytes(FFolder->File("out.docx")), std::string("old"));
+  }
+
+  // The whole Test flow shows the wait cursor; the message box comes with the usual cursor.
+  void waitCursorDuringTest() {
+    auto form = MakeFormWithTexts("in.xls", "out.pdf", "-cpdf");
+    std::optional<Qt::CursorShape> duringConversion;
+    FakeState().DuringConversion = [&] {
+      if (const QCursor* cursor = QApplication::overrideCursor()) duringConversion = cursor->shape();
+    };
+    bool cursorOverMessage = true;
+    const TMessageHandler capture = SetMessageHandler([&](TMessageKind, const UnicodeString&) {
+      cursorOverMessage = QApplication::overrideCursor() != nullptr;
+    });
+    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    SetMessageHandler(capture);
+    QCOMPARE(duringConversion, std::optional(Qt::WaitCursor));
+    QVERIFY2(!cursorOverMessage, "the message box shows the usual cursor");
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+  }
+
+  // A slow start-up conversion shows its indicator, already painted, before the form shows; the
+  // indicator is gone when the form is built.
+  void indicatorDuringASlowStartupConversion() {
+    WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK");
+    FakeState().DelayMs = 300;
+    QString text;
+    bool exposed = false;
+    bool centred = false;
+    FakeState().DuringConversion = [&] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* indicator = qobject_cast<QLabel*>(window);
+        if (!indicator || indicator->objectName() != "Progress" || !indicator->isVisible()) continue;
+        text = indicator->text();
+        exposed = indicator->windowHandle() && indicator->windowHandle()->isExposed();
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        centred = (indicator->geometry().center() - screenCentre).manhattanLength() <= 2;
+      }
+    };
+    auto form = MakeForm();
+    QCOMPARE(text, QString::fromUtf8("Converting Z:\\0\\Test_xlsx.xlsx\u2026"));
+    QVERIFY2(exposed, "the indicator is on the screen before the conversion starts");
+    QVERIFY(centred);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(FMessages->Lines(), QStringList());
+    for (const QWidget* window : QApplication::topLevelWidgets()) QVERIFY(window->objectName() != "Progress");
   }
 
   void startupConversionWithoutRegistration() {

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "app/MessageBox.h"
 #include "tests/app/window/WindowTestSupport.h"
 
 namespace td::test {
@@ -130,7 +131,7 @@ class FormTest : public QObject {
   void titleFromProgramFile() {
     QFETCH(QString, fileName);
     QFETCH(QString, title);
-    QCOMPARE(TitleFromProgramFile(fileName), title);
+    QCOMPARE(QString::fromStdU16String(TitleFromProgramFile(fileName.toStdU16String())), title);
   }
 
   // Without a captured handler the simple message box is a real modal box: the text, OK, the
@@ -148,8 +149,8 @@ class FormTest : public QObject {
       centre = box->frameGeometry().center();
       box->accept();
     });
-    ShowMessage("Convert complete");
-    QCOMPARE(title, ApplicationTitle());
+    ShowMessage(u"Convert complete");
+    QCOMPARE(title, QString::fromStdU16String(ApplicationTitle()));
     QCOMPARE(title, "window_form_tests");  // the first character keeps its case
     QCOMPARE(text, "Convert complete");
     QCOMPARE(buttons, QMessageBox::Ok);

@@ -12,11 +12,8 @@
 #include "app/AppMessages.h"
 #include "app/Tabulon_TLB.h"
 #include "app/uTrialdesk.h"
-#include "com/ClassRegistry.h"
-#include "com/Libraries.h"
-#include "com/ObjBase.h"
-#include "tests/app/window/FakeTabulonState.h"
-#include "tests/support/TempDir.h"
+#include "com/ComError.h"
+#include "tests/app/support/FakeConverter.h"
 
 namespace td::test {
 
@@ -34,8 +31,8 @@ inline QString KindName(TMessageKind kind) {
 class TMessageCapture {
  public:
   TMessageCapture()
-      : FPrevious(SetMessageHandler([this](TMessageKind kind, const QString& text) {
-          FMessages.push_back({kind, text});
+      : FPrevious(SetMessageHandler([this](TMessageKind kind, const UnicodeString& text) {
+          FMessages.push_back({kind, QString::fromStdU16String(text)});
         })) {}
   TMessageCapture(const TMessageCapture&) = delete;
   TMessageCapture& operator=(const TMessageCapture&) = delete;
@@ -56,37 +53,13 @@ class TMessageCapture {
 };
 
 // COM on the test thread, with class registration folders private to the test process.
-class TComEnvironment {
+class TComEnvironment : public TFakeConverterEnvironment {
  public:
-  TComEnvironment() {
-    ::setenv("TRIALDESK_COM_CLASSES", (FRegistry.Path() / "user").c_str(), 1);
-    ::setenv("TRIALDESK_COM_SYSTEM_CLASSES", (FRegistry.Path() / "system").c_str(), 1);
-  }
   static void RegisterConverter(const char* libraryPath) {
-    QCOMPARE_EQ(RegisterInprocServer(CLASS_TabulonX, libraryPath), S_OK);
+    QCOMPARE_EQ(TFakeConverterEnvironment::RegisterConverter(libraryPath), S_OK);
   }
-  static void UnregisterConverter() { QCOMPARE_EQ(UnregisterInprocServer(CLASS_TabulonX), S_OK); }
-
- private:
-  TempDir FRegistry;
-  TComInitializer FCom;
+  static void UnregisterConverter() { QCOMPARE_EQ(TFakeConverterEnvironment::UnregisterConverter(), S_OK); }
 };
-
-// The fake converter's state (the library is loaded once and stays).
-inline TFakeTabulonState& FakeState() {
-  static TFakeTabulonState* state = [] {
-    const HMODULE module = LoadLibrary(FromUtf8(TD_FAKE_TABULON_DLL));
-    if (!module) qFatal("cannot load the fake converter: %s", LastLoadLibraryError().c_str());
-    const auto function =
-        reinterpret_cast<TFakeTabulonStateFunction>(GetProcAddress(module, "FakeTabulonState"));
-    return function();
-  }();
-  return *state;
-}
-
-inline void ResetFakeState() {
-  FakeState() = TFakeTabulonState{};
-}
 
 inline QStringList FakeCalls() {
   QStringList calls;

@@ -1,21 +1,19 @@
-// Runs the XML fuzz target's body over every file of the folders (or files) given, as the fuzzer
-// would, so that the corpus and the faults it found are replayed by the ordinary test run.
+// Runs a fuzz target's body over every file of the folders (or files) given, as the fuzzer would, so
+// that the corpus and the faults it found are replayed by the ordinary test run. Linked with one
+// harness source, which supplies LLVMFuzzerTestOneInput.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
-#include "fuzz/XmlRoundTrip.h"
+#include "platform/Files.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
-
-std::string ReadBytes(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string bytes(static_cast<size_t>(std::filesystem::file_size(file)), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 std::vector<std::filesystem::path> InputFiles(const std::filesystem::path& place) {
   std::vector<std::filesystem::path> files;
@@ -33,18 +31,19 @@ std::vector<std::filesystem::path> InputFiles(const std::filesystem::path& place
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: xml_replay FOLDER|FILE...\n";
+    std::cerr << "usage: " << argv[0] << " FOLDER|FILE...\n";
     return 2;
   }
   size_t count = 0;
   for (int i = 1; i < argc; ++i) {
     for (const auto& file : InputFiles(argv[i])) {
-      td::fuzz::XmlRoundTrip(ReadBytes(file));
+      const std::string bytes = td::ReadWholeFile(td::FromUtf8(file.string()));
+      LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       ++count;
     }
   }
   if (count == 0) {
-    std::cerr << "xml_replay: no input files\n";
+    std::cerr << argv[0] << ": no input files\n";
     return 1;
   }
   std::cout << "replayed " << count << " inputs\n";

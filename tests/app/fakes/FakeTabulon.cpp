@@ -1,9 +1,14 @@
 // A converter library for the window's tests: it converts nothing, records every call in its shared
 // state and answers as that state says. Registered under the real class id by the tests.
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 #include "app/Tabulon_TLB.h"
+#include "com/ClassFactory.h"
 #include "com/ComObject.h"
 #include "com/StreamAdapters.h"
-#include "tests/app/window/FakeTabulonState.h"
+#include "tests/app/fakes/FakeTabulonState.h"
 
 namespace td::test {
 namespace {
@@ -12,6 +17,37 @@ TFakeTabulonState& State() {
   static TFakeTabulonState state;
   return state;
 }
+
+int DelayMs() {
+  if (State().DelayMs > 0) return State().DelayMs;
+  const char* delay = std::getenv("TRIALDESK_FAKE_DELAY_MS");
+  return delay ? std::atoi(delay) : 0;
+}
+
+// The moment a conversion takes, with the test's look at the program first.
+void TakeAMoment() {
+  if (State().DuringConversion) State().DuringConversion();
+  if (const int delay = DelayMs(); delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+}
+
+// The output of a stream conversion. It keeps one reference to the input stream so that, when the
+// program releases the output, it can tell whether the program had already released the input.
+class TOutputStream : public TMemoryStream {
+ public:
+  TOutputStream(std::string bytes, IStream* input) : TMemoryStream(std::move(bytes)), FInput(input) {
+    FInput->AddRef();
+  }
+  TOutputStream(const TOutputStream&) = delete;
+  TOutputStream& operator=(const TOutputStream&) = delete;
+  ~TOutputStream() override {
+    const bool inputReleased = FInput->Release() == 0;
+    State().Releases.push_back(inputReleased ? u"output stream (input released)"
+                                             : u"output stream (input still held)");
+  }
+
+ private:
+  IStream* FInput;
+};
 
 std::u16string Joined(std::initializer_list<BSTR> texts) {
   std::u16string line;
@@ -38,6 +74,7 @@ class TFakeTabulonX : public TComObject<ITabulonX> {
 
   HRESULT STDMETHODCALLTYPE Convert(BSTR source, BSTR dest, BSTR params) override {
     State().Calls.push_back(u"Convert" + Joined({source, dest, params}));
+    TakeAMoment();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetFormats(BSTR* formats) override { return Answer(formats, u""); }
@@ -57,12 +94,13 @@ class TFakeTabulonX : public TComObject<ITabulonX> {
                                           IStream** output) override {
     State().Calls.push_back(u"ConvertStream" + Joined({fileName, params}));
     *output = nullptr;
+    TakeAMoment();
     TOleStream source{TComPtr<IStream>(input)};
     State().InputPosition = source.GetPosition();
     if (State().ConvertStreamGivesNoStream) return S_OK;
     // The output is the input, read from its start.
     source.Seek(0, TSeekOrigin::soBeginning);
-    auto copy = std::make_unique<TMemoryStream>(source.ReadToEnd());
+    auto copy = std::make_unique<TOutputStream>(source.ReadToEnd(), input);
     *output = MakeComObject<TStreamAdapter>(std::move(copy)).Detach();
     return S_OK;
   }
@@ -85,7 +123,10 @@ class TFakeTabulonX : public TComObject<ITabulonX> {
   }
 
  protected:
-  ~TFakeTabulonX() override { --State().LiveInstances; }
+  ~TFakeTabulonX() override {
+    --State().LiveInstances;
+    State().Releases.push_back(u"converter");
+  }
 
  private:
   static HRESULT Answer(BSTR* out, std::u16string_view text) {
@@ -94,30 +135,14 @@ class TFakeTabulonX : public TComObject<ITabulonX> {
   }
 };
 
-class TFakeFactory : public TComObject<IClassFactory> {
- public:
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** object) override {
-    return MakeComObject<TFakeTabulonX>()->QueryInterface(iid, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- protected:
-  ~TFakeFactory() override = default;
-};
-
 }  // namespace
 }  // namespace td::test
 
+TD_EXPORT_CLASS_OBJECT(td::CLASS_TabulonX, td::test::TFakeTabulonX)
+
 extern "C" {
 
-[[gnu::visibility("default")]] td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid,
-                                                             void** object) {
-  *object = nullptr;
-  if (!(clsid == td::CLASS_TabulonX)) return td::CLASS_E_CLASSNOTAVAILABLE;
-  return td::MakeComObject<td::test::TFakeFactory>()->QueryInterface(iid, object);
-}
-
-[[gnu::visibility("default")]] td::test::TFakeTabulonState* FakeTabulonState() {
+TD_DLL_EXPORT td::test::TFakeTabulonState* FakeTabulonState() {
   return &td::test::State();
 }
 

@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Builds Trialdesk as a packager or a user without the presets would, and checks what it installs:
+#   1. a plain Release build (warnings are not errors there) with its tests;
+#   2. an install into a staging folder, and the example consumer built against it with CMake and with
+#      pkg-config, never against the source tree;
+#   3. the Debian packages: installed with apt, the tools and the window run from the installed paths
+#      for a user with no registration of their own, then purged; nothing may be left behind.
+# Needs root (or sudo) for apt. Reuses the compiler cache, so a second run mostly links.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=build/package
+stage=$PWD/build/package-stage
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+apt_get() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 -y -q "$@"; }
+fail() { echo "test-package: $*" >&2; exit 1; }
+step() { echo "== $* ($(date -u +%T))"; }
+started=$SECONDS
+
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+
+step "Plain Release build with tests"
+cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build $build --parallel 2
+# The conversions through LibreOffice run in the ASan build already.
+ctest --test-dir $build --label-exclude conversion --parallel 2 --output-on-failure
+
+step "Staging install and the example consumer"
+rm -rf "$stage" build/package-example
+cmake --install $build --prefix "$stage" >/dev/null
+[ ! -e "$stage/etc" ] || fail "a plain install wrote the system registration"
+cmake -S examples -B build/package-example -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$stage" >/dev/null
+cmake --build build/package-example
+if grep -qE -- "(-I|-isystem )$root/?( |$)" build/package-example/CMakeFiles/settings_report.dir/flags.make; then
+  fail "the example was compiled against the source tree"
+fi
+work=$(mktemp -d)
+installed=0
+cleanup() {  # a failed check must not leave the packages installed
+  [ $installed -eq 0 ] || apt_get remove --purge trialdesk trialdesk-dev >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+printf '<ConvertFile Source="/data/Book.xlsx" Dest="/data/Book.pdf"/>\n' >"$work/Trialdesk.xml"
+check_report() {  # program: runs the example on the fixture and checks the report it wrote
+  rm -f "$work/report.xml"
+  [ "$("$1" "$work/Trialdesk.xml" "$work/report.xml")" = "Source: /data/Book.xlsx" ] || fail "$1: wrong output"
+  grep -qF '<Conversion Source="/data/Book.xlsx" />' "$work/report.xml" || fail "$1: wrong report"
+}
+check_report build/package-example/settings_report
+c++ -std=c++20 -O1 -o "$work/settings_report_pc" examples/settings_report.cpp \
+  $(PKG_CONFIG_PATH="$stage/lib/pkgconfig" pkg-config --cflags --libs trialdesk)
+check_report "$work/settings_report_pc"
+
+step "Debian packages"
+(cd $build && cpack -G DEB >/dev/null)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $build/CMakeCache.txt)
+program_deb=$build/trialdesk_${version}_amd64.deb
+dev_deb=$build/trialdesk-dev_${version}_amd64.deb
+[ -f "$program_deb" ] && [ -f "$dev_deb" ] || fail "cpack made no packages"
+
+leftovers() {  # what a removed Trialdesk must not leave
+  local found=0
+  for path in /etc/trialdesk /usr/lib/trialdesk /usr/bin/trialdesk /usr/include/trialdesk \
+    /usr/lib/cmake/Trialdesk /usr/share/applications/trialdesk.desktop; do
+    [ ! -e "$path" ] || { echo "left behind: $path" >&2; found=1; }
+  done
+  return $found
+}
+apt_get remove --purge trialdesk trialdesk-dev >/dev/null 2>&1 || true
+leftovers || fail "a Trialdesk not installed by its package is in the way"
+
+installed=1
+apt_get install "./$program_deb" "./$dev_deb" >/dev/null
+[ "$(/usr/bin/xmltool get "$work/Trialdesk.xml" ConvertFile Dest)" = "/data/Book.pdf" ] || fail "xmltool"
+grep -qx "InprocServer32=/usr/lib/trialdesk/Tabulon.dll" \
+  "/etc/trialdesk/com/classes/{27C951A1-D559-426C-B6FC-E1F63703C16E}" || fail "system registration"
+[ -x /usr/lib/trialdesk/tabulon-office ] || fail "the office helper beside the converter"
+rm -rf build/package-example-usr
+cmake -S examples -B build/package-example-usr -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/package-example-usr >/dev/null
+check_report build/package-example-usr/settings_report
+
+# The window, for a user with no registration of their own: the start-up conversion creates the
+# converter through the system-wide entry (it is not beside the program), then reports the missing
+# test workbook in a message box that stays open. Running and holding the converter is the check.
+mkdir -p "$work/home"
+env -u XDG_DATA_HOME -u TRIALDESK_COM_CLASSES -u TRIALDESK_COM_SYSTEM_CLASSES HOME="$work/home" \
+  QT_QPA_PLATFORM=offscreen /usr/bin/trialdesk >"$work/window.log" 2>&1 &
+window=$!
+for _ in $(seq 1 40); do
+  grep -q "/usr/lib/trialdesk/Tabulon.dll" /proc/$window/maps 2>/dev/null && break
+  kill -0 $window 2>/dev/null || break
+  sleep 0.5
+done
+loaded=0
+grep -q "/usr/lib/trialdesk/Tabulon.dll" /proc/$window/maps 2>/dev/null && loaded=1
+kill $window 2>/dev/null || { cat "$work/window.log" >&2; fail "the window did not keep running"; }
+wait $window 2>/dev/null || true
+[ $loaded -eq 1 ] || { cat "$work/window.log" >&2; fail "the window did not load the registered converter"; }
+
+apt_get remove --purge trialdesk trialdesk-dev >/dev/null
+installed=0
+dpkg -L trialdesk >/dev/null 2>&1 && fail "dpkg still lists trialdesk"
+leftovers || fail "removing the packages left files behind"
+echo "test-package: all checks passed in $((SECONDS - started)) s"

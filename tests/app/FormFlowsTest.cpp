@@ -1,0 +1,178 @@
+// The window's flows without any toolkit: a fake view records what the flows ask of the window, and
+// the fake converter records what they ask of the component.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/FormFlows.h"
+#include "com/ComError.h"
+#include "tests/app/support/FakeConverter.h"
+#include "tests/support/EnvironmentGuard.h"
+
+namespace td::test {
+namespace {
+
+using TLog = std::vector<std::u16string>;
+
+// A window that records every call except reading the texts, as one line each.
+class TFakeView : public TFormView {
+ public:
+  std::map<TFormText, UnicodeString> Texts = {{TFormText::Source, u"c:\\Source.XLS"},
+                                              {TFormText::Dest, u"c:\\Dest.PDF"},
+                                              {TFormText::Params, u"-cpdf"}};
+  TLog Log;
+  bool Busy = false;
+  bool ProgressShown = false;
+
+  UnicodeString GetText(TFormText edit) const override { return Texts.at(edit); }
+  void SetText(TFormText edit, const UnicodeString& text) override { Texts[edit] = text; }
+  void SetCaption(const UnicodeString& caption) override { Log.push_back(u"caption: " + caption); }
+  void ShowMessage(const UnicodeString& text) override { Log.push_back(u"message: " + text); }
+  void ReportError(const UnicodeString& text) override { Log.push_back(u"error report: " + text); }
+  void SetBusy(bool busy) override {
+    Busy = busy;
+    Log.push_back(busy ? u"busy" : u"idle");
+  }
+  void ShowProgress(const UnicodeString& text) override {
+    ProgressShown = true;
+    Log.push_back(u"progress: " + text);
+  }
+  void HideProgress() override {
+    ProgressShown = false;
+    Log.push_back(u"progress ends");
+  }
+};
+
+constexpr std::u16string_view kProgress = u"progress: Converting Z:\\0\\Test_xlsx.xlsx\u2026";
+
+class FormFlowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Drive Z: of this test is a folder of its own.
+    std::filesystem::create_directories(ZFolder());
+    std::filesystem::create_directories(FFolder.File("drives"));
+    std::filesystem::create_directory_symlink(FFolder.File("z"), FFolder.File("drives") / "z:");
+    FEnvironment.Set("TRIALDESK_DRIVES", FFolder.File("drives").string());
+    ASSERT_EQ(TFakeConverterEnvironment::RegisterConverter(TD_FAKE_TABULON_DLL), S_OK);
+    ResetFakeState();
+  }
+
+  std::filesystem::path ZFolder() const { return FFolder.File("z") / "0"; }
+  UnicodeString ProgramFolder() const { return FromUtf8(FFolder.Path().string() + "/"); }
+  UnicodeString FileName(const char* name) const { return FFolder.Name(name); }
+  static std::u16string ClassNotRegistered() {
+    return FromUtf8(SysErrorMessage(REGDB_E_CLASSNOTREG)) +
+           u", ClassID: {27C951A1-D559-426C-B6FC-E1F63703C16E}";
+  }
+
+  // The view after FormCreate, its log and the converter's record cleared.
+  TFormFlows& Created() {
+    FFlows.FormCreate();
+    FView.Log.clear();
+    ResetFakeState();
+    return FFlows;
+  }
+
+  TempDir FFolder;
+  EnvironmentGuard FEnvironment;
+  TFakeConverterEnvironment FCom;
+  TFakeView FView;
+  TFormFlows FFlows{FView, ProgramFolder()};
+};
+
+TEST_F(FormFlowsTest, StartupLoadsTheTextsThenConvertsUnderTheIndicator) {
+  WriteBytes(FFolder.File("Trialdesk.xml"), "<ConvertFile Source=\"in.xls\" Param=\"-x\"/>");
+  WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK workbook");
+  TLog during;
+  FakeState().DuringConversion = [&] {
+    during = FView.Log;
+    EXPECT_TRUE(FView.Busy);
+    EXPECT_TRUE(FView.ProgressShown);
+  };
+  FFlows.FormCreate();
+  EXPECT_EQ(FView.Texts, (std::map<TFormText, UnicodeString>{{TFormText::Source, u"in.xls"},
+                                                             {TFormText::Dest, u"c:\\Dest.PDF"},
+                                                             {TFormText::Params, u"-x"}}));
+  EXPECT_EQ(during, (TLog{u"busy", u"caption: DEBUG !!!", std::u16string(kProgress)}));
+  EXPECT_EQ(FView.Log,
+            (TLog{u"busy", u"caption: DEBUG !!!", std::u16string(kProgress), u"progress ends", u"idle"}));
+  EXPECT_EQ(ReadBytes(ZFolder() / "Test_xlsx.docx"), "PK workbook");
+}
+
+// The component goes first, then the input stream, then the output stream.
+TEST_F(FormFlowsTest, StartupReleasesTheComponentThenTheStreams) {
+  WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK");
+  FFlows.FormCreate();
+  EXPECT_EQ(FakeState().Releases, (TLog{u"converter", u"output stream (input released)"}));
+  EXPECT_EQ(FakeState().LiveInstances, 0);
+}
+
+// The report comes once the indicator is gone and the wait state has ended.
+TEST_F(FormFlowsTest, StartupErrorIsReportedAfterTheWork) {
+  FFlows.FormCreate();  // no workbook
+  const std::u16string report = u"error report: Cannot open file \"" +
+                                FromUtf8((ZFolder() / "Test_xlsx.xlsx").string()) + u"\". " +
+                                FromUtf8(std::strerror(ENOENT));
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"caption: DEBUG !!!", std::u16string(kProgress), u"progress ends",
+                             u"idle", report}));
+  EXPECT_EQ(FakeState().Releases, TLog{u"converter"});
+}
+
+TEST_F(FormFlowsTest, UnreadableSettingsEndTheStartupBeforeTheConversion) {
+  std::filesystem::create_symlink("/proc/self/mem", FFolder.File("Trialdesk.xml"));
+  FFlows.FormCreate();
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"error report: " + FromUtf8(SysErrorMessage(E_UNEXPECTED))}));
+  EXPECT_TRUE(FakeState().Calls.empty());
+}
+
+// The wait state covers the whole flow; the message box lifts it while the person reads.
+TEST_F(FormFlowsTest, TestFlowWaitsAndLiftsTheWaitForItsMessage) {
+  TFormFlows& flows = Created();
+  FView.Texts[TFormText::Dest] = FileName("out.pdf");
+  bool busyDuringConversion = false;
+  FakeState().DuringConversion = [&] {
+    busyDuringConversion = FView.Busy;
+    WriteBytes(FFolder.File("out.pdf"), "%PDF");
+  };
+  flows.bnTestClick();
+  EXPECT_TRUE(busyDuringConversion);
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"message: Convert complete", u"busy", u"idle"}));
+  EXPECT_EQ(FakeState().Calls,
+            (TLog{u"SetNumber|777", u"Convert|c:\\Source.XLS|" + FileName("out.pdf") + u"|-cpdf"}));
+  EXPECT_EQ(FakeState().LiveInstances, 0);
+}
+
+// Each step reads the edits afresh: a destination changed during the conversion is the one tested.
+TEST_F(FormFlowsTest, TestFlowReadsTheDestinationAgainAfterConverting) {
+  TFormFlows& flows = Created();
+  WriteBytes(FFolder.File("present.pdf"), "old");
+  FakeState().DuringConversion = [&] { FView.Texts[TFormText::Dest] = FileName("present.pdf"); };
+  flows.bnTestClick();
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"message: Convert complete", u"busy", u"idle"}));
+}
+
+TEST_F(FormFlowsTest, TestFlowErrorsInTheProtectedRegionAreMessages) {
+  TFormFlows& flows = Created();
+  ASSERT_EQ(TFakeConverterEnvironment::UnregisterConverter(), S_OK);
+  flows.bnTestClick();
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"message: " + ClassNotRegistered(), u"busy", u"idle"}));
+  EXPECT_NE(ReadBytes(FFolder.File("Trialdesk.xml")).find("Source=\"c:\\Source.XLS\""), std::string::npos);
+}
+
+TEST_F(FormFlowsTest, NoteFlowWaitsAndReportsItsErrorAfterwards) {
+  TFormFlows& flows = Created();
+  flows.Label4DblClick();
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle"}));
+  EXPECT_EQ(FakeState().Calls, TLog{u"QueryText"});
+  ASSERT_EQ(TFakeConverterEnvironment::UnregisterConverter(), S_OK);
+  FView.Log.clear();
+  flows.Label4DblClick();
+  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"error report: " + ClassNotRegistered()}));
+}
+
+}  // namespace
+}  // namespace td::test
