@@ -1,9 +1,10 @@
+#include "platform/CodePage.h"
+
 #include <windows.h>
 
 #include <climits>
 #include <string>
 
-#include "platform/CodePage.h"
 #include "platform/LocaleState_win32.h"
 
 namespace td {
@@ -29,7 +30,9 @@ int CheckedLength(size_t size) {
 
 }  // namespace
 
-TCodePage::TCodePage(const std::string& name) : FName(name), FFromUnicode(0x10000, kReplacementChar) {
+// UTF-8 as the system code page is not supported here yet: the locale settings pick a single-byte page.
+TCodePage::TCodePage(const std::string& name)
+    : FName(name), FUtf8(false), FFromUnicode(0x10000, kReplacementChar) {
   const UINT page = CodePageNumber(name);
   CPINFO info{};
   if (page == 0 || !IsValidCodePage(page) || !GetCPInfo(page, &info))
@@ -78,6 +81,11 @@ UnicodeString TCodePage::Widen(std::string_view s) const {
   std::wstring out(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(page, 0, s.data(), length, out.data(), size);
   return UnicodeString(out.begin(), out.end());
+}
+
+void TCodePage::Rewrite(AnsiString& s) const {
+  if (FBytesRoundTrip) return;
+  s = Narrow(Widen(s));
 }
 
 const TCodePage& SystemCodePage() {
