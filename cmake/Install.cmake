@@ -22,9 +22,14 @@ set_target_properties(trialdesk_includes PROPERTIES EXPORT_NAME includes)
 foreach(folder IN ITEMS platform com xml settings)
   set_target_properties(td_${folder} PROPERTIES EXPORT_NAME ${folder})
 endforeach()
-set_target_properties(td_oleaut PROPERTIES EXPORT_NAME oleaut)
+# Our COM runtime's shared part exists on POSIX only (Windows has the system's).
+set(installedLibraries trialdesk_includes td_platform td_com td_xml td_settings)
+if(TARGET td_oleaut)
+  set_target_properties(td_oleaut PROPERTIES EXPORT_NAME oleaut)
+  list(APPEND installedLibraries td_oleaut)
+endif()
 
-install(TARGETS trialdesk_includes td_platform td_oleaut td_com td_xml td_settings
+install(TARGETS ${installedLibraries}
   EXPORT TrialdeskTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime

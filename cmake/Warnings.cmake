@@ -8,6 +8,11 @@ target_compile_options(trialdesk_warnings INTERFACE
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   target_compile_options(trialdesk_warnings INTERFACE -Wno-restrict)
 endif()
+# The system's COM interfaces on Windows declare no destructor (objects are released, never deleted
+# through an interface), so every interface of ours derived from them would be reported.
+if(WIN32)
+  target_compile_options(trialdesk_warnings INTERFACE -Wno-non-virtual-dtor)
+endif()
 if(TRIALDESK_WERROR)
   target_compile_options(trialdesk_warnings INTERFACE -Werror)
 endif()

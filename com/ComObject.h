@@ -11,15 +11,15 @@
 namespace td {
 
 namespace detail {
-// True when iid names Interface or one of the interfaces it derives from (through its Base chain).
+// True when iid names Interface or one of the interfaces it derives from (through its base chain).
 // Interfaces without an identifier (general enumeration interfaces) are never answered themselves.
 template <typename Interface>
-constexpr bool InterfaceMatches(REFIID iid) {
-  if constexpr (requires { Interface::Iid; }) {
+bool InterfaceMatches(REFIID iid) {
+  if constexpr (kHasInterfaceId<Interface>) {
     if (iid == uuidof<Interface>()) return true;
   }
-  if constexpr (requires { typename Interface::Base; }) {
-    return InterfaceMatches<typename Interface::Base>(iid);
+  if constexpr (requires { typename TInterfaceBase<Interface>::type; }) {
+    return InterfaceMatches<typename TInterfaceBase<Interface>::type>(iid);
   } else {
     return iid == uuidof<IUnknown>();
   }

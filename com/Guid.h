@@ -6,6 +6,19 @@
 #include <string>
 #include <string_view>
 
+#ifdef _WIN32
+
+#include <guiddef.h>
+
+namespace td {
+using ::CLSID;
+using ::GUID;
+using ::IID;
+}  // namespace td
+// REFIID and REFCLSID are the system's macros.
+
+#else
+
 namespace td {
 
 struct GUID {
@@ -25,6 +38,11 @@ using IID = GUID;
 using CLSID = GUID;
 using REFIID = const IID&;
 using REFCLSID = const CLSID&;
+}  // namespace td
+
+#endif
+
+namespace td {
 
 inline constexpr GUID GUID_NULL{};
 
@@ -53,7 +71,7 @@ constexpr std::optional<GUID> TryStringToGuid(std::string_view text) {
     byte = static_cast<uint8_t>(high * 16 + low);
     at += 2;
   }
-  GUID guid;
+  GUID guid{};
   guid.Data1 = static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
                static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
   guid.Data2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);

@@ -4,13 +4,27 @@
 #include <cstdint>
 
 namespace td {
+// A result code from its bits as written in hexadecimal.
+constexpr int32_t MakeHResult(uint32_t bits) {
+  return static_cast<int32_t>(bits);
+}
+}  // namespace td
+
+#ifdef _WIN32
+
+#include <windows.h>  // the codes are the system's own
+
+namespace td {
+using ::HRESULT;
+using ::ULONG;
+}  // namespace td
+
+#else
+
+namespace td {
 
 using HRESULT = int32_t;
 using ULONG = uint32_t;
-
-constexpr HRESULT MakeHResult(uint32_t bits) {
-  return static_cast<HRESULT>(bits);
-}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -45,8 +59,6 @@ inline constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9);
 inline constexpr HRESULT REGDB_E_READREGDB = MakeHResult(0x80040150);
 inline constexpr HRESULT SELFREG_E_TYPELIB = MakeHResult(0x80040200);
 inline constexpr HRESULT SELFREG_E_CLASS = MakeHResult(0x80040201);
-// A library that cannot be loaded (the Win32 error ERROR_MOD_NOT_FOUND as a result code).
-inline constexpr HRESULT E_MOD_NOT_FOUND = MakeHResult(0x8007007E);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHResult(0x80020006);
 inline constexpr HRESULT DISP_E_BADINDEX = MakeHResult(0x8002000B);
@@ -57,5 +69,14 @@ constexpr bool SUCCEEDED(HRESULT hr) {
 constexpr bool FAILED(HRESULT hr) {
   return hr < 0;
 }
+
+}  // namespace td
+
+#endif
+
+namespace td {
+
+// A library that cannot be loaded (the Win32 error ERROR_MOD_NOT_FOUND as a result code).
+inline constexpr HRESULT E_MOD_NOT_FOUND = MakeHResult(0x8007007E);
 
 }  // namespace td

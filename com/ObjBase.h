@@ -6,6 +6,27 @@
 #include "com/Unknwn.h"
 #include "com/WTypes.h"
 
+#ifdef _WIN32
+
+#include <objbase.h>
+
+namespace td {
+using ::CLSCTX;
+using ::CLSCTX_INPROC_SERVER;
+using ::CLSCTX_LOCAL_SERVER;
+using ::CoCreateInstance;
+using ::CoGetClassObject;
+using ::COINIT;
+using ::COINIT_APARTMENTTHREADED;
+using ::COINIT_MULTITHREADED;
+using ::CoInitializeEx;
+using ::COSERVERINFO;
+using ::CoUninitialize;
+}  // namespace td
+// CLSCTX_ALL and CLSCTX_SERVER are the system's macros.
+
+#else
+
 namespace td {
 
 enum COINIT : DWORD {
@@ -43,6 +64,12 @@ HRESULT CoGetClassObject(REFCLSID clsid, DWORD clsContext, COSERVERINFO* serverI
 // A new object of a registered class, asked for iid: CoGetClassObject for IClassFactory, then
 // CreateInstance; the failure code of the first step that fails.
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD clsContext, REFIID iid, void** object);
+
+}  // namespace td
+
+#endif
+
+namespace td {
 
 // The exports of an in-process server, declared in it as
 //   extern "C" td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid, void** object);

@@ -4,6 +4,26 @@
 #include "com/Unknwn.h"
 #include "com/WTypes.h"
 
+#ifdef _WIN32
+
+#include <objidl.h>
+
+namespace td {
+using ::ISequentialStream;
+using ::IStream;
+using ::STATFLAG_DEFAULT;
+using ::STATFLAG_NONAME;
+using ::STATSTG;
+using ::STGTY_STREAM;
+using ::STREAM_SEEK_CUR;
+using ::STREAM_SEEK_END;
+using ::STREAM_SEEK_SET;
+TD_SYSTEM_INTERFACE(ISequentialStream, IUnknown);
+TD_SYSTEM_INTERFACE(IStream, ISequentialStream);
+}  // namespace td
+
+#else
+
 namespace td {
 
 enum STREAM_SEEK : DWORD { STREAM_SEEK_SET = 0, STREAM_SEEK_CUR = 1, STREAM_SEEK_END = 2 };
@@ -60,3 +80,5 @@ struct IStream : ISequentialStream {
 };
 
 }  // namespace td
+
+#endif

@@ -8,6 +8,37 @@
 #include "com/WTypes.h"
 #include "platform/SysUtils.h"
 
+#ifdef _WIN32
+
+#include <oleauto.h>
+
+namespace td {
+using ::BSTR;
+using ::CreateErrorInfo;
+using ::DISPPARAMS;
+using ::EXCEPINFO;
+using ::GetErrorInfo;
+using ::ICreateErrorInfo;
+using ::IDispatch;
+using ::IErrorInfo;
+using ::ISupportErrorInfo;
+using ::ITypeInfo;
+using ::SetErrorInfo;
+using ::SysAllocString;
+using ::SysAllocStringLen;
+using ::SysFreeString;
+using ::SysStringByteLen;
+using ::SysStringLen;
+using ::VARIANT;
+using ::VARIANTARG;
+TD_SYSTEM_INTERFACE(IErrorInfo, IUnknown);
+TD_SYSTEM_INTERFACE(ICreateErrorInfo, IUnknown);
+TD_SYSTEM_INTERFACE(ISupportErrorInfo, IUnknown);
+TD_SYSTEM_INTERFACE(IDispatch, IUnknown);
+}  // namespace td
+
+#else
+
 namespace td {
 
 // A COM string: points at UTF-16 code units preceded by a 4-byte byte count and followed by a 2-byte
@@ -25,35 +56,6 @@ void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 // The length in bytes (0 for null).
 UINT SysStringByteLen(BSTR text);
-
-// The text of a BSTR (empty for null).
-UnicodeString BStrToString(BSTR text);
-
-// Owns one BSTR and frees it when it goes.
-class TBStr {
- public:
-  TBStr() = default;
-  // A copy of text; raises Exception when memory runs out.
-  explicit TBStr(std::u16string_view text);
-  TBStr(const TBStr&) = delete;
-  TBStr& operator=(const TBStr&) = delete;
-  TBStr(TBStr&& other) noexcept : FText(other.Detach()) {}
-  TBStr& operator=(TBStr&& other) noexcept;
-  ~TBStr() { SysFreeString(FText); }
-
-  BSTR Get() const { return FText; }
-  UINT Length() const { return SysStringLen(FText); }
-  UnicodeString ToString() const { return BStrToString(FText); }
-  // Takes over a BSTR the caller owns.
-  void Attach(BSTR text);
-  // Hands the BSTR out; the caller frees it.
-  [[nodiscard]] BSTR Detach();
-  // Frees the held BSTR and gives the slot for an out argument to fill.
-  BSTR* Put();
-
- private:
-  BSTR FText = nullptr;
-};
 
 struct IErrorInfo : IUnknown {
   using Base = IUnknown;
@@ -101,11 +103,6 @@ HRESULT GetErrorInfo(ULONG reserved, IErrorInfo** errorInfo);
 // A new, empty error object; E_POINTER or E_OUTOFMEMORY on failure.
 HRESULT CreateErrorInfo(ICreateErrorInfo** errorInfo);
 
-// The callee's side of the error convention: leaves an error object with the description (and the
-// interface and source, when given) for the calling thread, and returns code.
-HRESULT SetErrorDescription(HRESULT code, std::u16string_view description, REFIID iid = GUID_NULL,
-                            std::u16string_view source = {}) noexcept;
-
 // Automation argument types; the runtime passes them through without looking inside.
 struct VARIANT;
 using VARIANTARG = VARIANT;
@@ -134,5 +131,45 @@ struct IDispatch : IUnknown {
  protected:
   ~IDispatch() = default;
 };
+
+}  // namespace td
+
+#endif
+
+namespace td {
+
+// The text of a BSTR (empty for null).
+UnicodeString BStrToString(BSTR text);
+
+// Owns one BSTR and frees it when it goes.
+class TBStr {
+ public:
+  TBStr() = default;
+  // A copy of text; raises Exception when memory runs out.
+  explicit TBStr(std::u16string_view text);
+  TBStr(const TBStr&) = delete;
+  TBStr& operator=(const TBStr&) = delete;
+  TBStr(TBStr&& other) noexcept : FText(other.Detach()) {}
+  TBStr& operator=(TBStr&& other) noexcept;
+  ~TBStr() { SysFreeString(FText); }
+
+  BSTR Get() const { return FText; }
+  UINT Length() const { return SysStringLen(FText); }
+  UnicodeString ToString() const { return BStrToString(FText); }
+  // Takes over a BSTR the caller owns.
+  void Attach(BSTR text);
+  // Hands the BSTR out; the caller frees it.
+  [[nodiscard]] BSTR Detach();
+  // Frees the held BSTR and gives the slot for an out argument to fill.
+  BSTR* Put();
+
+ private:
+  BSTR FText = nullptr;
+};
+
+// The callee's side of the error convention: leaves an error object with the description (and the
+// interface and source, when given) for the calling thread, and returns code.
+HRESULT SetErrorDescription(HRESULT code, std::u16string_view description, REFIID iid = GUID_NULL,
+                            std::u16string_view source = {}) noexcept;
 
 }  // namespace td

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
+
+#include "com/SafeCall.h"
 
 namespace td {
 
@@ -11,11 +14,7 @@ namespace {
 // Runs a stream operation; an exception from the platform stream becomes failure.
 template <typename Body>
 HRESULT StreamCall(HRESULT failure, Body&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
+  return GuardedCode(failure, std::forward<Body>(body), false);
 }
 
 }  // namespace
@@ -154,7 +153,7 @@ int64_t TOleStream::Seek(int64_t offset, TSeekOrigin origin) {
   if (origin == TSeekOrigin::soCurrent) comOrigin = STREAM_SEEK_CUR;
   if (origin == TSeekOrigin::soEnd) comOrigin = STREAM_SEEK_END;
   ULARGE_INTEGER position;
-  OleCheck(FStream->Seek(LARGE_INTEGER{offset}, comOrigin, &position));
+  OleCheck(FStream->Seek(MakeLargeInteger(offset), comOrigin, &position));
   return static_cast<int64_t>(position.QuadPart);
 }
 

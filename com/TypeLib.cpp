@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "com/ComObject.h"
+#include "com/SafeCall.h"
 #include "com/TypeLibImage.h"
 #include "com/TypeLibReader.h"
 #include "platform/Files.h"
@@ -326,15 +327,11 @@ HRESULT LoadTypeLibEx(LPCOLESTR fileName, REGKIND regKind, ITypeLib** typeLib) {
   if (!fileName) return E_INVALIDARG;
   if (regKind == REGKIND_REGISTER) return E_NOTIMPL;
   if (regKind != REGKIND_DEFAULT && regKind != REGKIND_NONE) return E_INVALIDARG;
-  try {
+  return GuardedCode(TYPE_E_CANTLOADLIBRARY, [&] {
     const typelib::TFileSource file(HostFileName(fileName));
     if (!file.IsOpen()) return TYPE_E_CANTLOADLIBRARY;
     return typelib::LoadTypeLibFromFile(file, typeLib);
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  } catch (...) {
-    return TYPE_E_CANTLOADLIBRARY;
-  }
+  });
 }
 
 }  // namespace td

@@ -1,13 +1,47 @@
-// Type libraries: ITypeLib and ITypeInfo in their slot order, and loading one from a file.
+// Type libraries: ITypeLib and ITypeInfo in their slot order, and loading one from a file. On Windows
+// these are the system's.
 //
-// Implemented: ITypeLib GetTypeInfoCount, GetTypeInfo, GetTypeInfoType, GetTypeInfoOfGuid, GetLibAttr,
-// GetDocumentation, ReleaseTLibAttr; ITypeInfo GetTypeAttr, GetDocumentation, GetContainingTypeLib,
-// ReleaseTypeAttr. The other methods answer E_NOTIMPL.
+// Implemented here (POSIX): ITypeLib GetTypeInfoCount, GetTypeInfo, GetTypeInfoType, GetTypeInfoOfGuid,
+// GetLibAttr, GetDocumentation, ReleaseTLibAttr; ITypeInfo GetTypeAttr, GetDocumentation,
+// GetContainingTypeLib, ReleaseTypeAttr. The other methods answer E_NOTIMPL.
 #pragma once
+
+#include <string>
 
 #include "com/OleAuto.h"
 #include "com/Unknwn.h"
 #include "com/WTypes.h"
+
+#ifdef _WIN32
+
+namespace td {
+using ::ITypeInfo;
+using ::ITypeLib;
+using ::REGKIND;
+using ::REGKIND_NONE;
+using ::REGKIND_REGISTER;
+using ::TKIND_COCLASS;
+using ::TKIND_DISPATCH;
+using ::TKIND_INTERFACE;
+using ::TLIBATTR;
+using ::TYPEATTR;
+using ::TYPEFLAG_FCANCREATE;
+using ::TYPEFLAG_FDUAL;
+using ::TYPEFLAG_FOLEAUTOMATION;
+using ::TYPEKIND;
+TD_SYSTEM_INTERFACE(ITypeInfo, IUnknown);
+TD_SYSTEM_INTERFACE(ITypeLib, IUnknown);
+
+// The system's loader under the text type of this code base.
+inline HRESULT LoadTypeLibEx(const char16_t* fileName, REGKIND regKind, ITypeLib** typeLib) {
+  const std::wstring wide =
+      fileName ? std::wstring(fileName, fileName + std::char_traits<char16_t>::length(fileName))
+               : std::wstring();
+  return ::LoadTypeLibEx(fileName ? wide.c_str() : nullptr, regKind, typeLib);
+}
+}  // namespace td
+
+#else
 
 namespace td {
 
@@ -158,3 +192,5 @@ struct ITypeLib : IUnknown {
 HRESULT LoadTypeLibEx(LPCOLESTR fileName, REGKIND regKind, ITypeLib** typeLib);
 
 }  // namespace td
+
+#endif

@@ -5,6 +5,33 @@
 
 #include "com/HResult.h"
 
+#ifdef _WIN32
+
+#include <oaidl.h>
+
+namespace td {
+using ::BOOL;
+using ::DISPID;
+using ::DWORD;
+using ::FILETIME;
+using ::HREFTYPE;
+using ::INT;
+using ::LARGE_INTEGER;
+using ::LCID;
+using ::LONG;
+using ::LPCOLESTR;
+using ::LPOLESTR;
+using ::MEMBERID;
+using ::OLECHAR;
+using ::UINT;
+using ::ULARGE_INTEGER;
+using ::USHORT;
+using ::VARTYPE;
+using ::WORD;
+}  // namespace td
+
+#else
+
 namespace td {
 
 using BOOL = int32_t;
@@ -38,5 +65,23 @@ struct FILETIME {
   DWORD dwLowDateTime = 0;
   DWORD dwHighDateTime = 0;
 };
+
+}  // namespace td
+
+#endif
+
+namespace td {
+
+// 64-bit stream positions and sizes (the system's are unions).
+constexpr LARGE_INTEGER MakeLargeInteger(int64_t value) {
+  LARGE_INTEGER result{};
+  result.QuadPart = value;
+  return result;
+}
+constexpr ULARGE_INTEGER MakeULargeInteger(uint64_t value) {
+  ULARGE_INTEGER result{};
+  result.QuadPart = value;
+  return result;
+}
 
 }  // namespace td

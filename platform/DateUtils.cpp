@@ -48,7 +48,11 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &now);
+#else
   localtime_r(&now, &local);
+#endif
   return local;
 }
 

@@ -86,8 +86,8 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
  private:
   ~TXMLIni() override = default;
 
-  // The text of a BSTR argument, without copying it.
-  static std::u16string_view Arg(BSTR text) { return {text, SysStringLen(text)}; }
+  // The text of a BSTR argument (null counts as empty).
+  static UnicodeString Arg(BSTR text) { return BStrToString(text); }
 
   // Keys
   bool OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index);

@@ -141,10 +141,10 @@ TEST(OleCheck, RaisesTheSystemMessageOrTheOleErrorText) {
     OleCheck(E_UNEXPECTED);
     FAIL();
   } catch (const EOleException& error) {
-    EXPECT_STREQ(error.what(), "Catastrophic failure");
+    EXPECT_EQ(error.Message(), SystemMessageOrCode(E_UNEXPECTED));
     EXPECT_EQ(error.ErrorCode(), E_UNEXPECTED);
   }
-  EXPECT_EQ(ComErrorText(REGDB_E_CLASSNOTREG), "Class not registered");
+  EXPECT_EQ(ComErrorText(REGDB_E_CLASSNOTREG), SystemMessageOrCode(REGDB_E_CLASSNOTREG));
   EXPECT_EQ(ComErrorText(MakeHResult(0x8123ABCD)), "OLE error 8123ABCD");
 }
 

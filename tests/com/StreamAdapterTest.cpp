@@ -23,7 +23,7 @@ TComPtr<IStream> AdapterOver(std::string bytes) {
 
 uint64_t SeekTo(IStream& stream, int64_t move, DWORD origin) {
   ULARGE_INTEGER position;
-  EXPECT_EQ(stream.Seek(LARGE_INTEGER{move}, origin, &position), S_OK);
+  EXPECT_EQ(stream.Seek(MakeLargeInteger(move), origin, &position), S_OK);
   return position.QuadPart;
 }
 
@@ -54,8 +54,8 @@ TEST(StreamAdapter, ReadsWritesAndSeeksLikeAComStream) {
   EXPECT_EQ(read, 0u) << "at the end";
 
   ULARGE_INTEGER position;
-  EXPECT_EQ(stream->Seek(LARGE_INTEGER{-12}, STREAM_SEEK_END, &position), STG_E_INVALIDFUNCTION);
-  EXPECT_EQ(stream->Seek(LARGE_INTEGER{0}, 3, &position), STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(stream->Seek(MakeLargeInteger(-12), STREAM_SEEK_END, &position), STG_E_INVALIDFUNCTION);
+  EXPECT_EQ(stream->Seek(MakeLargeInteger(0), 3, &position), STG_E_INVALIDFUNCTION);
   EXPECT_EQ(SeekTo(*stream, 0, STREAM_SEEK_CUR), 11u) << "a refused seek leaves the position";
 
   STATSTG stat;
@@ -67,8 +67,8 @@ TEST(StreamAdapter, ReadsWritesAndSeeksLikeAComStream) {
 
 TEST(StreamAdapter, SetSizeTruncatesAndExtendsWithZeros) {
   TComPtr<IStream> stream = AdapterOver("abcdef");
-  ASSERT_EQ(stream->SetSize(ULARGE_INTEGER{2}), S_OK);
-  ASSERT_EQ(stream->SetSize(ULARGE_INTEGER{4}), S_OK);
+  ASSERT_EQ(stream->SetSize(MakeULargeInteger(2)), S_OK);
+  ASSERT_EQ(stream->SetSize(MakeULargeInteger(4)), S_OK);
   SeekTo(*stream, 0, STREAM_SEEK_SET);
   char buffer[8];
   ULONG read = 0;
@@ -81,10 +81,10 @@ TEST(StreamAdapter, CopyToCopiesFromThePositionUpToTheCount) {
   TComPtr<IStream> target = AdapterOver("");
   SeekTo(*source, 4, STREAM_SEEK_SET);
   ULARGE_INTEGER read, written;
-  ASSERT_EQ(source->CopyTo(target.Get(), ULARGE_INTEGER{~0ull}, &read, &written), S_OK);
+  ASSERT_EQ(source->CopyTo(target.Get(), MakeULargeInteger(~0ull), &read, &written), S_OK);
   EXPECT_EQ(read.QuadPart, 200000u);
   EXPECT_EQ(written.QuadPart, 200000u);
-  EXPECT_EQ(source->CopyTo(nullptr, ULARGE_INTEGER{1}, nullptr, nullptr), STG_E_INVALIDPOINTER);
+  EXPECT_EQ(source->CopyTo(nullptr, MakeULargeInteger(1), nullptr, nullptr), STG_E_INVALIDPOINTER);
 }
 
 TEST(OleStream, ReadsAndWritesThroughAComStreamWithoutOwningIt) {
@@ -110,7 +110,7 @@ TEST(OleStream, RaisesTheComErrorOfAFailedCall) {
     FAIL() << "no error raised";
   } catch (const EOleException& error) {
     EXPECT_EQ(error.ErrorCode(), STG_E_INVALIDFUNCTION);
-    EXPECT_EQ(error.Message(), "Unable to perform requested operation");
+    EXPECT_EQ(error.Message(), SystemMessageOrCode(STG_E_INVALIDFUNCTION));
   }
 }
 

@@ -2,6 +2,7 @@
 // registration entry points, loaded through the real dynamic loader.
 #include "tests/com/TestServer.h"
 
+#include "com/ClassFactory.h"
 #include "com/ClassRegistry.h"
 #include "com/ComObject.h"
 #include "com/Libraries.h"
@@ -36,29 +37,10 @@ class TTestThing : public TComObject<ITestThing> {
   ~TTestThing() override = default;
 };
 
-class TTestThingFactory : public TComObject<IClassFactory> {
- public:
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return MakeComObject<TTestThing>()->QueryInterface(iid, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- protected:
-  ~TTestThingFactory() override = default;
-};
-
 }  // namespace
 }  // namespace td::test
 
-extern "C" td::HRESULT DllGetClassObject(const td::CLSID& clsid, const td::IID& iid, void** object) {
-  if (!object) return td::E_POINTER;
-  *object = nullptr;
-  if (!(clsid == td::test::CLSID_TestThing)) return td::CLASS_E_CLASSNOTAVAILABLE;
-  return td::MakeComObject<td::test::TTestThingFactory>()->QueryInterface(iid, object);
-}
+TD_EXPORT_CLASS_OBJECT(td::test::CLSID_TestThing, td::test::TTestThing)
 
 extern "C" td::HRESULT DllRegisterServer() {
   const std::string self = td::ModuleFileName(reinterpret_cast<const void*>(&DllRegisterServer));

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
+#include "platform/Files.h"
 #include "platform/Paths.h"
 
 namespace td {
@@ -61,10 +61,11 @@ TEST(ExtractFilePath, EndsAtTheLastDelimiterOrDriveColon) {
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningTestProgram) {
-  const std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe");
   const UnicodeString folder = ProgramFolder();
-  EXPECT_EQ(folder, FromUtf8(exe.parent_path().string() + "/"));
-  EXPECT_TRUE(std::filesystem::exists(ToUtf8(folder) + exe.filename().string()));
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(IsPathDelimiter(folder.back()));
+  EXPECT_TRUE(std::filesystem::path(folder).is_absolute());
+  EXPECT_TRUE(FileExists(folder + FromUtf8(TD_TEST_PROGRAM_NAME)));
 }
 
 }  // namespace

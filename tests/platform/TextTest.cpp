@@ -4,6 +4,7 @@
 #include "platform/SysUtils.h"
 #include "platform/TextCompare.h"
 #include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/Wine.h"
 
 namespace td {
 namespace {
@@ -132,6 +133,7 @@ struct NameCase {
 };
 
 TEST(NameRule, IgnoresCaseUnderTheUserLocale) {
+  TD_SKIP_UNDER_WINE("its locale comparison has no Turkish casing and weighs control characters");
   const NameCase cases[] = {
       {"en_US", "Settings", "SETTINGS", true},
       {"en_US", "Item1", "item1", true},
@@ -153,6 +155,7 @@ TEST(NameRule, IgnoresCaseUnderTheUserLocale) {
 }
 
 TEST(NameRule, UnicodeFormMatchesTheEightBitForm) {
+  TD_SKIP_UNDER_WINE("its locale comparison has no Turkish casing and weighs control characters");
   FormatSettingsGuard guard("tr_TR");
   EXPECT_TRUE(SameText(u"\u0130stanbul", u"istanbul"));
   EXPECT_FALSE(SameText(u"Istanbul", u"istanbul"));

@@ -1,11 +1,11 @@
 // A fresh folder for one test, removed with everything in it afterwards.
 #pragma once
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "platform/SysUtils.h"
@@ -15,9 +15,17 @@ namespace td::test {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "trialdesk-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    FPath = pattern;
+    std::random_device random;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      FPath = temp / ("trialdesk-test-" + std::to_string(random()));
+      // Made with the owner's permissions only where the system has them, like mkdtemp.
+      if (std::filesystem::create_directory(FPath)) {
+        std::filesystem::permissions(FPath, std::filesystem::perms::owner_all);
+        return;
+      }
+    }
+    throw std::runtime_error("no fresh temporary folder");
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -28,7 +36,7 @@ class TempDir {
   }
   const std::filesystem::path& Path() const { return FPath; }
   std::filesystem::path File(const std::string& name) const { return FPath / name; }
-  UnicodeString Name(const std::string& name) const { return FromUtf8(File(name).string()); }
+  UnicodeString Name(const std::string& name) const { return File(name).u16string(); }
 
  private:
   std::filesystem::path FPath;

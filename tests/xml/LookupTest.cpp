@@ -4,6 +4,7 @@
 #include "platform/TextCompare.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TreeText.h"
+#include "tests/support/Wine.h"
 #include "xml/xXML.h"
 
 namespace td {
@@ -82,6 +83,7 @@ TEST(ComparisonRules, StripAmpersandsKeepsTheCharacterAfterARemovedOne) {
 }
 
 TEST(ComparisonRules, NameRuleFollowsTheLocaleWhileTheAsciiRuleDoesNot) {
+  TD_SKIP_UNDER_WINE("its locale comparison has no Turkish casing and weighs control characters");
   {
     test::FormatSettingsGuard locale("tr_TR");
     auto root = ParseTree("<item/><TITLE id=\"1\"/>");
@@ -102,6 +104,7 @@ TEST(ComparisonRules, NameRuleFollowsTheLocaleWhileTheAsciiRuleDoesNot) {
 }
 
 TEST(ComparisonRules, NameMatcherGivesTheNameRulesAnswer) {
+  TD_SKIP_UNDER_WINE("its locale comparison has no Turkish casing and weighs control characters");
   const char* names[] = {"item",
                          "ITEM",
                          "Item1",

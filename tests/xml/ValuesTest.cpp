@@ -3,6 +3,7 @@
 #include "platform/DateUtils.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TreeText.h"
+#include "tests/support/Wine.h"
 #include "xml/xXML.h"
 
 namespace td {
@@ -190,6 +191,7 @@ TEST_F(Values, SingleChoices) {
 }
 
 TEST_F(Values, ChoicesCompareByTheLocaleRule) {
+  TD_SKIP_UNDER_WINE("its locale comparison has no Turkish casing and weighs control characters");
   test::FormatSettingsGuard turkish("tr_TR");
   EXPECT_EQ(With(u"\u0130NFO").GetOrdValue("v", "debug;info", 99), 1u);  // capital dotted I
   EXPECT_EQ(With(u"INFO").GetOrdValue("v", "debug;info", 99), 99u);

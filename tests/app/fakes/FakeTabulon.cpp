@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/Tabulon_TLB.h"
+#include "com/ClassFactory.h"
 #include "com/ComObject.h"
 #include "com/StreamAdapters.h"
 #include "tests/app/fakes/FakeTabulonState.h"
@@ -134,38 +135,15 @@ class TFakeTabulonX : public TComObject<ITabulonX> {
   }
 };
 
-class TFakeFactory : public TComObject<IClassFactory> {
- public:
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** object) override {
-    return MakeComObject<TFakeTabulonX>()->QueryInterface(iid, object);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- protected:
-  ~TFakeFactory() override = default;
-};
-
 }  // namespace
-
-// Inside the namespace, the result codes are found both as our runtime's constants and as the
-// system headers' macros.
-HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** object) {
-  *object = nullptr;
-  if (!(clsid == CLASS_TabulonX)) return CLASS_E_CLASSNOTAVAILABLE;
-  return MakeComObject<TFakeFactory>()->QueryInterface(iid, object);
-}
 
 }  // namespace td::test
 
+TD_EXPORT_CLASS_OBJECT(td::CLASS_TabulonX, td::test::TFakeTabulonX)
+
 extern "C" {
 
-[[gnu::visibility("default")]] td::HRESULT STDMETHODCALLTYPE DllGetClassObject(const td::CLSID& clsid,
-                                                                               const td::IID& iid,
-                                                                               void** object) {
-  return td::test::GetClassObject(clsid, iid, object);
-}
-
-[[gnu::visibility("default")]] td::test::TFakeTabulonState* FakeTabulonState() {
+TD_DLL_EXPORT td::test::TFakeTabulonState* FakeTabulonState() {
   return &td::test::State();
 }
 

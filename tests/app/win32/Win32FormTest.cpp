@@ -3,6 +3,7 @@
 // server.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <objbase.h>
 
 #include <filesystem>
 #include <string>

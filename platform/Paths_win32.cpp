@@ -1,0 +1,20 @@
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/Paths.h"
+#include "platform/Win32Text.h"
+
+namespace td {
+
+UnicodeString ProgramFolder() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return ExtractFilePath(FromWide(std::wstring_view(buffer.data(), length)));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace td

@@ -1,0 +1,60 @@
+#include <windows.h>
+
+#include <climits>
+
+#include "platform/LocaleState_win32.h"
+#include "platform/TextCompare.h"
+
+namespace td {
+
+namespace {
+
+template <typename Char>
+bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  return true;
+}
+
+// The system's comparison in the user's locale, letter case ignored.
+bool LocaleEqual(std::u16string_view a, std::u16string_view b) {
+  if (a.size() > INT_MAX || b.size() > INT_MAX) return false;
+  return CompareStringEx(ActiveLocale().localeName.c_str(), LINGUISTIC_IGNORECASE,
+                         reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
+                         reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()), nullptr,
+                         nullptr, 0) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  const TCodePage& page = SystemCodePage();
+  return LocaleEqual(page.Widen(a), page.Widen(b));
+}
+
+bool SameText(std::u16string_view a, std::u16string_view b) {
+  if (a == b) return true;
+  if (a.empty() || b.empty()) return false;
+  return LocaleEqual(a, b);
+}
+
+// The system decides every comparison here: its rule ignores more than letter case for some
+// punctuation, so ASCII folding is no shortcut.
+TNameMatcher::TNameMatcher(std::string_view name) : FName(name), FFoldAscii(false) {}
+
+bool TNameMatcher::Matches(std::string_view candidate) const {
+  return SameName(FName, candidate);
+}
+
+bool SameAscii(std::u16string_view a, std::u16string_view b) {
+  return AsciiFoldedEqual(a, b);
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  return AsciiFoldedEqual(a, b);
+}
+
+}  // namespace td

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The Windows stage: cross-builds the x86_64 suites with MinGW-w64 and runs them under Wine in a fresh
+# prefix (a registry of its own, so registrations never leak between runs); the 32-bit build is only
+# compiled. Arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
+cmake --preset windows
+cmake --build --preset windows
+cmake --preset windows-i686
+cmake --build --preset windows-i686
+
+WINEPREFIX="$(mktemp -d)"
+export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
+trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
+timeout 600 wineboot -i
+timeout 1800 ctest --preset windows "$@"
