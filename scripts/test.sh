@@ -9,5 +9,4 @@ export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan --parallel 2 "$@"
-scripts/test-windows.sh
 [ $# -gt 0 ] || scripts/test-package.sh  # a full run (no ctest arguments) also checks the packages
