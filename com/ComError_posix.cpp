@@ -1,6 +1,6 @@
-#include <unordered_map>
-
 #include "com/ComError.h"
+
+#include <unordered_map>
 
 namespace td {
 

@@ -1,6 +1,7 @@
+#include "com/ComError.h"
+
 #include <windows.h>
 
-#include "com/ComError.h"
 #include "platform/Win32Text.h"
 
 namespace td {

@@ -1,7 +1,8 @@
+#include "com/Libraries.h"
+
 #include <string>
 #include <vector>
 
-#include "com/Libraries.h"
 #include "platform/Win32Text.h"
 
 namespace td {

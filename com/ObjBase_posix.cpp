@@ -1,9 +1,10 @@
+#include "com/ObjBase.h"
+
 #include <string>
 
 #include "com/ClassRegistry.h"
 #include "com/ComPtr.h"
 #include "com/Libraries.h"
-#include "com/ObjBase.h"
 #include "com/SafeCall.h"
 #include "platform/SysUtils.h"
 

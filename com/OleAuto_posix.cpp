@@ -1,10 +1,11 @@
+#include "com/OleAuto.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "com/ComObject.h"
-#include "com/OleAuto.h"
 
 namespace td {
 

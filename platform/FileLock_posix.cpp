@@ -1,3 +1,5 @@
+#include "platform/FileLock.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +14,6 @@
 #include <thread>
 
 #include "platform/FileDescriptor.h"
-#include "platform/FileLock.h"
 #include "platform/Files.h"
 
 namespace td {

@@ -1,10 +1,11 @@
+#include "platform/Files.h"
+
 #include <windows.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
 #include "platform/Win32Text.h"
 
 namespace td {

@@ -1,8 +1,9 @@
+#include "platform/FormatSettings.h"
+
 #include <windows.h>
 
 #include <string>
 
-#include "platform/FormatSettings.h"
 #include "platform/LocaleState_win32.h"
 #include "platform/Win32Text.h"
 

@@ -1,8 +1,8 @@
+#include "platform/Paths.h"
+
 #include <unistd.h>
 
 #include <vector>
-
-#include "platform/Paths.h"
 
 namespace td {
 

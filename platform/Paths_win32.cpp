@@ -1,8 +1,9 @@
+#include "platform/Paths.h"
+
 #include <windows.h>
 
 #include <vector>
 
-#include "platform/Paths.h"
 #include "platform/Win32Text.h"
 
 namespace td {

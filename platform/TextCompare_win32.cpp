@@ -1,9 +1,10 @@
+#include "platform/TextCompare.h"
+
 #include <windows.h>
 
 #include <climits>
 
 #include "platform/LocaleState_win32.h"
-#include "platform/TextCompare.h"
 
 namespace td {
 

@@ -2,8 +2,8 @@
 // fake converter registered. Runs on Windows or under Wine with a virtual X
 // server.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <objbase.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <string>
