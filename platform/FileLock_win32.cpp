@@ -59,17 +59,19 @@ THandle LockTheFileItself(const std::wstring& target, DWORD lockFileError, const
 // dies, so the holder is whoever has it open; others poll until the name is free again.
 THandle LockOnDisk(const std::wstring& lockFile, const std::wstring& target, const std::string& shownName) {
   DWORD pause = 1;
+  int deniedTries = 0;
   for (;;) {
     THandle held =
         Adopt(CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
                           FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
     if (held) return held;
     const DWORD error = GetLastError();
-    // A lock file being deleted refuses access to its name until its last handle closes.
-    const bool busy =
-        error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-        (error == ERROR_ACCESS_DENIED && (GetFileAttributesW(lockFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
-                                          GetLastError() == ERROR_ACCESS_DENIED));
+    // A lock file being deleted refuses access to its name until its last handle closes; that lasts
+    // moments, so a name refused for longer is a folder or a file that will not let us in.
+    const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (error == ERROR_ACCESS_DENIED && ++deniedTries <= 100 &&
+                       (GetFileAttributesW(lockFile.c_str()) != INVALID_FILE_ATTRIBUTES ||
+                        GetLastError() == ERROR_ACCESS_DENIED));
     if (!busy) {
       if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
         return LockTheFileItself(target, error, shownName);
