@@ -30,10 +30,10 @@ int CheckedLength(size_t size) {
 
 }  // namespace
 
-// UTF-8 as the system code page is not supported here yet: the locale settings pick a single-byte page.
 TCodePage::TCodePage(const std::string& name)
-    : FName(name), FUtf8(false), FFromUnicode(0x10000, kReplacementChar) {
-  const UINT page = CodePageNumber(name);
+    : FName(name), FUtf8(name == kUtf8CodePage), FFromUnicode(0x10000, kReplacementChar) {
+  // UTF-8 goes through the shared codec; its tables are windows-1252's, for the stray bytes.
+  const UINT page = FUtf8 ? 1252 : CodePageNumber(name);
   CPINFO info{};
   if (page == 0 || !IsValidCodePage(page) || !GetCPInfo(page, &info))
     throw Exception("Unknown code page \"" + name + "\"");
@@ -48,11 +48,16 @@ TCodePage::TCodePage(const std::string& name)
   for (unsigned byte = 256; byte-- > 0;) FFromUnicode[FToUnicode[byte]] = static_cast<unsigned char>(byte);
   for (unsigned byte = 0; byte < 256; ++byte)
     if (FFromUnicode[FToUnicode[byte]] != byte) FBytesRoundTrip = false;
+  if (FUtf8) FBytesRoundTrip = false;  // stray bytes come back as the UTF-8 of their windows-1252 reading
 }
 
 // Characters the page cannot hold become '?', one for each character (a surrogate pair is one): no
 // "best fit" look-alikes.
 AnsiString TCodePage::Narrow(std::u16string_view s) const {
+  return FUtf8 ? ToUtf8(s) : NarrowSingleByte(s);
+}
+
+AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   if (s.empty()) return {};
   std::wstring wide;
   wide.reserve(s.size());
@@ -74,6 +79,7 @@ AnsiString TCodePage::Narrow(std::u16string_view s) const {
 }
 
 UnicodeString TCodePage::Widen(std::string_view s) const {
+  if (FUtf8) return FromUtf8(s, FToUnicode);
   if (s.empty()) return {};
   const UINT page = CodePageNumber(FName);
   const int length = CheckedLength(s.size());
@@ -84,7 +90,7 @@ UnicodeString TCodePage::Widen(std::string_view s) const {
 }
 
 void TCodePage::Rewrite(AnsiString& s) const {
-  if (FBytesRoundTrip) return;
+  if (FBytesRoundTrip || (FUtf8 && IsWellFormedUtf8(s))) return;
   s = Narrow(Widen(s));
 }
 

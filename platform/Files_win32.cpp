@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "platform/FileLock.h"
 #include "platform/Win32Text.h"
 
 namespace td {
@@ -95,10 +98,10 @@ bool FileExists(std::u16string_view fileName) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::string ReadWholeFile(std::u16string_view fileName) {
-  TFileHandle file(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+namespace {
+
+// The content of an open disk file; raises EFOpenError.
+std::string ReadOpenFile(const TFileHandle& file, std::u16string_view fileName) {
   // Only disk files: a pipe or a device named as a document cannot hang the reader.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK)
     throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
@@ -115,9 +118,60 @@ std::string ReadWholeFile(std::u16string_view fileName) {
   return content;
 }
 
+TFileHandle OpenForReading(std::u16string_view fileName) {
+  return TFileHandle(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(std::u16string_view fileName) {
+  const TFileHandle file = OpenForReading(fileName);
+  if (!file) throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+  return ReadOpenFile(file, fileName);
+}
+
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+  const TFileHandle file = OpenForReading(fileName);
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (IsMissing(error)) return std::nullopt;
+    throw EFOpenError(ExpandFileName(fileName), SystemErrorText(error));
+  }
+  return ReadOpenFile(file, fileName);
+}
+
+void ForceDirectories(std::u16string_view folder) {
+  if (folder.empty()) throw Exception("Unable to create directory");
+  std::error_code error;
+  const std::filesystem::path host(ToWide(folder));
+  std::filesystem::create_directories(host, error);
+  if (error || !std::filesystem::is_directory(host))
+    throw Exception("Unable to create directory " + ToUtf8(folder));
+}
+
+std::string RealSaveTarget(std::u16string_view fileName) {
+  namespace fs = std::filesystem;
+  fs::path target(ToWide(fileName));
+  constexpr int kMaxLinks = 63;  // as the system's own path lookup allows
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return ToUtf8(FromWide(target.wstring()));
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) return ToUtf8(FromWide(target.wstring()));
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  throw EFCreateError(ExpandFileName(fileName), SystemErrorText(ERROR_CANT_RESOLVE_FILENAME));
+}
+
 void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
-  const std::wstring target = ToWide(fileName);
   const std::string fullPath = ExpandFileName(fileName);
+  const TFileLock lock(fileName);
+  const std::wstring target = ToWide(FromUtf8(RealSaveTarget(fileName)));
   const DWORD attributes = GetFileAttributesW(target.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -135,6 +189,16 @@ void ReplaceFileAtomically(std::u16string_view fileName, std::string_view conten
   if (!FlushFileBuffers(file.Get())) fail(GetLastError());
   if (!file.Close()) fail(GetLastError());
   if (!MoveIntoPlace(temporary, target, exists)) fail(GetLastError());
+}
+
+void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName) {
+  const TFileHandle file = OpenForReading(fileName);
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (IsMissing(error)) return;
+    throw EFOpenError(ExpandFileName(fileName), SystemErrorText(error));
+  }
+  ReplaceFileAtomically(copyName, ReadOpenFile(file, fileName));
 }
 
 }  // namespace td

@@ -43,6 +43,21 @@ std::string CodePageName(unsigned page) {
   return singleByte ? "windows-" + std::to_string(page) : std::string("windows-1252");
 }
 
+// True when a locale name such as "ru_RU.UTF-8" or "en_US.utf8@euro" names UTF-8 as its code set.
+bool NamesUtf8(const std::string& localeName) {
+  const size_t dot = localeName.find('.');
+  if (dot == std::string::npos) return false;
+  std::string codeSet;
+  for (const char c : localeName.substr(dot + 1, localeName.find('@', dot) - dot - 1))
+    if (c != '-') codeSet.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
+  return codeSet == "utf8";
+}
+
+// The name of the ANSI code page page, which may be UTF-8.
+std::string AnsiCodePageName(unsigned page) {
+  return page == CP_UTF8 ? std::string(kUtf8CodePage) : CodePageName(page);
+}
+
 std::unique_ptr<TLocaleState> BuildState(const TFormatSettings& settings) {
   auto state = std::make_unique<TLocaleState>();
   state->settings = settings;
@@ -78,7 +93,10 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   const std::wstring locale = SystemLocaleName(localeName);
   TFormatSettings settings;
   settings.LocaleName = ToUtf8(FromWide(locale));
-  settings.CodePage = CodePageName(AnsiCodePageNumber(locale));
+  for (char& c : settings.LocaleName)
+    if (c == '-') c = '_';  // the ICU form of the name, as on every platform
+  settings.CodePage =
+      NamesUtf8(localeName) ? std::string(kUtf8CodePage) : CodePageName(AnsiCodePageNumber(locale));
   settings.DecimalSeparator = LocaleCharacter(locale, LOCALE_SDECIMAL, u'.');
   settings.TimeSeparator = LocaleCharacter(locale, LOCALE_STIME, u':');
   settings.DateSeparator = LocaleCharacter(locale, LOCALE_SDATE, u'/');
@@ -91,7 +109,7 @@ TFormatSettings FormatSettingsFromEnvironment() {
   const int length = GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
   TFormatSettings settings = FormatSettingsForLocale(
       length > 1 ? ToUtf8(FromWide(std::wstring_view(name, static_cast<size_t>(length - 1)))) : "en-US");
-  settings.CodePage = CodePageName(GetACP());
+  settings.CodePage = AnsiCodePageName(GetACP());
   return settings;
 }
 
