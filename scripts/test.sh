@@ -9,4 +9,8 @@ export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan --parallel 2 "$@"
-[ $# -gt 0 ] || scripts/test-package.sh  # a full run (no ctest arguments) also checks the packages
+# A full run (no ctest arguments) also runs the Windows suites under Wine and checks the packages.
+if [ $# -eq 0 ]; then
+  scripts/test-windows.sh
+  scripts/test-package.sh
+fi
