@@ -89,21 +89,8 @@ UnicodeString TCodePage::Widen(std::string_view s) const {
   return UnicodeString(out.begin(), out.end());
 }
 
-void TCodePage::Rewrite(AnsiString& s) const {
-  if (FBytesRoundTrip || (FUtf8 && IsWellFormedUtf8(s))) return;
-  s = Narrow(Widen(s));
-}
-
 const TCodePage& SystemCodePage() {
   return *ActiveLocale().codePage;
-}
-
-AnsiString Narrow(std::u16string_view s) {
-  return SystemCodePage().Narrow(s);
-}
-
-UnicodeString Widen(std::string_view s) {
-  return SystemCodePage().Widen(s);
 }
 
 }  // namespace td

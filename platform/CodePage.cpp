@@ -1,0 +1,21 @@
+#include "platform/CodePage.h"
+
+#include "platform/SysUtils.h"
+
+// What both platforms' code pages share; the tables and the system's choice are per platform.
+namespace td {
+
+void TCodePage::Rewrite(AnsiString& s) const {
+  if (FBytesRoundTrip || (FUtf8 && IsWellFormedUtf8(s))) return;
+  s = Narrow(Widen(s));
+}
+
+AnsiString Narrow(std::u16string_view s) {
+  return SystemCodePage().Narrow(s);
+}
+
+UnicodeString Widen(std::string_view s) {
+  return SystemCodePage().Widen(s);
+}
+
+}  // namespace td
