@@ -1,17 +1,12 @@
 #include "component/OfficeConverter.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <vector>
 
+#include "component/Destination.h"
 #include "component/WorkFolder.h"
 #include "platform/Files.h"
 
@@ -80,30 +75,9 @@ std::vector<std::string> SplitBlanks(const std::string& text) {
   return words;
 }
 
-bool IsExecutableFile(const fs::path& path) {
-  std::error_code error;
-  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
-}
-
 bool IsTextDocument(std::string_view extension) {
   return std::find(kTextDocumentExtensions.begin(), kTextDocumentExtensions.end(), extension) !=
          kTextDocumentExtensions.end();
-}
-
-// Raises the error writing the result would raise, before any work is done for it: the folder that
-// would hold the destination must exist and be writable.
-void CheckDestinationFolder(std::u16string_view destination) {
-  const fs::path file = ExpandFileName(destination);
-  const fs::path folder = file.parent_path();
-  struct stat info {};
-  int error = 0;
-  if (::stat(folder.c_str(), &info) != 0)
-    error = errno;
-  else if (!S_ISDIR(info.st_mode))
-    error = ENOTDIR;
-  else if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    error = errno;
-  if (error != 0) throw EFCreateError(file.string(), std::strerror(error));
 }
 
 }  // namespace
@@ -133,24 +107,10 @@ const TOutputFormat& ParseParameters(std::u16string_view params, std::u16string_
   return *format;
 }
 
-std::string FindOfficeProgram() {
-  if (const char* path = std::getenv("PATH")) {
-    std::istringstream folders(path);
-    for (std::string folder; std::getline(folders, folder, ':');) {
-      if (folder.empty() || folder.front() != '/') continue;  // a relative entry could name anything
-      for (const char* name : {"soffice", "libreoffice"})
-        if (IsExecutableFile(fs::path(folder) / name)) return (fs::path(folder) / name).string();
-    }
-  }
-  const fs::path usual = "/usr/lib/libreoffice/program/soffice";
-  if (IsExecutableFile(usual)) return usual.string();
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/opt", error)) {
-    const fs::path candidate = entry.path() / "program" / "soffice";
-    if (entry.path().filename().string().rfind("libreoffice", 0) == 0 && IsExecutableFile(candidate))
-      return candidate.string();
-  }
-  return {};
+std::string TimeoutText(std::chrono::milliseconds timeout) {
+  const auto ms = timeout.count();
+  return "Conversion did not finish within " +
+         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 
 void TOfficeConverter::ConvertFile(std::u16string_view source, std::u16string_view destination,
@@ -172,18 +132,18 @@ std::string TOfficeConverter::ConvertContent(std::string_view content, std::u16s
   const TWorkFolder work;
   fs::path input = work / "in" / "source";
   if (!extension.empty()) input += "." + extension;
-  ReplaceFileAtomically(FromUtf8(input.string()), content);
-  return Convert(input.string(), extension, format, work);
+  ReplaceFileAtomically(FromUtf8(PathText(input)), content);
+  return Convert(PathText(input), extension, format, work);
 }
 
 std::string TOfficeConverter::Convert(const std::string& source, std::string_view sourceExtension,
                                       const TOutputFormat& format, const TWorkFolder& work) const {
   if (FProgram.empty()) throw EConversionError("LibreOffice is not installed: no soffice program was found");
   const TOfficeHelper office(FHelper, FProgram, kIdleTime, FTimeout);
-  TOfficeRequest request{source, (work / "out" / "result").string() + "." + std::string(format.Extension),
+  TOfficeRequest request{source, PathText(work / "out" / "result") + "." + std::string(format.Extension),
                          std::string(format.Filter), ""};
   if (format.TextDocument && !IsTextDocument(sourceExtension)) {
-    const std::string html = (work / "step" / "source.html").string();
+    const std::string html = PathText(work / "step" / "source.html");
     office.Convert({source, html, "HTML (StarCalc)", ""});
     request.Source = html;
     request.ImportFilter = "HTML (StarWriter)";

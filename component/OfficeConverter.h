@@ -38,8 +38,12 @@ std::span<const TOutputFormat> OutputFormats();
 // switch or format, or when no format is given or implied.
 const TOutputFormat& ParseParameters(std::u16string_view params, std::u16string_view destinationName);
 
-// The office program on PATH or in its usual install folder; empty when the office is not installed.
+// The office program: on PATH or in its usual install folder (POSIX); through App Paths or in an install
+// folder under the program files folders (Windows). Empty when the office is not installed.
 std::string FindOfficeProgram();
+
+// "Conversion did not finish within <n> s" (or "<n> ms" for a limit that is no whole second).
+std::string TimeoutText(std::chrono::milliseconds timeout);
 
 class TWorkFolder;
 

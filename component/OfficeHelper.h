@@ -2,6 +2,8 @@
 // between conversions by a helper process that serves requests on a UNIX socket in the user's private
 // runtime folder. The first conversion starts the helper; it ends after a few idle minutes, and when
 // the process that started it ends, however it ends (its office dies with it).
+// On Windows there is no helper: each request runs the office program once, headless, in a job object
+// that kills it on the time limit and when the process ends.
 #pragma once
 
 #include <chrono>
@@ -12,12 +14,15 @@ namespace td {
 
 // The user's private runtime folder: $XDG_RUNTIME_DIR/tabulon, else <temp>/tabulon-<uid>; created with
 // mode 0700 and refused (EConversionError) when it is not a folder of the user's that only they can use.
+// On Windows %LOCALAPPDATA%\Tabulon (else in the temporary folder), private through its inherited ACL.
 std::filesystem::path PrivateRuntimeFolder();
 
-// The office profile kept between runs: $XDG_CACHE_HOME/tabulon/office-profile, else under ~/.cache.
+// The office profile kept between runs: $XDG_CACHE_HOME/tabulon/office-profile, else under ~/.cache;
+// on Windows office-profile in the private runtime folder.
 std::filesystem::path OfficeProfileFolder();
 
-// The helper program installed beside the library (or program) that holds this code; empty when absent.
+// The helper program installed beside the library (or program) that holds this code; empty when absent
+// (always on Windows, which needs none).
 std::string FindOfficeHelper();
 
 // One conversion for the helper: the office loads source (read-only, with importFilter when not empty)
@@ -43,7 +48,7 @@ class TOfficeHelper {
   // Runs the request through the user's helper, starting it when none runs, and once more when it
   // ended during the conversion. Conversions of one process are serialised, the helper serialises
   // those of several. When the time limit has passed, the helper and its office are killed.
-  // Raises EConversionError.
+  // On Windows the office program itself runs the request. Raises EConversionError.
   void Convert(const TOfficeRequest& request) const;
 
  private:

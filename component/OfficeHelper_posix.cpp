@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -135,12 +137,6 @@ pid_t PeerProcess(const TDescriptor& socket) {
   return credentials.pid;
 }
 
-std::string TimeoutText(std::chrono::milliseconds timeout) {
-  const auto ms = timeout.count();
-  return "Conversion did not finish within " +
-         (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
-}
-
 std::string RequestBytes(const TOfficeRequest& request) {
   std::string bytes;
   for (const std::string& field :
@@ -200,6 +196,11 @@ TReply ReadReply(const TDescriptor& socket, Clock::time_point deadline) {
   }
 }
 
+bool IsExecutableFile(const fs::path& path) {
+  std::error_code error;
+  return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
 bool IsPrivateFolder(const fs::path& folder) {
   struct stat info {};
   return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
@@ -225,6 +226,26 @@ fs::path OfficeProfileFolder() {
   const std::optional<fs::path> cache = EnvironmentPath("XDG_CACHE_HOME");
   const fs::path base = cache && cache->is_absolute() ? *cache : HomeFolder() / ".cache";
   return base / "tabulon" / "office-profile";
+}
+
+std::string FindOfficeProgram() {
+  if (const char* path = std::getenv("PATH")) {
+    std::istringstream folders(path);
+    for (std::string folder; std::getline(folders, folder, ':');) {
+      if (folder.empty() || folder.front() != '/') continue;  // a relative entry could name anything
+      for (const char* name : {"soffice", "libreoffice"})
+        if (IsExecutableFile(fs::path(folder) / name)) return (fs::path(folder) / name).string();
+    }
+  }
+  const fs::path usual = "/usr/lib/libreoffice/program/soffice";
+  if (IsExecutableFile(usual)) return usual.string();
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/opt", error)) {
+    const fs::path candidate = entry.path() / "program" / "soffice";
+    if (entry.path().filename().string().rfind("libreoffice", 0) == 0 && IsExecutableFile(candidate))
+      return candidate.string();
+  }
+  return {};
 }
 
 std::string FindOfficeHelper() {

@@ -1,11 +1,11 @@
 #include "component/TabulonX.h"
 
-#include <array>
 #include <memory>
 #include <new>
 
 #include "com/ComError.h"
 #include "com/StreamAdapters.h"
+#include "component/TabulonXDesc.h"
 #include "platform/TextCompare.h"
 
 namespace td::tabulon {
@@ -14,11 +14,6 @@ namespace {
 
 constexpr std::u16string_view kSource = u"Tabulon.TabulonX";
 constexpr std::u16string_view kVersionText = u"TabulonX 1.0, stand-in converter";
-
-// The operations in slot order; their dispatch ids count from 1.
-constexpr std::array<std::u16string_view, 10> kOperationNames = {
-    u"Convert",   u"GetFormats", u"IsConverterInstalled", u"GetErrorText", u"QueryText", u"ConvertStream",
-    u"SetNumber", u"GetNumber",  u"SetTimeout",           u"GetTimeout"};
 
 constexpr DISPID kUnknownDispId = -1;
 
@@ -33,6 +28,13 @@ void PutText(BSTR* out, std::u16string_view text) {
   BSTR& slot = CheckedOut(out);
   slot = nullptr;
   slot = TBStr(text).Detach();
+}
+
+// A name as callers pass it to GetIDsOfNames: a zero-terminated OLE string, not a BSTR.
+UnicodeString NameText(const OLECHAR* name) {
+  UnicodeString text;
+  for (; *name; ++name) text += static_cast<char16_t>(*name);
+  return text;
 }
 
 UnicodeString FormatNames() {
@@ -88,8 +90,9 @@ HRESULT TTabulonX::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISP
   for (UINT i = 0; i < count; ++i) {
     dispIds[i] = kUnknownDispId;
     // Only the first name is an operation; the others would be its parameters, which have no ids.
+    const UnicodeString name = i == 0 && names[0] ? NameText(names[0]) : UnicodeString();
     for (size_t op = 0; i == 0 && names[0] && op < kOperationNames.size(); ++op)
-      if (SameText(names[0], kOperationNames[op])) dispIds[0] = static_cast<DISPID>(op + 1);
+      if (SameText(name, kOperationNames[op])) dispIds[0] = static_cast<DISPID>(op + 1);
     if (dispIds[i] == kUnknownDispId) result = DISP_E_UNKNOWNNAME;
   }
   return result;

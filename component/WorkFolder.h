@@ -2,9 +2,21 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace td {
+
+// A path as UTF-8 text, the form file names take in this code on every platform.
+inline std::string PathText(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+// The path UTF-8 text names.
+inline std::filesystem::path PathOf(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 // A folder for one conversion, "<runtime>/work/<pid>-XXXXXX", removed with everything in it by its
 // owner. Folders there whose process has ended (killed before it could clean up) are removed when a

@@ -12,10 +12,17 @@ namespace {
 using test::TempDir;
 using test::WriteBytes;
 
-// A bare type library image: a type library can be read from it, but it cannot be loaded as a library.
-constexpr typelib::TTypeDesc kImageTypes[] = {{TKIND_COCLASS, CLASS_TabulonX, "TabulonX"}};
-constexpr typelib::TLibraryDesc kImageLibrary{"Image", GUID_NULL, 1, 0, kImageTypes};
-constexpr auto kImage = typelib::BuildImage<typelib::ImageSize(kImageLibrary)>(kImageLibrary);
+// Writes a bare type library naming the class TabulonX: it can be read, but not loaded as a library.
+void WriteTypeLibraryOnly(const std::filesystem::path& file) {
+#ifdef TD_TYPE_LIBRARY_FILE
+  std::filesystem::copy_file(TD_TYPE_LIBRARY_FILE, file);  // the component's compiled type library
+#else
+  constexpr typelib::TTypeDesc kImageTypes[] = {{TKIND_COCLASS, CLASS_TabulonX, "TabulonX"}};
+  constexpr typelib::TLibraryDesc kImageLibrary{"Image", GUID_NULL, 1, 0, kImageTypes};
+  constexpr auto kImage = typelib::BuildImage<typelib::ImageSize(kImageLibrary)>(kImageLibrary);
+  WriteBytes(file, std::string_view(reinterpret_cast<const char*>(kImage.data()), kImage.size()));
+#endif
+}
 
 TEST(SplitClassName, SplitsAtTheFirstDot) {
   struct Case {
@@ -84,8 +91,7 @@ TEST(CreateObjectFromDll, MatchesAClassSpelledInAnotherCaseInTheTypeLibrary) {
 TEST(CreateObjectFromDll, YieldsNoneForEveryFailure) {
   const TempDir dir;
   WriteBytes(dir.File("Text.dll"), "not a library");
-  WriteBytes(dir.File("Image.dll"),
-             std::string_view(reinterpret_cast<const char*>(kImage.data()), kImage.size()));
+  WriteTypeLibraryOnly(dir.File("Image.dll"));
   TCoClassList imageClasses;
   ASSERT_TRUE(ListCoClasses(dir.Name("Image.dll"), imageClasses));
   struct Case {

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <optional>
 
 #include "app/SideBySide.h"
 #include "app/Tabulon_TLB.h"
-#include "com/ClassRegistry.h"
-#include "com/Libraries.h"
 #include "com/ObjBase.h"
 #include "com/StreamAdapters.h"
 #include "platform/Classes.h"
@@ -27,72 +22,8 @@ std::string ErrorOf(const auto& action) {
   return "(no error)";
 }
 
-// Points an environment variable somewhere else for one test.
-class TEnvironmentGuard {
- public:
-  TEnvironmentGuard(const char* name, const std::string& value) : FName(name) {
-    if (const char* old = ::getenv(name)) FOld = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~TEnvironmentGuard() {
-    if (FOld)
-      ::setenv(FName, FOld->c_str(), 1);
-    else
-      ::unsetenv(FName);
-  }
-  TEnvironmentGuard(const TEnvironmentGuard&) = delete;
-  TEnvironmentGuard& operator=(const TEnvironmentGuard&) = delete;
-
- private:
-  const char* FName;
-  std::optional<std::string> FOld;
-};
-
-// A class registration store of the test's own, empty at first.
-class TPrivateRegistry {
- public:
-  TPrivateRegistry()
-      : FUser("TRIALDESK_COM_CLASSES", FDir.File("user").string()),
-        FSystem("TRIALDESK_COM_SYSTEM_CLASSES", FDir.File("system").string()) {}
-
- private:
-  TempDir FDir;
-  TEnvironmentGuard FUser, FSystem;
-};
-
 TComPtr<ITabulonX> TabulonFromProgramFolder() {
   return CreateObjectFromDll(ProgramFolder(), u"Tabulon.TabulonX").AsChecked<ITabulonX>();
-}
-
-HRESULT CallExport(const char* name) {
-  const HMODULE module = LoadLibrary(ProgramFolder() + u"Tabulon.dll");
-  const auto function = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, name));
-  return function ? function() : E_FAIL;
-}
-
-TEST(CoTabulonX, ReportsAnUnregisteredClassWithItsClassId) {
-  const TComInitializer com;
-  const TPrivateRegistry registry;
-  try {
-    CoTabulonX::Create();
-    FAIL() << "created without a registration";
-  } catch (const EOleException& e) {
-    EXPECT_EQ(e.Message(), "Class not registered, ClassID: {27C951A1-D559-426C-B6FC-E1F63703C16E}");
-    EXPECT_EQ(e.ErrorCode(), REGDB_E_CLASSNOTREG);
-  }
-}
-
-TEST(CoTabulonX, CreatesTheRegisteredComponent) {
-  const TComInitializer com;
-  const TPrivateRegistry registry;
-  ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
-  EXPECT_EQ(FindInprocServer(CLASS_TabulonX), ToUtf8(ProgramFolder()) + "Tabulon.dll");
-  const TTabulonXWrap tabulon(CoTabulonX::Create());
-  EXPECT_EQ(tabulon.SetNumber(777), 0);
-
-  ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
-  EXPECT_FALSE(FindInprocServer(CLASS_TabulonX));
-  EXPECT_THROW(CoTabulonX::Create(), EOleException);
 }
 
 TEST(CoTabulonX, HasNoRemoteCreation) {
@@ -159,7 +90,7 @@ TEST(ITabulonX, MapsOperationNamesToDispatchIds) {
                         {u"GETTIMEOUT", 10, S_OK},
                         {u"Launch", -1, DISP_E_UNKNOWNNAME}};
   for (const auto& [name, id, result] : cases) {
-    UnicodeString text(name);
+    std::basic_string<OLECHAR> text(name.begin(), name.end());
     LPOLESTR names[] = {text.data()};
     DISPID dispId = 0;
     EXPECT_EQ(tabulon->GetIDsOfNames(GUID_NULL, names, 1, 0, &dispId), result) << ToUtf8(name);

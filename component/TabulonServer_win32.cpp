@@ -1,0 +1,102 @@
+// The in-process server on Windows: registration for the current user, under
+// HKEY_CURRENT_USER\Software\Classes, so that no administrator is needed. The type library is the
+// TYPELIB resource compiled from Tabulon.idl (Tabulon.rc).
+#include <olectl.h>
+#include <windows.h>
+
+#include <string>
+
+#include "com/ClassFactory.h"
+#include "com/ComPtr.h"
+#include "com/Guid.h"
+#include "com/Libraries.h"
+#include "com/OleAuto.h"
+#include "com/TypeLib.h"
+#include "component/intf/TabulonXIntf.h"
+#include "platform/Win32Text.h"
+
+// Per-user type library registration, from Windows Vista on; MinGW's headers do not declare it.
+extern "C" HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* typeLib, OLECHAR* fullPath, OLECHAR* helpFolder);
+extern "C" HRESULT WINAPI UnRegisterTypeLibForUser(REFGUID libId, WORD majorVersion, WORD minorVersion,
+                                                   LCID lcid, SYSKIND sysKind);
+
+namespace {
+
+constexpr wchar_t kProgId[] = L"Tabulon.TabulonX";
+constexpr wchar_t kClassName[] = L"TabulonX";
+// An instance keeps its state without locks and leaves its errors in its thread's error object: it
+// lives in one single-threaded apartment.
+constexpr wchar_t kThreadingModel[] = L"Apartment";
+
+std::wstring Wide(const std::string& utf8) {
+  return td::ToWide(td::FromUtf8(utf8));
+}
+
+std::wstring ClassKey() {
+  return L"Software\\Classes\\CLSID\\" + Wide(td::GuidToString(td::CLASS_TabulonX));
+}
+
+std::wstring ProgIdKey() {
+  return std::wstring(L"Software\\Classes\\") + kProgId;
+}
+
+// Writes a text value (name null: the key's default value) of a per-user key, creating the key.
+bool SetText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+  return RegSetKeyValueW(HKEY_CURRENT_USER, key.c_str(), name, REG_SZ, text.c_str(),
+                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Removes a per-user key with everything below it; true also when it was not there.
+bool DeleteKey(const std::wstring& key) {
+  const LSTATUS status = RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+bool WriteClassKeys(const std::wstring& library) {
+  const std::wstring classKey = ClassKey();
+  const std::wstring classId = Wide(td::GuidToString(td::CLASS_TabulonX));
+  return SetText(classKey, nullptr, kClassName) &&
+         SetText(classKey + L"\\InprocServer32", nullptr, library) &&
+         SetText(classKey + L"\\InprocServer32", L"ThreadingModel", kThreadingModel) &&
+         SetText(classKey + L"\\ProgID", nullptr, kProgId) &&
+         SetText(classKey + L"\\TypeLib", nullptr, Wide(td::GuidToString(td::LIBID_Tabulon))) &&
+         SetText(ProgIdKey(), nullptr, kClassName) && SetText(ProgIdKey() + L"\\CLSID", nullptr, classId);
+}
+
+HRESULT RegisterTypeLibrary(const std::wstring& library) {
+  td::TComPtr<ITypeLib> typeLib;
+  const HRESULT loaded = LoadTypeLibEx(library.c_str(), REGKIND_NONE, typeLib.Put());
+  if (FAILED(loaded)) return loaded;
+  return RegisterTypeLibForUser(typeLib.Get(), const_cast<wchar_t*>(library.c_str()), nullptr);
+}
+
+HRESULT UnregisterTypeLibrary() {
+  td::TBStr registeredPath;
+  if (FAILED(QueryPathOfRegTypeLib(td::LIBID_Tabulon, 1, 0, LOCALE_NEUTRAL, registeredPath.Put())))
+    return S_OK;  // not registered: nothing to remove
+  constexpr SYSKIND kSysKind = sizeof(void*) == 8 ? SYS_WIN64 : SYS_WIN32;
+  return UnRegisterTypeLibForUser(td::LIBID_Tabulon, 1, 0, LOCALE_NEUTRAL, kSysKind);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Registers the class TabulonX served by this library file, its ProgID "Tabulon.TabulonX" and its type
+// library for the current user. SELFREG_E_CLASS when a key cannot be written, SELFREG_E_TYPELIB when the
+// type library cannot be registered.
+HRESULT STDMETHODCALLTYPE DllRegisterServer() {
+  const std::wstring library = Wide(td::ModuleFileName(reinterpret_cast<const void*>(&DllRegisterServer)));
+  if (library.empty() || !WriteClassKeys(library)) return SELFREG_E_CLASS;
+  return FAILED(RegisterTypeLibrary(library)) ? SELFREG_E_TYPELIB : S_OK;
+}
+
+// Removes exactly what DllRegisterServer wrote; S_OK also when nothing was registered.
+HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
+  const bool keysRemoved = DeleteKey(ClassKey()) && DeleteKey(ProgIdKey());
+  const HRESULT typeLib = UnregisterTypeLibrary();
+  if (!keysRemoved) return SELFREG_E_CLASS;
+  return FAILED(typeLib) ? SELFREG_E_TYPELIB : S_OK;
+}
+
+}  // extern "C"
