@@ -47,8 +47,8 @@ bool IsFile(const fs::path& path) {
 fs::path AppPath(HKEY root) {
   std::array<wchar_t, 4096> value{};
   DWORD size = sizeof value - sizeof(wchar_t);
-  if (RegGetValueW(root, kAppPathKey, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, value.data(),
-                   &size) != ERROR_SUCCESS)
+  // REG_SZ takes an expandable text as well, with its variables expanded.
+  if (RegGetValueW(root, kAppPathKey, nullptr, RRF_RT_REG_SZ, nullptr, value.data(), &size) != ERROR_SUCCESS)
     return {};
   std::wstring path(value.data());
   if (path.size() >= 2 && path.front() == L'"' && path.back() == L'"') path = path.substr(1, path.size() - 2);

@@ -8,7 +8,7 @@ packages=(
   libpugixml-dev libtinyxml2-dev libxml2-dev
   qt6-base-dev xvfb xauth fonts-dejavu-extra
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno
-  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools googletest wine64 wine
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev googletest wine64 wine
 )
 
 missing=()

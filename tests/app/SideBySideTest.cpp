@@ -17,9 +17,9 @@ void WriteTypeLibraryOnly(const std::filesystem::path& file) {
 #ifdef TD_TYPE_LIBRARY_FILE
   std::filesystem::copy_file(TD_TYPE_LIBRARY_FILE, file);  // the component's compiled type library
 #else
-  constexpr typelib::TTypeDesc kImageTypes[] = {{TKIND_COCLASS, CLASS_TabulonX, "TabulonX"}};
-  constexpr typelib::TLibraryDesc kImageLibrary{"Image", GUID_NULL, 1, 0, kImageTypes};
-  constexpr auto kImage = typelib::BuildImage<typelib::ImageSize(kImageLibrary)>(kImageLibrary);
+  static constexpr typelib::TTypeDesc kImageTypes[] = {{TKIND_COCLASS, CLASS_TabulonX, "TabulonX"}};
+  static constexpr typelib::TLibraryDesc kImageLibrary{"Image", GUID_NULL, 1, 0, kImageTypes};
+  static constexpr auto kImage = typelib::BuildImage<typelib::ImageSize(kImageLibrary)>(kImageLibrary);
   WriteBytes(file, std::string_view(reinterpret_cast<const char*>(kImage.data()), kImage.size()));
 #endif
 }

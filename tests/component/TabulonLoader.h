@@ -2,6 +2,7 @@
 #pragma once
 
 #include "com/Libraries.h"
+#include "com/ObjBase.h"
 #include "component/intf/TabulonXIntf.h"
 
 namespace td::test {
@@ -12,10 +13,9 @@ inline UnicodeString TabulonLibrary() {
 
 // A new converter from the library file (the built component by default).
 inline TComPtr<ITabulonX> NewTabulonX(const UnicodeString& library = TabulonLibrary()) {
-  using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
   const HMODULE module = LoadLibrary(library);
   if (!module) throw Exception("Cannot load the component: " + LastLoadLibraryError());
-  const auto getClassObject = reinterpret_cast<GetClassObject>(GetProcAddress(module, "DllGetClassObject"));
+  const auto getClassObject = GetExport<TDllGetClassObject>(module, "DllGetClassObject");
   TComPtr<IClassFactory> factory;
   OleCheck(getClassObject(CLASS_TabulonX, uuidof<IClassFactory>(), factory.PutVoid()));
   TComPtr<ITabulonX> tabulon;
