@@ -15,7 +15,7 @@ function(td_embed_type_library target idl)
   set(typelib ${folder}/${name}.tlb)
   set(resource ${folder}/${name}.rc)
   file(MAKE_DIRECTORY ${folder})
-  file(WRITE ${resource} "1 TYPELIB \"${name}.tlb\"\n")
+  file(CONFIGURE OUTPUT ${resource} CONTENT "1 TYPELIB \"${name}.tlb\"\n")  # rewritten only when it changes
   add_custom_command(OUTPUT ${typelib}
     COMMAND ${TRIALDESK_WIDL} -t -I ${TRIALDESK_WINE_IDL_DIR} -L ${TRIALDESK_STDOLE2_DIR} -o ${typelib}
             ${CMAKE_CURRENT_SOURCE_DIR}/${idl}

@@ -1,9 +1,11 @@
 #include "component/TabulonX.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
 #include "com/ComError.h"
+#include "com/SafeCall.h"
 #include "com/StreamAdapters.h"
 #include "component/TabulonXDesc.h"
 #include "platform/TextCompare.h"
@@ -86,16 +88,18 @@ HRESULT TTabulonX::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) {
 
 HRESULT TTabulonX::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* dispIds) {
   if (!names || !dispIds) return E_POINTER;
-  HRESULT result = S_OK;
-  for (UINT i = 0; i < count; ++i) {
-    dispIds[i] = kUnknownDispId;
+  return GuardedCode(E_OUTOFMEMORY, [&] {
     // Only the first name is an operation; the others would be its parameters, which have no ids.
-    const UnicodeString name = i == 0 && names[0] ? NameText(names[0]) : UnicodeString();
-    for (size_t op = 0; i == 0 && names[0] && op < kOperationNames.size(); ++op)
-      if (SameText(name, kOperationNames[op])) dispIds[0] = static_cast<DISPID>(op + 1);
-    if (dispIds[i] == kUnknownDispId) result = DISP_E_UNKNOWNNAME;
-  }
-  return result;
+    std::fill(dispIds, dispIds + count, kUnknownDispId);
+    if (count > 0 && names[0]) {
+      const UnicodeString name = NameText(names[0]);
+      for (size_t op = 0; op < kOperationNames.size(); ++op)
+        if (SameText(name, kOperationNames[op])) dispIds[0] = static_cast<DISPID>(op + 1);
+    }
+    const bool allKnown =
+        std::none_of(dispIds, dispIds + count, [](DISPID id) { return id == kUnknownDispId; });
+    return allKnown ? S_OK : DISP_E_UNKNOWNNAME;
+  });
 }
 
 HRESULT TTabulonX::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {

@@ -37,4 +37,16 @@ class TWorkFolder {
 // Removes the folders in work whose name begins with the id of a process that no longer runs.
 void RemoveLeftWorkFolders(const std::filesystem::path& work);
 
+// What work folders need from the system (WorkFolder_<platform>.cpp).
+namespace workfolder {
+// The folder that holds the work folders, "<runtime>/work", made private when missing. Raises
+// EConversionError when it cannot be made.
+std::filesystem::path WorkRoot();
+// A new empty folder "<process id>-<unique part>" in work. Raises EConversionError.
+std::filesystem::path MakeUniqueFolder(const std::filesystem::path& work);
+// Whether the process with this id runs (also when that cannot be told).
+bool ProcessRuns(unsigned long pid);
+unsigned long CurrentProcessId();
+}  // namespace workfolder
+
 }  // namespace td

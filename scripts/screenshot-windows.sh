@@ -1,13 +1,22 @@
 #!/usr/bin/env bash
-# Takes the README's screenshot of the Windows window: cross-builds the program, starts it under Wine
+# Takes the README's screenshots of the Windows window: cross-builds the program, starts it under Wine
 # on a virtual X server with a fresh Wine prefix, closes the start-up report, and saves the window as
-# docs/window-windows.png.
+# docs/window-windows.png. With --test it first registers the built Tabulon.dll with regsvr32 (and a
+# fake office program under App Paths, which converts by writing a marked copy), presses Test and saves
+# the window with the converter's answer as docs/window-windows-test.png.
 #
-#   scripts/screenshot-windows.sh [OUTPUT.png]
+#   scripts/screenshot-windows.sh [--test] [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-output=$(realpath -m "${1:-docs/window-windows.png}")
+mode=window
+if [ "${1:-}" = --test ]; then
+  mode=test
+  shift
+fi
+default_output=docs/window-windows.png
+[ "$mode" = test ] && default_output=docs/window-windows-test.png
+output=$(realpath -m "${1:-$default_output}")
 
 if [ "${TRIALDESK_SCREENSHOT_INSIDE:-}" != 1 ]; then
   tools=()
@@ -21,12 +30,15 @@ if [ "${TRIALDESK_SCREENSHOT_INSIDE:-}" != 1 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${tools[@]}"
   fi
   cmake --preset windows >/dev/null
-  cmake --build --preset windows --target Trialdesk
-  TRIALDESK_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$output"
+  cmake --build --preset windows --target Trialdesk Tabulon FakeSoffice
+  mode_argument=()
+  [ "$mode" = test ] && mode_argument=(--test)
+  TRIALDESK_SCREENSHOT_INSIDE=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "${mode_argument[@]}" "$output"
 fi
 
-# Inside the virtual X server. The program runs from a folder of its own, in a Wine prefix of its own
-# with no component registered, so the window shows its design texts.
+# Inside the virtual X server. The program runs from a folder of its own on drive C: of a Wine prefix
+# of its own, so the window shows its design texts; drive Z: is an empty folder, so the start-up
+# conversion reports its missing workbook and writes nothing on the host.
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 program_pid=""
@@ -37,15 +49,59 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
-cp "$root/build/windows/app/Trialdesk.exe" "$work/Trialdesk.exe"
-wine "$work/Trialdesk.exe" &
+mkdir -p "$work/z"
+ln -sfn "$work/z" "$WINEPREFIX/dosdevices/z:"
+drive_c="$WINEPREFIX/drive_c"
+mkdir -p "$drive_c/Trialdesk"
+cd "$drive_c"  # a working folder Wine can name
+cp "$root/build/windows/app/Trialdesk.exe" "$drive_c/Trialdesk/Trialdesk.exe"
+
+if [ "$mode" = test ]; then
+  # The component lies in a folder of its own (not beside the program, which would take it without
+  # registration) and is registered for the user as on Windows.
+  mkdir -p "$drive_c/Tabulon" "$drive_c/Office/program"
+  cp "$root/build/windows/component/Tabulon.dll" "$drive_c/Tabulon/Tabulon.dll"
+  wine regsvr32 /s 'C:\Tabulon\Tabulon.dll'
+  # Wine 8 creates classes from the machine's registration only, not from the per-user classes that
+  # Windows merges in: the same entry goes there too.
+  class='HKLM\Software\Classes\CLSID\{27C951A1-D559-426C-B6FC-E1F63703C16E}\InprocServer32'
+  wine reg add "$class" /ve /d 'C:\Tabulon\Tabulon.dll' /f >/dev/null
+  wine reg add "$class" /v ThreadingModel /d Apartment /f >/dev/null
+  cp "$root/build/windows/tests/component/FakeSoffice.exe" "$drive_c/Office/program/soffice.exe"
+  printf convert > "$drive_c/Office/program/behaviour.txt"
+  wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths\soffice.exe' /ve \
+    /d 'C:\Office\program\soffice.exe' /f >/dev/null
+  printf 'a workbook' > "$drive_c/Source.XLS"
+fi
+
+wine 'C:\Trialdesk\Trialdesk.exe' &
 program_pid=$!
 
-# The start-up conversion fails here (no component), so its report comes first: close it.
+# The start-up conversion fails here (no workbook on Z:), so its report comes first: close it.
 report=$(timeout 60 xdotool search --sync --onlyvisible --name '^Trialdesk$' | head -n 1)
 xdotool windowfocus --sync "$report" key Return
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^DEBUG !!!$' | head -n 1)
 sleep 1  # let the window paint
 mkdir -p "$(dirname "$output")"
-xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng > "$output"
+
+if [ "$mode" = window ]; then
+  xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng > "$output"
+  echo "Saved $output"
+  exit 0
+fi
+
+# Test (the button's middle in the window's client area), then the answer's box: the picture is the
+# part of the screen that holds both.
+xdotool mousemove --window "$window" 405 116 click 1
+answer=$(timeout 60 xdotool search --sync --onlyvisible --name '^Trialdesk$' | head -n 1)
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/W_/')"
+eval "$(xdotool getwindowgeometry --shell "$answer" | sed 's/^/A_/')"
+left=$((W_X < A_X ? W_X : A_X))
+top=$((W_Y < A_Y ? W_Y : A_Y))
+right=$((W_X + W_WIDTH > A_X + A_WIDTH ? W_X + W_WIDTH : A_X + A_WIDTH))
+bottom=$((W_Y + W_HEIGHT > A_Y + A_HEIGHT ? W_Y + W_HEIGHT : A_Y + A_HEIGHT))
+xwd -silent -root | xwdtopnm 2>/dev/null |
+  pnmcut -left "$left" -top "$top" -width $((right - left)) -height $((bottom - top)) | pnmtopng > "$output"
+[ -f "$drive_c/Dest.PDF" ] && echo "The converter wrote C:\\Dest.PDF: $(cat "$drive_c/Dest.PDF")"
 echo "Saved $output"

@@ -12,9 +12,13 @@
 #include "com/TypeLib.h"
 #include "platform/Paths.h"
 #include "platform/Win32Text.h"
+#include "tests/support/ErrorOf.h"
+#include "tests/support/Wine.h"
 
 namespace td {
 namespace {
+
+using test::ErrorOf;
 
 const std::wstring kClassKey = L"Software\\Classes\\CLSID\\{27C951A1-D559-426C-B6FC-E1F63703C16E}";
 const std::wstring kProgIdKey = L"Software\\Classes\\Tabulon.TabulonX";
@@ -25,16 +29,11 @@ std::wstring Library() {
   return ToWide(ProgramFolder() + u"Tabulon.dll");
 }
 
-bool UnderWine() {
-  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 // Windows creates classes from the merged view of the per-user and the machine's classes; Wine 8 looks
 // at the machine's only. Under Wine the component's per-user keys are copied to the machine's classes
 // (and removed there when they are gone), which gives Wine the view Windows has.
 void MirrorUserClassesUnderWine() {
-  if (!UnderWine()) return;
+  if (!test::RunningUnderWine()) return;
   for (const std::wstring& key : {kClassKey, kProgIdKey}) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
     HKEY user = nullptr;
@@ -85,15 +84,6 @@ bool UserKeyExists(const std::wstring& key) {
   if (RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
   RegCloseKey(handle);
   return true;
-}
-
-std::string ErrorOf(const auto& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
 }
 
 // The text the program shows when the class is not registered: the system's own message for

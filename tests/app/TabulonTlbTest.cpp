@@ -6,21 +6,14 @@
 #include "com/StreamAdapters.h"
 #include "platform/Classes.h"
 #include "platform/Paths.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
 namespace td {
 namespace {
 
+using test::ErrorOf;
 using test::TempDir;
-
-std::string ErrorOf(const auto& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 TComPtr<ITabulonX> TabulonFromProgramFolder() {
   return CreateObjectFromDll(ProgramFolder(), u"Tabulon.TabulonX").AsChecked<ITabulonX>();

@@ -9,26 +9,19 @@
 #include "component/OfficeConverter.h"
 #include "component/WorkFolder.h"
 #include "tests/component/FakeOffice.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
 namespace td {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ErrorOf;
 using test::FakeOffice;
 using test::ProcessEnds;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-std::string ErrorOf(const auto& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 // The work folders in the runtime folder (the helper's own office folder aside).
 std::vector<fs::path> WorkFolders(const fs::path& runtime) {

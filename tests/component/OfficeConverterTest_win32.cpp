@@ -10,24 +10,18 @@
 #include "component/OfficeConverter.h"
 #include "platform/Win32Text.h"
 #include "tests/component/TabulonLoader.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
 
 namespace td {
 namespace {
 
+using test::ErrorOf;
+
 namespace fs = std::filesystem;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-std::string ErrorOf(const auto& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "(no error)";
-}
 
 // The fake office in a folder of its own, with the converter's private folder (LOCALAPPDATA) there too.
 class FakeOffice {
