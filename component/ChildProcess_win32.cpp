@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/SysUtils.h"
@@ -79,6 +80,35 @@ THandle InheritableFile(const std::wstring& name, DWORD access, DWORD dispositio
                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// The attribute that lets a child inherit exactly the given handles and no other inheritable handle
+// of the process the component lives in (a host's pipes would otherwise stay open in the office).
+class TInheritedHandles {
+ public:
+  explicit TInheritedHandles(std::span<HANDLE> handles) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    FBuffer.resize(size);
+    if (!InitializeProcThreadAttributeList(Get(), 1, 0, &size))
+      throw Exception("Cannot prepare a child process: " + SystemErrorText(GetLastError()));
+    if (!UpdateProcThreadAttribute(Get(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles.data(),
+                                   handles.size_bytes(), nullptr, nullptr)) {
+      const DWORD error = GetLastError();
+      DeleteProcThreadAttributeList(Get());
+      throw Exception("Cannot prepare a child process: " + SystemErrorText(error));
+    }
+  }
+  ~TInheritedHandles() { DeleteProcThreadAttributeList(Get()); }
+  TInheritedHandles(const TInheritedHandles&) = delete;
+  TInheritedHandles& operator=(const TInheritedHandles&) = delete;
+
+  LPPROC_THREAD_ATTRIBUTE_LIST Get() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(FBuffer.data());
+  }
+
+ private:
+  std::vector<char> FBuffer;  // allocated with the alignment of any object
+};
+
 // A job that kills every process in it when its last handle closes: when the time limit has passed,
 // when the run is over, and when this process ends, however it ends.
 THandle KillingJob() {
@@ -100,19 +130,23 @@ TChildResult RunChildProcess(const std::string& program, const std::vector<std::
   const THandle output = InheritableFile(Wide(outputFile), GENERIC_WRITE, CREATE_ALWAYS);
   if (!input || !output) throw Exception("Cannot start " + program + ": " + SystemErrorText(GetLastError()));
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.get();
-  startup.hStdOutput = output.get();
-  startup.hStdError = output.get();
+  HANDLE inherited[] = {input.get(), output.get()};
+  TInheritedHandles handles(inherited);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.get();
+  startup.StartupInfo.hStdOutput = output.get();
+  startup.StartupInfo.hStdError = output.get();
+  startup.lpAttributeList = handles.Get();
   std::wstring commandLine = CommandLine(args);
   std::wstring block = EnvironmentBlock(environment);
   PROCESS_INFORMATION started{};
   // Suspended until it is in the job, so that nothing it starts can escape the job.
-  if (!CreateProcessW(Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                      CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, block.data(), nullptr,
-                      &startup, &started))
+  if (!CreateProcessW(
+          Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+          CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
+          block.data(), nullptr, &startup.StartupInfo, &started))
     throw Exception("Cannot start " + program + ": " + SystemErrorText(GetLastError()));
   const THandle process(started.hProcess);
   const THandle thread(started.hThread);
