@@ -1,6 +1,6 @@
 // The in-process server on Windows: registration for the current user, under
 // HKEY_CURRENT_USER\Software\Classes, so that no administrator is needed. The type library is the
-// TYPELIB resource compiled from Tabulon.idl (Tabulon.rc).
+// TYPELIB resource compiled from Tabulon.idl (cmake/TypeLibrary.cmake).
 #include <olectl.h>
 #include <windows.h>
 
