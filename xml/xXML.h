@@ -29,6 +29,7 @@
 namespace td {
 
 class TxmlNode;
+class TNameMatcher;
 struct IxmlNodeList;
 class TxmlNodeEnumerator;
 class TxmlNodeListEnumerator;
@@ -63,6 +64,8 @@ class TStrAttrHash {
   // The first matching record, or null.
   PAttrRec GetAttr(std::string_view key);
   const TAttrRec* GetAttr(std::string_view key) const;
+  // The first record whose key the matcher accepts, or null: one name looked up in many tables.
+  const TAttrRec* Find(const TNameMatcher& key) const;
   // The record at index; raises EListError outside 0 to Count - 1.
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
@@ -79,6 +82,7 @@ class TStrAttrHash {
 
  private:
   int IndexOf(std::string_view key) const;
+  int IndexOf(const TNameMatcher& key) const;
   void SetCapacity(int newCapacity);
   void Grow();
 
@@ -186,6 +190,8 @@ class TxmlNode {
 
   // The value of the attribute name (empty when absent); prepares the node when it has a table.
   UnicodeString GetValues(std::string_view name);
+  // GetValues without the copy: a view into the table, good until the table next changes.
+  std::u16string_view ValueView(std::string_view name);
   // Replaces the value of the first attribute name (keeping its key and position), else appends one;
   // creates the table and prepares the node first, so the value is stored exactly as given.
   void SetValues(std::string_view name, UnicodeString value);
