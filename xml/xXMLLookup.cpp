@@ -38,7 +38,7 @@ TxmlNode* FirstNamed(const std::vector<TxmlNode*>& children, size_t first, const
                      size_t& position) {
   // Siblings may lie far apart in memory (each after its own subtree): their names are fetched a few
   // candidates ahead, so that the waits for memory overlap.
-  constexpr size_t kFetchAhead = 8;
+  constexpr size_t kFetchAhead = 16;
   for (size_t i = first; i < children.size(); ++i) {
     if (i + kFetchAhead < children.size()) __builtin_prefetch(&children[i + kFetchAhead]->GetName());
     if (matcher.Matches(children[i]->GetName())) {
