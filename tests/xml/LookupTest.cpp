@@ -136,9 +136,9 @@ TEST(ComparisonRules, NameMatcherGivesTheNameRulesAnswer) {
 
 // The matcher reads short names eight bytes at a time: names of every length up to past two words,
 // against the same name in the other letter case, with one byte changed, and with a byte outside
-// printable ASCII in each position, must get the name rule's own answer.
+// printable ASCII in each position, must get the name rule's own answer (both ask the same system
+// comparison, so this holds under Wine too).
 TEST(ComparisonRules, NameMatcherAgreesAtEveryLengthAndPosition) {
-  TD_SKIP_UNDER_WINE("its locale comparison has no Turkish casing and weighs control characters");
   const std::string alphabet = "aZ_b9-Qx.y~ Cd@e[f`g{h";
   const char outside[] = {'\x00', '\x01', '\x1F', '\x7F', '\x80', '\xC3', '\xFF'};
   for (const char* locale : {"en_US", "tr_TR"}) {
