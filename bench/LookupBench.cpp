@@ -1,5 +1,7 @@
 // Lookup, attribute, typed-value, copy and merge costs of the node tree, each measured beside the
-// equivalent pugixml operation in the same run; the summary prints our time over pugixml's.
+// equivalent pugixml operation in the same run; the summary prints our time over pugixml's (below 1 we
+// are faster). For steadier ratios on a shared machine:
+//   lookup_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -281,12 +283,19 @@ BENCHMARK(Pugi_MergeSubtree)->Unit(benchmark::kMillisecond);
 // Collects the time per iteration of every run for the ratio summary.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With --benchmark_repetitions, the median of the repetitions stands for the operation.
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        FTimes[run.benchmark_name()] =
-            run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const double seconds = run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        FMedians.insert_or_assign(name, seconds);
+      else if (run.run_type == Run::RT_Iteration && !FMedians.count(name))
+        FTimes[name] = seconds;
+    }
+    for (const auto& [name, seconds] : FMedians) FTimes[name] = seconds;
   }
   void PrintRatios() const {
     std::printf("\n%-28s %14s %14s %8s\n", "operation", "ours (ns)", "pugixml (ns)", "ratio");
@@ -306,8 +315,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, double>
-      FTimes;  // CPU seconds per iteration (steadier than wall time on a shared machine)
+  // CPU seconds per iteration (steadier than wall time on a shared machine).
+  std::map<std::string, double> FTimes;
+  std::map<std::string, double> FMedians;
 };
 
 }  // namespace

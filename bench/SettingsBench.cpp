@@ -3,6 +3,8 @@
 // 100,000 keys, spread over about sqrt(n) sections of about sqrt(n) keys each, three values per key.
 //
 // Prints the time per operation of both and the ratio QSettings / store: above 1 the store is faster.
+// Reads are timed in processor time, the two taking turns; flushes in wall time, since they wait for
+// the disk.
 #include <stdlib.h>
 
 #include <QSettings>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -79,7 +82,7 @@ UnicodeString StoreKey(const TKeyName& k) {
   return FromUtf8("S" + std::to_string(k.Section) + "\\K" + std::to_string(k.Key));
 }
 
-// The best of a few rounds, in microseconds per operation.
+// The best of a few rounds, in microseconds of wall time per operation (flushes wait for the disk).
 template <typename Round>
 double MicrosPerOp(int rounds, int operations, Round&& round) {
   double best = 1e300;
@@ -90,6 +93,29 @@ double MicrosPerOp(int rounds, int operations, Round&& round) {
     best = std::min(best, elapsed.count() / operations);
   }
   return best;
+}
+
+double ThreadCpuMicros() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The best of a few rounds of each of two workloads, in microseconds of this thread's processor time
+// per operation: the two take turns, so that a change in a shared machine's load meets both alike.
+template <typename RoundA, typename RoundB>
+std::pair<double, double> CpuMicrosPerOp(int rounds, int operations, RoundA&& a, RoundB&& b) {
+  double bestA = 1e300;
+  double bestB = 1e300;
+  for (int r = 0; r < rounds; ++r) {
+    double start = ThreadCpuMicros();
+    a();
+    bestA = std::min(bestA, (ThreadCpuMicros() - start) / operations);
+    start = ThreadCpuMicros();
+    b();
+    bestB = std::min(bestB, (ThreadCpuMicros() - start) / operations);
+  }
+  return {bestA, bestB};
 }
 
 void Report(const char* workload, size_t keys, double store, double qt) {
@@ -103,7 +129,12 @@ void Check(bool ok, const char* what) {
   }
 }
 
-void Run(const std::filesystem::path& folder, int n) {
+struct TWorkloads {
+  bool Read = true;
+  bool Flush = true;
+};
+
+void Run(const std::filesystem::path& folder, int n, TWorkloads workloads) {
   const std::vector<TKeyName> keys = KeysOf(n);
   const std::filesystem::path xmlFile = folder / ("settings" + std::to_string(n) + ".xml");
   const std::filesystem::path iniFile = folder / ("settings" + std::to_string(n) + ".ini");
@@ -129,23 +160,29 @@ void Run(const std::filesystem::path& folder, int n) {
   QSettings qt(QString::fromStdString(iniFile.string()), QSettings::IniFormat);
   Check(qt.value(qtKeys[0]).toString().toStdString() == ValueOf("dst", 0), "QSettings did not read its file");
 
-  size_t found = 0;
-  const double storeRead = MicrosPerOp(5, kReads, [&] {
-    for (const size_t i : order) {
-      bool opened = false;
-      TBStr value;
-      store->OpenKey(storeKeys[i].Get(), false, -1, &opened);
-      store->ReadString(destName.Get(), empty.Get(), value.Put());
-      found += value.Length() > 0 ? 1u : 0u;
-    }
-  });
-  Check(found == size_t{5} * order.size(), "the store missed keys");
-  found = 0;
-  const double qtRead = MicrosPerOp(5, kReads, [&] {
-    for (const size_t i : order) found += qt.value(qtKeys[i]).toString().isEmpty() ? 0u : 1u;
-  });
-  Check(found == size_t{5} * order.size(), "QSettings missed keys");
-  Report("open-key-and-read", keys.size(), storeRead, qtRead);
+  if (workloads.Read) {
+    constexpr int kRounds = 7;
+    size_t storeFound = 0;
+    size_t qtFound = 0;
+    const auto [storeRead, qtRead] = CpuMicrosPerOp(
+        kRounds, kReads,
+        [&] {
+          for (const size_t i : order) {
+            bool opened = false;
+            TBStr value;
+            store->OpenKey(storeKeys[i].Get(), false, -1, &opened);
+            store->ReadString(destName.Get(), empty.Get(), value.Put());
+            storeFound += value.Length() > 0 ? 1u : 0u;
+          }
+        },
+        [&] {
+          for (const size_t i : order) qtFound += qt.value(qtKeys[i]).toString().isEmpty() ? 0u : 1u;
+        });
+    Check(storeFound == size_t{kRounds} * order.size(), "the store missed keys");
+    Check(qtFound == size_t{kRounds} * order.size(), "QSettings missed keys");
+    Report("open-key-and-read", keys.size(), storeRead, qtRead);
+  }
+  if (!workloads.Flush) return;
 
   const int flushes = n <= 100 ? 200 : n <= 10000 ? 20 : 3;
   int serial = 0;
@@ -171,12 +208,19 @@ void Run(const std::filesystem::path& folder, int n) {
 
 }  // namespace
 
-int main() {
+// Arguments: "read" or "flush" runs only that workload; none runs both.
+int main(int argc, char** argv) {
+  TWorkloads workloads;
+  if (argc > 1) {
+    const std::string only = argv[1];
+    Check(only == "read" || only == "flush", "usage: settings_bench [read|flush]");
+    workloads = {only == "read", only == "flush"};
+  }
   std::string pattern = (std::filesystem::temp_directory_path() / "settings-bench-XXXXXX").string();
   Check(::mkdtemp(pattern.data()) != nullptr, "cannot make a temporary folder");
   const std::filesystem::path folder(pattern);
   std::printf("%-20s %8s %14s %14s %11s\n", "workload", "keys", "store us/op", "QSettings us/op", "ratio");
-  for (const int n : {100, 10000, 100000}) Run(folder, n);
+  for (const int n : {100, 10000, 100000}) Run(folder, n, workloads);
   std::filesystem::remove_all(folder);
   return 0;
 }

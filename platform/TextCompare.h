@@ -1,6 +1,9 @@
 // Case-ignoring text comparison under the user's locale.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 namespace td {
@@ -12,28 +15,108 @@ bool SameName(std::string_view a, std::string_view b);
 // The locale text rule: the same comparison on UTF-16 texts.
 bool SameText(std::u16string_view a, std::u16string_view b);
 
-// The name rule against one fixed name, for scans that compare it with many texts: a printable-ASCII
-// name is matched in one pass per candidate, and the collator is asked only about candidates outside
-// printable ASCII (or in locales where ASCII folding is not the collator's answer).
-class TNameMatcher {
- public:
-  explicit TNameMatcher(std::string_view name);
-  bool Matches(std::string_view candidate) const;
-
- private:
-  std::string_view FName;
-  bool FFoldAscii;
-};
-
-// The ASCII rule: same length and equal unit by unit after mapping "a" to "z" onto "A" to "Z"; nothing
-// else is folded. The 8-bit form compares bytes, which gives the same answer as comparing the widened
-// texts, since widening maps distinct bytes to distinct units and "a" to "z" to themselves.
 // The ASCII rule's folding: "a" to "z" onto "A" to "Z", nothing else.
 template <typename Char>
 constexpr Char AsciiUpper(Char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<Char>(c - ('a' - 'A')) : c;
 }
 
+namespace ascii_words {
+
+// Eight bytes of text at a time, for the plain-ASCII checks of the name matcher.
+inline constexpr uint64_t kOnes = 0x0101010101010101u;
+inline constexpr uint64_t kHighBits = kOnes * 0x80;
+
+inline uint64_t Load8(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+inline uint64_t Load4(const char* p) {
+  uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Nonzero exactly when a byte of the word lies outside printable ASCII (0x20 to 0x7E). Borrows and
+// carries between bytes start only at such a byte, so they never make a printable word look otherwise.
+inline uint64_t NonPrintable(uint64_t word) {
+  return ((word - kOnes * 0x20) | (word + kOnes) | word) & kHighBits;
+}
+
+// A text of at most 16 bytes as two words that together cover every byte (they overlap when the text
+// is shorter; texts under four bytes are padded with 'A'). Texts of one length give words whose bytes
+// stand at the same offsets, so two such texts compare word by word.
+struct TShortText {
+  static constexpr size_t kMaxLength = 16;
+  uint64_t Head;
+  uint64_t Tail;
+
+  explicit TShortText(std::string_view text) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    if (n >= 8) {
+      Head = Load8(p);
+      Tail = Load8(p + n - 8);
+    } else if (n >= 4) {
+      Head = Load4(p) | Load4(p + n - 4) << 32;
+      Tail = Head;
+    } else {
+      const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
+      Head = kOnes * 'A';
+      if (n > 0) Head = (Head & ~uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
+      Tail = Head;
+    }
+  }
+  bool HasNonPrintable() const { return (NonPrintable(Head) | NonPrintable(Tail)) != 0; }
+};
+
+}  // namespace ascii_words
+
+// The name rule against one fixed name, for scans that compare it with many texts (the name must
+// outlive the matcher). Equal bytes match at once. Where ASCII folding is the rule's answer for
+// printable ASCII (TextCompare_<platform>.cpp says when), a printable-ASCII name is compared with a
+// short candidate a word at a time, and only candidates outside printable ASCII go to the locale's
+// comparison; otherwise every candidate with other bytes does, against the name widened once.
+class TNameMatcher {
+ public:
+  explicit TNameMatcher(std::string_view name);
+
+  bool Matches(std::string_view candidate) const {
+    if (FFoldAscii && candidate.size() <= ascii_words::TShortText::kMaxLength) {
+      // Setting the case bit of the name's letters in the candidate leaves the name's lower-case form
+      // exactly when every byte equals the name's or is a letter of it in the other case.
+      const ascii_words::TShortText text(candidate);
+      if (candidate.size() == FName.size() && (text.Head | FHeadCase) == FHeadLower &&
+          (text.Tail | FTailCase) == FTailLower)
+        return true;
+      // Only a candidate outside printable ASCII can still collate equal to a different text.
+      if (!text.HasNonPrintable()) return false;
+    } else if (candidate == FName) {
+      return true;
+    }
+    return MatchesByRule(candidate);
+  }
+
+ private:
+  // The answer for a candidate the checks above left open.
+  bool MatchesByRule(std::string_view candidate) const;
+
+  std::string_view FName;
+  std::u16string FWideName;  // the name widened, when candidates go to the locale's comparison
+  // For a short printable-ASCII name: its words with the case bit (0x20) set in every letter, and
+  // those case bits alone.
+  uint64_t FHeadLower = 0;
+  uint64_t FTailLower = 0;
+  uint64_t FHeadCase = 0;
+  uint64_t FTailCase = 0;
+  bool FFoldAscii;
+};
+
+// The ASCII rule: same length and equal unit by unit after mapping "a" to "z" onto "A" to "Z"; nothing
+// else is folded. The 8-bit form compares bytes, which gives the same answer as comparing the widened
+// texts, since widening maps distinct bytes to distinct units and "a" to "z" to themselves.
 bool SameAscii(std::u16string_view a, std::u16string_view b);
 bool SameAscii(std::string_view a, std::string_view b);
 

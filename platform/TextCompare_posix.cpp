@@ -35,6 +35,16 @@ bool FastPathApplies(std::basic_string_view<Char> a, std::basic_string_view<Char
   return ActiveLocale().asciiFoldingMatchesCollator && IsPrintableAscii(a) && IsPrintableAscii(b);
 }
 
+// The case bits (0x20) of the letters in a word of printable ASCII: a byte with its case bit set is a
+// letter when it lies from "a" to "z", which the two sums tell by their top bits without carries.
+uint64_t LetterCaseBits(uint64_t word) {
+  using namespace ascii_words;
+  const uint64_t lower = word | kOnes * 0x20;
+  const uint64_t fromA = lower + kOnes * (0x80 - 'a');
+  const uint64_t beyondZ = lower + kOnes * (0x80 - 'z' - 1);
+  return (fromA & ~beyondZ & kHighBits) >> 2;
+}
+
 }  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -45,24 +55,30 @@ bool SameName(std::string_view a, std::string_view b) {
   return CollatorEqual(page.Widen(a), page.Widen(b));
 }
 
-TNameMatcher::TNameMatcher(std::string_view name)
-    : FName(name), FFoldAscii(ActiveLocale().asciiFoldingMatchesCollator && IsPrintableAscii(name)) {}
-
-bool TNameMatcher::Matches(std::string_view candidate) const {
-  if (!FFoldAscii) return SameName(FName, candidate);
-  const auto isPrintable = [](char c) { return c >= 0x20 && c <= 0x7E; };
-  size_t i = 0;
-  if (candidate.size() == FName.size()) {
-    for (; i < candidate.size(); ++i) {
-      if (!isPrintable(candidate[i])) return SameName(FName, candidate);
-      if (AsciiUpper(candidate[i]) != AsciiUpper(FName[i])) break;
+TNameMatcher::TNameMatcher(std::string_view name) : FName(name) {
+  const bool foldingApplies = ActiveLocale().asciiFoldingMatchesCollator;
+  if (name.size() <= ascii_words::TShortText::kMaxLength) {
+    const ascii_words::TShortText text(name);
+    FFoldAscii = foldingApplies && !text.HasNonPrintable();
+    if (FFoldAscii) {
+      FHeadCase = LetterCaseBits(text.Head);
+      FTailCase = LetterCaseBits(text.Tail);
+      FHeadLower = text.Head | FHeadCase;
+      FTailLower = text.Tail | FTailCase;
+      return;
     }
-    if (i == candidate.size()) return true;
+  } else {
+    FFoldAscii = foldingApplies && IsPrintableAscii(name);
   }
-  // Unequal as ASCII: only a candidate outside printable ASCII can still collate equal.
-  for (; i < candidate.size(); ++i)
-    if (!isPrintable(candidate[i])) return SameName(FName, candidate);
-  return false;
+  if (!FFoldAscii) FWideName = SystemCodePage().Widen(name);
+}
+
+bool TNameMatcher::MatchesByRule(std::string_view candidate) const {
+  // A printable-ASCII name: the candidate is long, or lies outside printable ASCII.
+  if (FFoldAscii)
+    return IsPrintableAscii(candidate) ? AsciiFoldedEqual(FName, candidate) : SameName(FName, candidate);
+  if (FName.empty() || candidate.empty()) return false;
+  return CollatorEqual(FWideName, SystemCodePage().Widen(candidate));
 }
 
 bool SameAscii(std::u16string_view a, std::u16string_view b) {

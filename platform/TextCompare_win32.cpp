@@ -42,12 +42,14 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
   return LocaleEqual(a, b);
 }
 
-// The system decides every comparison here: its rule ignores more than letter case for some
-// punctuation, so ASCII folding is no shortcut.
-TNameMatcher::TNameMatcher(std::string_view name) : FName(name), FFoldAscii(false) {}
+// The system decides every comparison here but that of equal bytes: its rule ignores more than letter
+// case for some punctuation, so ASCII folding is no shortcut.
+TNameMatcher::TNameMatcher(std::string_view name)
+    : FName(name), FWideName(SystemCodePage().Widen(name)), FFoldAscii(false) {}
 
-bool TNameMatcher::Matches(std::string_view candidate) const {
-  return SameName(FName, candidate);
+bool TNameMatcher::MatchesByRule(std::string_view candidate) const {
+  if (FName.empty() || candidate.empty()) return false;
+  return LocaleEqual(FWideName, SystemCodePage().Widen(candidate));
 }
 
 bool SameAscii(std::u16string_view a, std::u16string_view b) {

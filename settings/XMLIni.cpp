@@ -138,13 +138,15 @@ TxmlNode* TXMLIni::PathStart(std::u16string_view key) const {
 bool TXMLIni::WalkKey(TxmlNode* start, std::u16string_view key, bool canCreate, int32_t index,
                       TxmlNode** firstCreated) {
   FNode = start;
-  const std::vector<std::u16string_view> segments = DelimitedWords(key, kKeyDelimiters);
-  for (size_t i = 0; i < segments.size(); ++i) {
+  TWordReader<char16_t> segments(key, kKeyDelimiters);
+  std::u16string_view next;
+  for (bool more = segments.Next(next); more;) {
     TxmlNode& parent = CurrentNode();
-    const AnsiString segment = Narrow(segments[i]);
+    const AnsiString segment = Narrow(next);
+    more = segments.Next(next);
     int position = index;
-    TxmlNode* child = i + 1 == segments.size() ? parent.FindNode(segment, position)
-                                               : parent.FindNode(segment, TFindNodeOptions{});
+    TxmlNode* child =
+        more ? parent.FindNode(segment, TFindNodeOptions{}) : parent.FindNode(segment, position);
     if (!child) {
       if (!canCreate) {
         FNode = nullptr;
@@ -166,13 +168,14 @@ bool TXMLIni::OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index
 bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr, bool canCreate) {
   TxmlNode* const start = PathStart(key);
   FNode = start;
-  const std::vector<std::u16string_view> segments = DelimitedWords(key, kKeyDelimiters);
-  for (size_t i = 0; i < segments.size(); ++i) {
+  TWordReader<char16_t> segments(key, kKeyDelimiters);
+  std::u16string_view next;
+  for (bool more = segments.Next(next); more;) {
     TxmlNode& parent = CurrentNode();
-    const AnsiString segment = Narrow(segments[i]);
+    const AnsiString segment = Narrow(next);
+    more = segments.Next(next);
     // The conditions stay in UTF-16, as the value of a key created below is stored.
-    FNode = i + 1 == segments.size() ? parent.FindNode(segment, attr)
-                                     : parent.FindNode(segment, TFindNodeOptions{});
+    FNode = more ? parent.FindNode(segment, TFindNodeOptions{}) : parent.FindNode(segment, attr);
     if (!FNode) break;
   }
   if (FNode || !canCreate) return FNode != nullptr;
@@ -194,7 +197,8 @@ bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr,
 
 bool TXMLIni::FindKeyPath(std::u16string_view key) {
   FNode = PathStart(key);
-  for (const std::u16string_view segment : DelimitedWords(key, kKeyDelimiters)) {
+  TWordReader<char16_t> segments(key, kKeyDelimiters);
+  for (std::u16string_view segment; segments.Next(segment);) {
     TxmlNode* child = CurrentNode().FindNode(Narrow(segment), TFindNodeOptions{});
     if (!child) return false;
     FNode = child;

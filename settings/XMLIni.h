@@ -86,8 +86,25 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
  private:
   ~TXMLIni() override = default;
 
-  // The text of a BSTR argument (null counts as empty).
-  static UnicodeString Arg(BSTR text) { return BStrToString(text); }
+  // The text of a BSTR argument (null counts as empty) for the length of one call: a view of the BSTR
+  // where its code units are char16_t, a copy where they are another type.
+  class TArg {
+   public:
+    explicit TArg(BSTR text) { Take(text, text ? SysStringLen(text) : 0); }
+    TArg(const TArg&) = delete;
+    TArg& operator=(const TArg&) = delete;
+    operator std::u16string_view() const { return FText; }
+
+   private:
+    void Take(const char16_t* text, UINT length) { FText = {text, length}; }
+    void Take(const wchar_t* text, UINT length) {
+      FCopy.assign(text, text + length);
+      FText = FCopy;
+    }
+    UnicodeString FCopy;
+    std::u16string_view FText;
+  };
+  static TArg Arg(BSTR text) { return TArg(text); }
 
   // Keys
   bool OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index);
@@ -121,7 +138,9 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
   bool FlushDocument() noexcept;
 
   // Values
-  UnicodeString ReadText(std::u16string_view name, std::u16string_view def);
+  // The value of the current key's attribute name, or def when it is empty: a view into the key's
+  // table (good until the table changes) or into def.
+  std::u16string_view ReadText(std::u16string_view name, std::u16string_view def);
   void WriteText(std::u16string_view name, UnicodeString value);
   void WriteItems(std::u16string_view name, std::u16string_view text, int32_t limit);
   UnicodeString ReadItems(std::u16string_view name);

@@ -63,9 +63,9 @@ TRect TextToRect(std::u16string_view text, const TRect& def) {
 
 }  // namespace
 
-UnicodeString TXMLIni::ReadText(std::u16string_view name, std::u16string_view def) {
-  UnicodeString value = OpenedKey().GetValues(Narrow(name));
-  return value.empty() ? UnicodeString(def) : value;
+std::u16string_view TXMLIni::ReadText(std::u16string_view name, std::u16string_view def) {
+  const std::u16string_view value = OpenedKey().ValueView(Narrow(name));
+  return value.empty() ? def : value;
 }
 
 void TXMLIni::WriteText(std::u16string_view name, UnicodeString value) {
@@ -127,7 +127,7 @@ HRESULT TXMLIni::WriteBool(BSTR name, bool value) {
 
 HRESULT TXMLIni::ReadBool(BSTR name, bool def, bool* result) {
   return GuardedCall(result, [&] {
-    const UnicodeString text = ReadText(Arg(name), {});
+    const std::u16string_view text = ReadText(Arg(name), {});
     return text.empty() ? def : IsTrueText(text);
   });
 }
@@ -142,7 +142,7 @@ HRESULT TXMLIni::WriteRect(BSTR name, TRect value) {
 
 HRESULT TXMLIni::ReadPoint(BSTR name, TPoint def, TPoint* result) {
   return GuardedCall(result, [&] {
-    const UnicodeString text = ReadText(Arg(name), {});
+    const std::u16string_view text = ReadText(Arg(name), {});
     TPoint point;
     point.Y = StrToIntDef(DelimitedWord(text, 2, TCharSet{',', ']'}), def.Y);
     point.X = StrToIntDef(DelimitedWord(text, 1, TCharSet{',', '['}), def.X);

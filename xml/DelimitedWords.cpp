@@ -84,11 +84,8 @@ std::basic_string<Char> ReplaceAllOf(View<Char> s, View<Char> sub, View<Char> re
 template <typename Char>
 std::vector<View<Char>> WordsOf(View<Char> s, const TCharSet& d) {
   std::vector<View<Char>> words;
-  for (size_t i = SkipDelimiters(s, 0, d); i < s.size();) {
-    const size_t end = SkipWord(s, i, d);
-    words.push_back(s.substr(i, end - i));
-    i = SkipDelimiters(s, end, d);
-  }
+  TWordReader<Char> reader(s, d);
+  for (View<Char> word; reader.Next(word);) words.push_back(word);
   return words;
 }
 

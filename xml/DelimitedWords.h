@@ -53,6 +53,32 @@ void TrimDelimiters(AnsiString& s, const TCharSet& delimiters);
 UnicodeString ReplaceAll(std::u16string_view s, std::u16string_view sub, std::u16string_view replacement);
 AnsiString ReplaceAll(std::string_view s, std::string_view sub, std::string_view replacement);
 
+// Hands out the words of a text one at a time, as views into it, without building a list.
+template <typename Char>
+class TWordReader {
+ public:
+  TWordReader(std::basic_string_view<Char> text, const TCharSet& delimiters)
+      : FRest(text), FDelimiters(delimiters) {}
+  // Stores the next word in word; false when no word is left.
+  bool Next(std::basic_string_view<Char>& word) {
+    size_t start = 0;
+    while (start < FRest.size() && FDelimiters.Contains(FRest[start])) ++start;
+    if (start == FRest.size()) {
+      FRest = {};
+      return false;
+    }
+    size_t end = start;
+    while (end < FRest.size() && !FDelimiters.Contains(FRest[end])) ++end;
+    word = FRest.substr(start, end - start);
+    FRest.remove_prefix(end);
+    return true;
+  }
+
+ private:
+  std::basic_string_view<Char> FRest;
+  TCharSet FDelimiters;
+};
+
 // The words of s in order, as views into s.
 std::vector<std::u16string_view> DelimitedWords(std::u16string_view s, const TCharSet& delimiters);
 std::vector<std::string_view> DelimitedWords(std::string_view s, const TCharSet& delimiters);

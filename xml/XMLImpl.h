@@ -6,6 +6,7 @@
 #include "com/ComObject.h"
 #include "xml/xXML.h"
 #include "xml/xXMLIntf.h"
+#include "xml/xXMLLists.h"
 
 namespace td {
 

@@ -10,15 +10,12 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "com/ComObject.h"
-#include "com/ComPtr.h"
-#include "com/Unknwn.h"
+#include "com/HResult.h"
 #include "platform/Classes.h"
 #include "platform/DateUtils.h"
 #include "platform/Sets.h"
@@ -29,10 +26,13 @@
 namespace td {
 
 class TxmlNode;
+class TNameMatcher;
+// The node lists and enumerators live in xml/xXMLLists.h, which callers of List and GetEnumerator
+// include: the tree itself needs no COM.
+template <typename T>
+class TComPtr;
 struct IxmlNodeList;
 class TxmlNodeEnumerator;
-class TxmlNodeListEnumerator;
-class TxmlNodeList;
 
 enum TxmlNodeType : uint8_t { xnText, xnComment };
 
@@ -63,6 +63,8 @@ class TStrAttrHash {
   // The first matching record, or null.
   PAttrRec GetAttr(std::string_view key);
   const TAttrRec* GetAttr(std::string_view key) const;
+  // The first record whose key the matcher accepts, or null: one name looked up in many tables.
+  const TAttrRec* Find(const TNameMatcher& key) const;
   // The record at index; raises EListError outside 0 to Count - 1.
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
@@ -79,6 +81,7 @@ class TStrAttrHash {
 
  private:
   int IndexOf(std::string_view key) const;
+  int IndexOf(const TNameMatcher& key) const;
   void SetCapacity(int newCapacity);
   void Grow();
 
@@ -186,6 +189,8 @@ class TxmlNode {
 
   // The value of the attribute name (empty when absent); prepares the node when it has a table.
   UnicodeString GetValues(std::string_view name);
+  // GetValues without the copy: a view into the table, good until the table next changes.
+  std::u16string_view ValueView(std::string_view name);
   // Replaces the value of the first attribute name (keeping its key and position), else appends one;
   // creates the table and prepares the node first, so the value is stored exactly as given.
   void SetValues(std::string_view name, UnicodeString value);
@@ -382,87 +387,6 @@ bool MatchAttrList(TxmlNode& node, std::string_view attrList);
 // True when a and b share their table (both have none); else, with attrName, when that attribute agrees
 // (ASCII rule, ampersands stripped); else when both tables hold the same attributes in a's order.
 bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName);
-
-// ---- Node lists and enumerators ----
-
-// A snapshot list of nodes; it does not own them, so entries of freed nodes become stale.
-struct IxmlNodeList : IInterface {
-  using Base = IInterface;
-  static constexpr GUID Iid = MakeGuid("{9018E087-5B45-4689-8F97-9AD97F453A7B}");
-  // The entry at index; raises EListError outside 0 to Count - 1.
-  virtual TxmlNode* STDMETHODCALLTYPE GetNode(int index) = 0;
-  virtual int STDMETHODCALLTYPE Count() = 0;
-  // An enumerator over the entries, owned by the caller; it keeps the list alive.
-  virtual std::unique_ptr<TxmlNodeListEnumerator> STDMETHODCALLTYPE GetEnumerator() = 0;
-
- protected:
-  ~IxmlNodeList() = default;
-};
-
-// A position in a list of node references; starts before the first entry.
-struct TxmlNodeCursor {
-  const std::vector<TxmlNode*>* List = nullptr;
-  int Position = -1;
-
-  // Advances by one, past the end too, so a live list that grows behind a finished walk is not
-  // picked up again; answers whether the position is below the list's current count.
-  bool MoveNext() {
-    if (Position < std::numeric_limits<int>::max()) ++Position;
-    return static_cast<size_t>(Position) < List->size();
-  }
-  // The entry at the position; null before the first or after the last.
-  TxmlNode* Current() const {
-    return Position >= 0 && static_cast<size_t>(Position) < List->size()
-               ? (*List)[static_cast<size_t>(Position)]
-               : nullptr;
-  }
-};
-
-// Walks a node's children, reading its child list afresh at every step.
-class TxmlNodeEnumerator {
- public:
-  explicit TxmlNodeEnumerator(TxmlNode* root) : FEnum{&root->Children()} {}
-  // Advances; false past the last child.
-  bool MoveNext() { return FEnum.MoveNext(); }
-  // The child at the position; null unless the last MoveNext answered true.
-  TxmlNode* GetCurrent() const { return FEnum.Current(); }
-
- private:
-  TxmlNodeCursor FEnum;
-};
-
-// Walks the entries of a node list, holding a reference to it.
-class TxmlNodeListEnumerator {
- public:
-  explicit TxmlNodeListEnumerator(TxmlNodeList* list);
-  // Advances; false past the last entry.
-  bool MoveNext() { return FEnum.MoveNext(); }
-  // The entry at the position; null unless the last MoveNext answered true.
-  TxmlNode* GetCurrent() const { return FEnum.Current(); }
-
- private:
-  TComPtr<IxmlNodeList> FListRef;
-  TxmlNodeCursor FEnum;
-};
-
-// The counted node list that List hands out.
-class TxmlNodeList : public TComObject<IxmlNodeList> {
- public:
-  TxmlNode* STDMETHODCALLTYPE GetNode(int index) override;
-  int STDMETHODCALLTYPE Count() override { return static_cast<int>(FList.size()); }
-  std::unique_ptr<TxmlNodeListEnumerator> STDMETHODCALLTYPE GetEnumerator() override;
-  const std::vector<TxmlNode*>& Entries() const { return FList; }
-
- protected:
-  // The children of parent named name (with recurse: all such descendants, depth-first pre-order).
-  TxmlNodeList(TxmlNode* parent, std::string_view name, bool recurse);
-  ~TxmlNodeList() override = default;
-  template <typename T, typename... Args>
-  friend TComPtr<T> MakeComObject(Args&&... args);
-
- private:
-  std::vector<TxmlNode*> FList;  // not owned
-};
 
 // A growable byte buffer in which the reader assembles its words.
 class TBufferedString {

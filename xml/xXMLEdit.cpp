@@ -1,6 +1,7 @@
 // Structural edits: adding, inserting, deleting, re-parenting, moving, copying and merging nodes.
 #include <algorithm>
 
+#include "platform/TextCompare.h"
 #include "xml/xXML.h"
 
 namespace td {
@@ -64,8 +65,9 @@ void TxmlNode::Delete(int index) {
 }
 
 void TxmlNode::Delete(std::string_view name) {
+  const TNameMatcher matcher(name);
   for (size_t i = 0; i < FNodes.size(); ++i) {
-    if (FNodes[i]->IsName(name)) {
+    if (matcher.Matches(FNodes[i]->FName)) {
       Delete(static_cast<int>(i));
       return;
     }
@@ -116,7 +118,7 @@ void TxmlNode::CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool m
   const auto placeCopy = [merge](TxmlNode& parent, TxmlNode& original) -> TxmlNode& {
     const bool isComment = original.FNodeType == xnComment;
     TxmlNode* copy = nullptr;
-    if (merge && !isComment) copy = parent.FindNodeByAttr(original.FName, "Name", original.GetValues("Name"));
+    if (merge && !isComment) copy = parent.FindNodeByAttr(original.FName, "Name", original.ValueView("Name"));
     if (!copy) {
       copy = parent.Add(original.FName);
       if (isComment) copy->FNodeType = xnComment;
@@ -131,7 +133,12 @@ void TxmlNode::CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool m
     size_t next;
   };
   std::vector<Frame> pending;
-  pending.push_back({addNode ? &placeCopy(target, source) : &target, &source, 0});
+  // A plain copy knows how many children each copy receives: room for them is taken at once.
+  const auto push = [&pending, merge](TxmlNode& copy, TxmlNode& original) {
+    if (!merge) copy.FNodes.reserve(copy.FNodes.size() + original.FNodes.size());
+    pending.push_back({&copy, &original, 0});
+  };
+  push(addNode ? placeCopy(target, source) : target, source);
   while (!pending.empty()) {
     Frame& frame = pending.back();
     if (frame.next >= frame.source->FNodes.size()) {
@@ -139,8 +146,7 @@ void TxmlNode::CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool m
       continue;
     }
     TxmlNode& child = *frame.source->FNodes[frame.next++];
-    TxmlNode& copy = placeCopy(*frame.target, child);
-    pending.push_back({&copy, &child, 0});
+    push(placeCopy(*frame.target, child), child);
   }
 }
 

@@ -12,13 +12,46 @@ namespace {
 
 const TCharSet kPathDelimiters{'\\'};
 
-// The prepared value of attribute name, without copying it; empty when absent.
+// One attribute name, looked up in the tables of many nodes (the name must outlive the key).
+class TAttrKey {
+ public:
+  explicit TAttrKey(std::string_view name) : FMatcher(name) {}
+  // The prepared value in node, without copying it; empty when absent. Prepares a node that has a table.
+  std::u16string_view ValueIn(TxmlNode& node) const {
+    TStrAttrHash* table = node.GetAttrTable();
+    if (!table) return {};
+    if (!node.GetPrepared()) node.Prepare();
+    const TAttrRec* record = table->Find(FMatcher);
+    return record ? std::u16string_view(record->Value) : std::u16string_view();
+  }
+
+ private:
+  TNameMatcher FMatcher;
+};
+
 std::u16string_view AttrView(TxmlNode& node, std::string_view name) {
-  TStrAttrHash* table = node.GetAttrTable();
-  if (!table) return {};
-  node.Prepare();
-  const TAttrRec* record = table->GetAttr(name);
-  return record ? std::u16string_view(record->Value) : std::u16string_view();
+  return TAttrKey(name).ValueIn(node);
+}
+
+// The first of children from position first on whose name the matcher accepts, with its position.
+TxmlNode* FirstNamed(const std::vector<TxmlNode*>& children, size_t first, const TNameMatcher& matcher,
+                     size_t& position) {
+  // Siblings may lie far apart in memory (each after its own subtree): their names are fetched a few
+  // candidates ahead, so that the waits for memory overlap.
+  constexpr size_t kFetchAhead = 16;
+  for (size_t i = first; i < children.size(); ++i) {
+    if (i + kFetchAhead < children.size()) __builtin_prefetch(&children[i + kFetchAhead]->GetName());
+    if (matcher.Matches(children[i]->GetName())) {
+      position = i;
+      return children[i];
+    }
+  }
+  return nullptr;
+}
+
+TxmlNode* FirstNamed(const TxmlNode& node, const TNameMatcher& matcher) {
+  size_t position = 0;
+  return FirstNamed(node.Children(), 0, matcher, position);
 }
 
 // Reads a text with each "&" removed and the character after it kept unexamined.
@@ -64,61 +97,96 @@ bool SameStrippedOf(std::basic_string_view<Char> a, std::basic_string_view<Char>
   }
 }
 
-// One line "name=value" of an attribute list; the value is compared after StripAmpersands.
-struct TAttrCondition {
-  AnsiString Name;
-  UnicodeString Value;
+// The lines "name=value" of an attribute list, each a condition on the node's attribute name whose
+// value is compared after StripAmpersands. Neither copied nor moved: the keys look at the names.
+class TAttrConditions {
+ public:
+  explicit TAttrConditions(std::u16string_view list) {
+    for (const std::u16string_view line : SplitLines(list)) {
+      const size_t equals = line.find(u'=');
+      if (equals == std::u16string_view::npos)
+        FConditions.push_back({});
+      else
+        FConditions.push_back({Narrow(line.substr(0, equals)), UnicodeString(line.substr(equals + 1))});
+    }
+    FKeys.reserve(FConditions.size());
+    for (const TCondition& condition : FConditions) FKeys.emplace_back(condition.Name);
+  }
+  TAttrConditions(const TAttrConditions&) = delete;
+  TAttrConditions& operator=(const TAttrConditions&) = delete;
+
+  bool HoldFor(TxmlNode& node) const {
+    for (size_t i = 0; i < FConditions.size(); ++i)
+      if (!SameStripped(FKeys[i].ValueIn(node), FConditions[i].Value)) return false;
+    return true;
+  }
+
+ private:
+  struct TCondition {
+    AnsiString Name;
+    UnicodeString Value;
+  };
+  std::vector<TCondition> FConditions;
+  std::vector<TAttrKey> FKeys;  // one per condition, over its name
 };
 
-std::vector<TAttrCondition> ParseAttrList(std::u16string_view list) {
-  std::vector<TAttrCondition> conditions;
-  for (const std::u16string_view line : SplitLines(list)) {
-    const size_t equals = line.find(u'=');
-    if (equals == std::u16string_view::npos)
-      conditions.push_back({});
-    else
-      conditions.push_back({Narrow(line.substr(0, equals)), UnicodeString(line.substr(equals + 1))});
-  }
-  return conditions;
-}
-
-bool MatchConditions(TxmlNode& node, const std::vector<TAttrCondition>& conditions) {
-  return std::all_of(conditions.begin(), conditions.end(), [&node](const TAttrCondition& condition) {
-    return SameStripped(AttrView(node, condition.Name), condition.Value);
-  });
-}
-
-// The attribute-list condition of FindNodeByAttr2: attr + "=" + value, kept as UTF-16 so that no
-// character of the value is lost to the code page.
-std::vector<TAttrCondition> AttrValueConditions(std::string_view attr, std::u16string_view value) {
+// The attribute-list text of FindNodeByAttr2: attr + "=" + value, kept as UTF-16 so that no character
+// of the value is lost to the code page.
+UnicodeString AttrValueList(std::string_view attr, std::u16string_view value) {
   UnicodeString list = Widen(attr);
   list.push_back(u'=');
   list.append(value);
-  return ParseAttrList(list);
+  return list;
 }
 
 // The first direct child of node whose name passes nameMatches and whose attributes satisfy conditions.
 template <typename NameMatch>
 TxmlNode* FindChildByConditions(const TxmlNode& node, NameMatch nameMatches,
-                                const std::vector<TAttrCondition>& conditions) {
+                                const TAttrConditions& conditions) {
   for (TxmlNode* child : node.Children())
-    if (nameMatches(child->GetName()) && MatchConditions(*child, conditions)) return child;
+    if (nameMatches(child->GetName()) && conditions.HoldFor(*child)) return child;
   return nullptr;
 }
 
-// Tests the direct children of start and then searches each child's subtree in turn, with an explicit
-// stack instead of recursion so that no depth of nesting can exhaust the call stack.
+// Tests the direct children of start and then, with recurse, searches each child's subtree in turn,
+// with an explicit stack instead of recursion so that no depth of nesting can exhaust the call stack.
 template <typename ChildTest>
 TxmlNode* SearchChildrenFirst(TxmlNode& start, bool recurse, ChildTest findAmongChildren) {
+  if (!recurse) return findAmongChildren(start);
   std::vector<TxmlNode*> pending{&start};
   while (!pending.empty()) {
     TxmlNode* node = pending.back();
     pending.pop_back();
     if (TxmlNode* found = findAmongChildren(*node)) return found;
-    if (recurse) pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+    pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
   }
   return nullptr;
 }
+
+// SameAttributes(fixed, candidate, attrName) for one fixed node and many candidates: the fixed node's
+// value of attrName is looked up once, at the first candidate that needs it, so that the fixed node is
+// prepared exactly when a call per candidate would have prepared it.
+class TAttributeAgreement {
+ public:
+  TAttributeAgreement(TxmlNode& fixed, std::string_view attrName)
+      : FFixed(fixed), FAttrName(attrName), FKey(attrName) {}
+  bool With(TxmlNode& candidate) {
+    if (FFixed.GetAttrTable() == candidate.GetAttrTable()) return true;
+    if (FAttrName.empty()) return SameAttributes(FFixed, candidate, FAttrName);
+    if (!FFixedKnown) {
+      FFixedValue = FKey.ValueIn(FFixed);
+      FFixedKnown = true;
+    }
+    return SameStripped(FFixedValue, FKey.ValueIn(candidate));
+  }
+
+ private:
+  TxmlNode& FFixed;
+  std::string_view FAttrName;
+  TAttrKey FKey;
+  std::u16string_view FFixedValue;
+  bool FFixedKnown = false;
+};
 
 // The position of node in its parent's child list; -1 without parent.
 int PositionInParent(const TxmlNode& node) {
@@ -148,7 +216,7 @@ bool SameStripped(std::string_view a, std::string_view b) {
 }
 
 bool MatchAttrList(TxmlNode& node, std::string_view attrList) {
-  return MatchConditions(node, ParseAttrList(Widen(attrList)));
+  return TAttrConditions(Widen(attrList)).HoldFor(node);
 }
 
 bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName) {
@@ -173,9 +241,13 @@ UnicodeString TxmlNode::GetValues(std::string_view name) {
   return UnicodeString(AttrView(*this, name));
 }
 
+std::u16string_view TxmlNode::ValueView(std::string_view name) {
+  return AttrView(*this, name);
+}
+
 void TxmlNode::SetValues(std::string_view name, UnicodeString value) {
   TStrAttrHash& table = EnsureAttrTable();
-  Prepare();
+  if (!FPrepared) Prepare();
   table.Put(name, std::move(value));
 }
 
@@ -192,22 +264,17 @@ bool TxmlNode::IsName(std::string_view name) const {
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, int& index) {
   if (index < -1) RaiseListIndexError(index + 1);  // the first position tested lies before the list
   const size_t first = index < 0 ? 0 : static_cast<size_t>(index) + 1;
-  const TNameMatcher matcher(nodeName);
-  for (size_t i = first; i < FNodes.size(); ++i) {
-    if (matcher.Matches(FNodes[i]->FName)) {
-      index = static_cast<int>(i);
-      return FNodes[i];
-    }
-  }
-  return nullptr;
+  size_t position = 0;
+  TxmlNode* found = FirstNamed(FNodes, first, TNameMatcher(nodeName), position);
+  if (found) index = static_cast<int>(position);
+  return found;
 }
 
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, TFindNodeOptions options) {
   if (nodeName.empty()) return this;
-  return SearchChildrenFirst(*this, options.Contains(fnRecursive), [nodeName](TxmlNode& node) {
-    int index = -1;
-    return node.FindNode(nodeName, index);
-  });
+  const TNameMatcher matcher(nodeName);
+  return SearchChildrenFirst(*this, options.Contains(fnRecursive),
+                             [&matcher](TxmlNode& node) { return FirstNamed(node, matcher); });
 }
 
 TxmlNode* TxmlNode::Find(std::string_view nodeName) {
@@ -216,8 +283,9 @@ TxmlNode* TxmlNode::Find(std::string_view nodeName) {
 
 TxmlNode* TxmlNode::FindNode(TxmlNode* node, std::string_view attrName) {
   if (!node) return nullptr;
+  TAttributeAgreement agreement(*node, attrName);
   for (TxmlNode* child : FNodes)
-    if (SameStripped(child->FName, node->FName) && SameAttributes(*node, *child, attrName)) return child;
+    if (SameStripped(child->FName, node->FName) && agreement.With(*child)) return child;
   return nullptr;
 }
 
@@ -228,14 +296,14 @@ TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::string_view attrLis
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::u16string_view attrList) {
   return FindChildByConditions(
       *this, [nodeName](const AnsiString& name) { return SameAscii(name, nodeName); },
-      ParseAttrList(attrList));
+      TAttrConditions(attrList));
 }
 
 TxmlNode* TxmlNode::FindNodeByAttr(std::string_view nodeName, std::string_view attr,
                                    std::u16string_view value) {
+  const TAttrKey key(attr);
   for (TxmlNode* child : FNodes)
-    if ((nodeName.empty() || SameAscii(child->FName, nodeName)) &&
-        SameStripped(AttrView(*child, attr), value))
+    if ((nodeName.empty() || SameAscii(child->FName, nodeName)) && SameStripped(key.ValueIn(*child), value))
       return child;
   return nullptr;
 }
@@ -244,13 +312,13 @@ TxmlNode* TxmlNode::FindNodeByAttr2(std::string_view nodeName, std::string_view 
                                     std::u16string_view value) {
   return FindChildByConditions(
       *this, [nodeName](const AnsiString& name) { return nodeName.empty() || SameAscii(name, nodeName); },
-      AttrValueConditions(attr, value));
+      TAttrConditions(AttrValueList(attr, value)));
 }
 
 TxmlNode* TxmlNode::FindNodeByAttrRecursive(std::u16string_view nodeName, std::u16string_view attr,
                                             std::u16string_view value) {
   const AnsiString name = Narrow(nodeName);
-  const std::vector<TAttrCondition> conditions = AttrValueConditions(Narrow(attr), value);
+  const TAttrConditions conditions(AttrValueList(Narrow(attr), value));
   const auto nameMatches = [&name](const AnsiString& childName) {
     return name.empty() || SameAscii(childName, name);
   };
@@ -261,11 +329,11 @@ TxmlNode* TxmlNode::FindNodeByAttrRecursive(std::u16string_view nodeName, std::u
 // ---- Paths ----
 
 TxmlNode* TxmlNode::GetNode(std::string_view nodePath, bool create) {
-  const std::vector<std::string_view> segments = DelimitedWords(nodePath, kPathDelimiters);
-  if (segments.empty()) return nullptr;
-  TxmlNode* node = this;
-  for (const std::string_view segment : segments) {
-    TxmlNode* child = node->Find(segment);
+  TWordReader<char> segments(nodePath, kPathDelimiters);
+  TxmlNode* node = nullptr;
+  for (std::string_view segment; segments.Next(segment);) {
+    if (!node) node = this;
+    TxmlNode* child = FirstNamed(*node, TNameMatcher(segment));
     if (!child) {
       if (!create) return nullptr;
       child = node->Add();
@@ -286,13 +354,19 @@ TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr
 }
 
 TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr, std::u16string_view value) {
-  const std::vector<std::string_view> segments = DelimitedWords(nodePath, kPathDelimiters);
+  // All but the last segment lead the way; the last (empty when there is none) names the children.
+  TWordReader<char> segments(nodePath, kPathDelimiters);
   TxmlNode* node = this;
-  for (size_t i = 0; i + 1 < segments.size() && node; ++i) node = node->Find(segments[i]);
-  if (!node) return nullptr;
-  const UnicodeString wanted = segments.empty() ? UnicodeString() : Widen(segments.back());
+  std::string_view wanted;
+  for (std::string_view segment; segments.Next(segment);) {
+    if (!wanted.empty() && !(node = FirstNamed(*node, TNameMatcher(wanted)))) return nullptr;
+    wanted = segment;
+  }
+  // The name rule on 8-bit names answers as the locale text rule on their widened forms.
+  const TNameMatcher nameMatcher(wanted);
+  const TAttrKey key(attr);
   for (TxmlNode* child : node->FNodes)
-    if ((wanted.empty() || SameText(Widen(child->FName), wanted)) && SameAscii(AttrView(*child, attr), value))
+    if ((wanted.empty() || nameMatcher.Matches(child->FName)) && SameAscii(key.ValueIn(*child), value))
       return child;
   return nullptr;
 }
@@ -334,15 +408,7 @@ int TxmlNode::Index(bool sameName) const {
                     [this](const TxmlNode* sibling) { return SameAscii(sibling->FName, FName); }));
 }
 
-// ---- Node lists, enumerators and the self-check ----
-
-TComPtr<IxmlNodeList> TxmlNode::List(std::string_view name, bool recurse) {
-  return MakeComObject<TxmlNodeList>(this, name, recurse);
-}
-
-std::unique_ptr<TxmlNodeEnumerator> TxmlNode::GetEnumerator() {
-  return std::make_unique<TxmlNodeEnumerator>(this);
-}
+// ---- The self-check ----
 
 HRESULT TxmlNode::Check(bool* result) noexcept {
   return GuardedCall(result, [this] {
@@ -359,30 +425,5 @@ HRESULT TxmlNode::Check(bool* result) noexcept {
     return true;
   });
 }
-
-TxmlNodeList::TxmlNodeList(TxmlNode* parent, std::string_view name, bool recurse) {
-  // Depth-first pre-order: a match, then the matches inside it, then its next sibling.
-  const TNameMatcher matcher(name);
-  const auto& top = parent->Children();
-  std::vector<TxmlNode*> pending(top.rbegin(), top.rend());
-  while (!pending.empty()) {
-    TxmlNode* node = pending.back();
-    pending.pop_back();
-    if (matcher.Matches(node->GetName())) FList.push_back(node);
-    if (recurse) pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
-  }
-}
-
-TxmlNode* TxmlNodeList::GetNode(int index) {
-  if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return FList[static_cast<size_t>(index)];
-}
-
-std::unique_ptr<TxmlNodeListEnumerator> TxmlNodeList::GetEnumerator() {
-  return std::make_unique<TxmlNodeListEnumerator>(this);
-}
-
-TxmlNodeListEnumerator::TxmlNodeListEnumerator(TxmlNodeList* list)
-    : FListRef(list), FEnum{&list->Entries()} {}
 
 }  // namespace td

@@ -75,10 +75,18 @@ void TStrAttrHash::TakeOver(TStrAttrHash& source) {
   source.FCapacity = 0;
 }
 
+const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
+  const int index = IndexOf(key);
+  return index >= 0 ? &FList[static_cast<size_t>(index)] : nullptr;
+}
+
 int TStrAttrHash::IndexOf(std::string_view key) const {
-  const TNameMatcher matcher(key);
+  return IndexOf(TNameMatcher(key));
+}
+
+int TStrAttrHash::IndexOf(const TNameMatcher& key) const {
   for (size_t i = 0; i < FList.size(); ++i)
-    if (matcher.Matches(FList[i].Name)) return static_cast<int>(i);
+    if (key.Matches(FList[i].Name)) return static_cast<int>(i);
   return -1;
 }
 

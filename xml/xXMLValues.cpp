@@ -72,7 +72,7 @@ TDateTime ParseTimeText(std::string_view t) {
 // ---- Booleans and integers ----
 
 bool TxmlNode::GetValueBool(std::string_view name) {
-  const UnicodeString text = GetValues(name);
+  const std::u16string_view text = ValueView(name);
   int32_t integer = 0;
   if (TryStrToInt(text, integer) && (integer & 0xFF) != 0) return true;
   double number = 0;
@@ -85,7 +85,7 @@ void TxmlNode::SetValueBool(std::string_view name, bool value) {
 }
 
 int32_t TxmlNode::GetValueInt(std::string_view name) {
-  return StrToIntDef(GetValues(name), 0);
+  return StrToIntDef(ValueView(name), 0);
 }
 
 void TxmlNode::SetValueInt(std::string_view name, int32_t value) {
@@ -95,7 +95,7 @@ void TxmlNode::SetValueInt(std::string_view name, int32_t value) {
 // ---- Floating point ----
 
 double TxmlNode::GetValueDouble(std::string_view name) {
-  const UnicodeString text = GetValues(name);
+  const std::u16string_view text = ValueView(name);
   double number = 0;
   if (TryStrToFloat(text, number, FormatSettings()) && number != 0) return number;
   return TryStrToFloat(text, number, u'.') ? number : 0;
@@ -108,7 +108,7 @@ void TxmlNode::SetValueDouble(std::string_view name, double value) {
 // ---- Dates and times ----
 
 TDateTime TxmlNode::GetValueDate(std::string_view name) {
-  const AnsiString text = Narrow(GetValues(name));
+  const AnsiString text = Narrow(ValueView(name));
   const size_t space = text.find(' ');
   if (space != AnsiString::npos)
     return ParseDateText(std::string_view(text).substr(0, space)) +
@@ -126,7 +126,7 @@ void TxmlNode::SetValueDate(std::string_view name, TDateTime value) {
 // ---- Flag sets and single choices ----
 
 int64_t TxmlNode::GetEnumValue(std::string_view name, std::string_view enumNames, int64_t def) {
-  const AnsiString stored = Narrow(GetValues(name));
+  const AnsiString stored = Narrow(ValueView(name));
   if (stored.empty()) return def;
   std::string_view text = stored;
   if (text.front() == '(' || text.front() == '[' || text.front() == '{') text.remove_prefix(1);
@@ -157,7 +157,7 @@ void TxmlNode::SetEnumValue(std::string_view name, std::string_view enumNames, i
 }
 
 uint32_t TxmlNode::GetOrdValue(std::string_view name, std::string_view enumNames, uint32_t def) {
-  const int position = IndexOfName(SplitNameList(enumNames), Widen(Narrow(GetValues(name))));
+  const int position = IndexOfName(SplitNameList(enumNames), Widen(Narrow(ValueView(name))));
   return position < 0 ? def : static_cast<uint32_t>(position);
 }
 

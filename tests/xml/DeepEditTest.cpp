@@ -6,6 +6,7 @@
 
 #include "tests/support/FormatSettingsGuard.h"
 #include "xml/xXML.h"
+#include "xml/xXMLLists.h"
 
 namespace td {
 namespace {

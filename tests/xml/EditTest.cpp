@@ -189,6 +189,21 @@ TEST_F(Edit, MergeMovesUnmatchedSubtreesAndKeepsThisSide) {
   EXPECT_EQ(Describe(*withIds), "Root{*item[id=1]{w} *item[id=2]{z}}");
 }
 
+// Matching prepares an incoming node only when a same-named node is there to compare its attribute
+// with; a node that moves over unmatched keeps its values as read until they are used.
+TEST_F(Edit, MergePreparesOnlyTheIncomingNodesItCompares) {
+  auto target = ParseTree("<item id=\"1\"/>");
+  auto incoming = ParseTree("<other id=\" &lt;2 \"/><item id=\" &lt;3 \"/>");
+  TxmlNode* other = incoming->GetNodes(0);
+  TxmlNode* item = incoming->GetNodes(1);
+  target->Merge(incoming.get(), "id");
+  EXPECT_FALSE(other->GetPrepared());
+  EXPECT_EQ(other->GetAttrTable()->GetItem(0)->Value, u" &lt;2 ");
+  EXPECT_TRUE(item->GetPrepared());
+  EXPECT_EQ(item->GetAttrTable()->GetItem(0)->Value, u"<3");
+  EXPECT_EQ(ChildNames(*target), "item other item");
+}
+
 TEST_F(Edit, AddFileMergesAFileAndIgnoresAMissingOne) {
   test::TempDir dir;
   auto root = ParseTree("<a><p/></a>");

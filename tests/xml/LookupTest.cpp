@@ -6,6 +6,7 @@
 #include "tests/support/TreeText.h"
 #include "tests/support/Wine.h"
 #include "xml/xXML.h"
+#include "xml/xXMLLists.h"
 
 namespace td {
 namespace {
@@ -129,6 +130,41 @@ TEST(ComparisonRules, NameMatcherGivesTheNameRulesAnswer) {
       for (const char* candidate : names)
         EXPECT_EQ(matcher.Matches(candidate), SameName(name, candidate))
             << locale << " " << name << " " << candidate;
+    }
+  }
+}
+
+// The matcher reads short names eight bytes at a time: names of every length up to past two words,
+// against the same name in the other letter case, with one byte changed, and with a byte outside
+// printable ASCII in each position, must get the name rule's own answer (both ask the same system
+// comparison, so this holds under Wine too).
+TEST(ComparisonRules, NameMatcherAgreesAtEveryLengthAndPosition) {
+  const std::string alphabet = "aZ_b9-Qx.y~ Cd@e[f`g{h";
+  const char outside[] = {'\x00', '\x01', '\x1F', '\x7F', '\x80', '\xC3', '\xFF'};
+  for (const char* locale : {"en_US", "tr_TR"}) {
+    test::FormatSettingsGuard guard(locale);
+    for (size_t length = 0; length <= 20; ++length) {
+      const std::string name = alphabet.substr(0, length);
+      std::vector<std::string> candidates{name, name + "a", name.substr(0, length / 2)};
+      std::string swapped = name;
+      for (char& c : swapped)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
+      candidates.push_back(swapped);
+      for (size_t at = 0; at < length; ++at) {
+        std::string changed = name;
+        changed[at] = changed[at] == '#' ? '$' : '#';
+        candidates.push_back(changed);
+        for (const char byte : outside) {
+          std::string replaced = name;
+          replaced[at] = byte;
+          candidates.push_back(replaced);
+          candidates.push_back(name.substr(0, at) + byte + name.substr(at));
+        }
+      }
+      const TNameMatcher matcher(name);
+      for (const std::string& candidate : candidates)
+        EXPECT_EQ(matcher.Matches(candidate), SameName(name, candidate))
+            << locale << " length " << length << " candidate " << ::testing::PrintToString(candidate);
     }
   }
 }
