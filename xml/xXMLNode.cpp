@@ -66,13 +66,9 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   FList.assign(hash.FList.begin(), hash.FList.end());
 }
 
-void TStrAttrHash::TakeOver(TStrAttrHash& source) {
-  FList.clear();
-  FList.reserve(source.FList.size());
-  std::move(source.FList.begin(), source.FList.end(), std::back_inserter(FList));
-  FCapacity = source.FCapacity;
-  source.FList.clear();
-  source.FCapacity = 0;
+void TStrAttrHash::Adopt(TAttrRecList records, int room) {
+  FList = std::move(records);
+  FCapacity = room;
 }
 
 int TStrAttrHash::IndexOf(std::string_view key) const {
