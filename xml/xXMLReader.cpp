@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -382,64 +383,69 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   return table;
 }
 
-// The open elements from the root down to the current node, with the children each has gathered so far.
-// A node's children are linked when it closes, as one list of exactly their number; whatever is still
-// open is linked when reading ends, on an error too.
+// The current node, and the children that the open elements (the current node and its ancestors up to the
+// root) have gathered so far, in document order: a node's children are linked when it closes, as one list
+// of exactly their number; whatever is still open is linked when reading ends, on an error too.
 class TxmlParser::TOpenElements {
  public:
-  explicit TOpenElements(TxmlNode* root) { FPath.push_back({root, 0}); }
+  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
   TOpenElements(const TOpenElements&) = delete;
   TOpenElements& operator=(const TOpenElements&) = delete;
   ~TOpenElements() {
-    while (!FPath.empty()) {
+    for (;;) {
       try {
-        CloseTop();
+        LinkChildren();
       } catch (...) {
-        DropTop();  // no memory to link them: they go
+        DropChildren();  // no memory to link them: they go
       }
+      if (FCurrent == FRoot) break;
+      FCurrent = FCurrent->FParent;
     }
   }
 
-  TxmlNode* Current() const { return FPath.back().Node; }
+  TxmlNode* Current() const { return FCurrent; }
   // Makes a new node the current node's last child; yields it.
   TxmlNode* AddChild() {
     auto child = std::make_unique<TxmlNode>();
-    child->FParent = Current();
+    child->FParent = FCurrent;
     child->FValid = false;
     FChildren.push_back(child.get());
     return child.release();  // owned through the gathered list, then the parent's
   }
   // Makes a new element the current node's last child and the current node.
   TxmlNode* Open() {
-    TxmlNode* element = AddChild();
-    FPath.push_back({element, FChildren.size()});
-    return element;
+    FCurrent = AddChild();
+    return FCurrent;
   }
   // Closes the open elements below ancestor, which becomes the current node.
   void CloseTo(const TxmlNode* ancestor) {
-    while (Current() != ancestor) CloseTop();
+    while (FCurrent != ancestor) {
+      LinkChildren();
+      FCurrent = FCurrent->FParent;
+    }
   }
 
  private:
-  struct TOpen {
-    TxmlNode* Node;
-    size_t FirstChild;  // where its children start in FChildren
-  };
-
-  void CloseTop() {
-    const TOpen top = FPath.back();
-    top.Node->FNodes.assign(FChildren.begin() + static_cast<ptrdiff_t>(top.FirstChild), FChildren.end());
-    FChildren.resize(top.FirstChild);
-    FPath.pop_back();
+  // Where the current node's children start: they are the last gathered, as everything below them is
+  // linked already.
+  size_t FirstChild() const {
+    size_t first = FChildren.size();
+    while (first > 0 && FChildren[first - 1]->FParent == FCurrent) --first;
+    return first;
   }
-  void DropTop() {
-    const TOpen top = FPath.back();
-    for (size_t i = top.FirstChild; i < FChildren.size(); ++i) delete FChildren[i];
-    FChildren.resize(top.FirstChild);
-    FPath.pop_back();
+  void LinkChildren() {
+    const size_t first = FirstChild();
+    FCurrent->FNodes.assign(FChildren.begin() + static_cast<ptrdiff_t>(first), FChildren.end());
+    FChildren.resize(first);
+  }
+  void DropChildren() {
+    const size_t first = FirstChild();
+    for (size_t i = first; i < FChildren.size(); ++i) delete FChildren[i];
+    FChildren.resize(first);
   }
 
-  std::vector<TOpen> FPath;
+  TxmlNode* const FRoot;
+  TxmlNode* FCurrent;
   std::vector<TxmlNode*> FChildren;
 };
 
