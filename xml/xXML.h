@@ -77,6 +77,8 @@ class TStrAttrHash {
   void Assign(const TStrAttrHash& hash);
   // Takes records as they stand, reporting `room` as the room held; this table's own records are dropped.
   void Adopt(TAttrRecList records, int room);
+  // The room after one growth step from room: a quarter more above 64, 16 more above 8, else 4 more.
+  static int GrownRoom(int room) { return room + (room > 64 ? room / 4 : room > 8 ? 16 : 4); }
 
  private:
   int IndexOf(std::string_view key) const;

@@ -85,8 +85,7 @@ void TStrAttrHash::SetCapacity(int newCapacity) {
 }
 
 void TStrAttrHash::Grow() {
-  const int step = FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4;
-  SetCapacity(FCapacity + step);
+  SetCapacity(GrownRoom(FCapacity));
 }
 
 // ---- Entities ----

@@ -75,7 +75,7 @@ const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
 
 // The room an attribute table reports after `count` records were added to it with `room` held.
 int RoomAfterAdding(int room, size_t count) {
-  while (static_cast<size_t>(room) < count) room += room > 64 ? room / 4 : room > 8 ? 16 : 4;
+  while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
   return room;
 }
 
