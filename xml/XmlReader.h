@@ -129,7 +129,7 @@ class TxmlTokenizer {
   void AddAttribute(const TReaderWord& key, std::string_view value, bool valueCopied) {
     FAttrs.push_back({Stable(key.View(), key.IsCopied()), Stable(value, valueCopied)});
   }
-  // text itself, or a copy that stays good until the next tag when it is a word's copy.
+  // The text itself, or, when it is a word's copy, a copy of it that stays good until the next tag.
   std::string_view Stable(std::string_view text, bool copied) {
     return copied ? std::string_view(FAttrCopies.emplace_back(text)) : text;
   }
@@ -147,7 +147,6 @@ class TxmlTokenizer {
   TReaderWord FAttrWord;  // the attribute reader's current word
   TReaderWord FAttrKey;   // the attribute reader's current key
   TReaderWord FName;      // names
-  std::string FComment;
   std::vector<TPendingAttr> FAttrs;
   std::deque<std::string> FAttrCopies;  // attribute texts that are not stretches of the input
   int FTableRoom = 0;
