@@ -162,6 +162,15 @@ UnicodeString DecodeUtf8(std::string_view s, StrayByte strayByte) {
   out.reserve(s.size());
   char32_t code;
   for (size_t at = 0; at < s.size();) {
+    if (static_cast<unsigned char>(s[at]) < 0x80) {
+      // A run of ASCII bytes widens by zero extension.
+      size_t end = at + 1;
+      while (end < s.size() && static_cast<unsigned char>(s[end]) < 0x80) ++end;
+      const size_t start = out.size();
+      out.resize(start + (end - at));
+      for (size_t i = start; at < end; ++i, ++at) out[i] = static_cast<unsigned char>(s[at]);
+      continue;
+    }
     const size_t length = Utf8SequenceAt(s, at, code);
     if (length == 0) {
       out.push_back(strayByte(static_cast<unsigned char>(s[at++])));

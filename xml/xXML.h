@@ -42,6 +42,8 @@ struct TAttrRec {
   UnicodeString Value;
 };
 using PAttrRec = TAttrRec*;
+// The array behind a table.
+using TAttrRecList = std::vector<TAttrRec, TPoolAllocator<TAttrRec>>;
 
 // The attribute table: a growable array searched front to back; records keep their insertion order
 // and keys may repeat (lookups see the first).
@@ -75,9 +77,10 @@ class TStrAttrHash {
   void Clear();
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
-  // Takes over source's records and its room, leaving source as a new table would be (its memory is
-  // kept for reuse); this table's own records are dropped.
-  void TakeOver(TStrAttrHash& source);
+  // Takes records as they stand, reporting `room` as the room held; this table's own records are dropped.
+  void Adopt(TAttrRecList records, int room);
+  // The room after one growth step from room: a quarter more above 64, 16 more above 8, else 4 more.
+  static int GrownRoom(int room) { return room + (room > 64 ? room / 4 : room > 8 ? 16 : 4); }
 
  private:
   int IndexOf(std::string_view key) const;
@@ -86,8 +89,8 @@ class TStrAttrHash {
   void Grow();
 
   // The records in use. The room reported (FCapacity) follows the growth rule; the memory actually held
-  // may be less: a table taken over from the reader holds exactly its records.
-  std::vector<TAttrRec, TPoolAllocator<TAttrRec>> FList;
+  // may be less: a table made by the reader holds exactly its records.
+  TAttrRecList FList;
   int FCapacity = 0;
 };
 
@@ -388,50 +391,9 @@ bool MatchAttrList(TxmlNode& node, std::string_view attrList);
 // (ASCII rule, ampersands stripped); else when both tables hold the same attributes in a's order.
 bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName);
 
-// A growable byte buffer in which the reader assembles its words.
-class TBufferedString {
- public:
-  // Room for bufferSize bytes (16384 when 0); the same amount is the growth step.
-  explicit TBufferedString(int bufferSize = 0);
-
-  // Empties the content, keeping the room; yields the buffer itself.
-  TBufferedString& Clear() {
-    FPosition = 0;
-    return *this;
-  }
-  void WriteChar(char c) {
-    if (FPosition == FString.size()) GrowBy(1);
-    FString[FPosition++] = c;
-  }
-  void WriteString(std::string_view s) { WriteBuf(s.data(), s.size()); }
-  void CopyBuf(const TBufferedString& source) { WriteBuf(source.FString.data(), source.FPosition); }
-  bool IsChar(char c) const { return FPosition == 1 && FString[0] == c; }
-  bool IsString(std::string_view s) const { return View() == s; }
-  bool IsEmpty() const { return FPosition == 0; }
-  // A copy of the content.
-  AnsiString GetData() const { return AnsiString(View()); }
-  std::string_view View() const { return {FString.data(), FPosition}; }
-  int GetBuffer() const { return FBuffer; }
-  void SetBuffer(int buffer) { FBuffer = buffer > 0 ? buffer : FBuffer; }
-  size_t Room() const { return FString.size(); }
-
- private:
-  friend class TxmlParser;
-  size_t WriteBuf(const char* data, size_t length);
-  void GrowBy(size_t needed);
-
-  std::string FString;  // its size is the room held
-  size_t FPosition = 0;
-  int FBuffer;
-};
-
-enum TxmlTokenType { xtTag, xtEndTag, xtComment, xtText, xtNone };
-
-struct TxmlToken {
-  TxmlTokenType TokenType = xtNone;
-  AnsiString Value;
-  TStrAttrHash* Attr = nullptr;  // the parser's current table, not owned
-};
+struct TxmlToken;
+class TxmlTokenizer;
+class TCodePage;
 
 // The forgiving reader: every byte sequence yields a tree.
 class TxmlParser {
@@ -445,7 +407,8 @@ class TxmlParser {
   TxmlNode* GetRoot() const { return FRoot; }
   // Hands over the root the parser made itself (null when the root was given).
   TxmlNodePtr TakeRoot() { return std::move(FOwnedRoot); }
-  const AnsiString& GetEncoding() const { return FEncoding; }
+  // The value of the last encoding attribute of a declaration read (kept from load to load).
+  const AnsiString& GetEncoding() const;
 
   // Reads from the stream's position to its end (the stream is left after the last byte used).
   void LoadFromStream(TStream& stream);
@@ -458,42 +421,27 @@ class TxmlParser {
   // Writes the root with no encoding and the standard options.
   void SaveToFile(std::u16string_view fileName);
 
-  // Reads the next token; exposed for tests of the tokenizer.
+  // Reads the next token (xml/XmlReader.h); exposed for tests of the tokenizer.
   void GetToken(TxmlToken& token);
-  // Starts tokenizing bytes without building a tree (for GetToken).
+  // Starts tokenizing bytes without building a tree (for GetToken); they must outlive the tokens.
   void BeginTokens(std::string_view bytes);
   // True when the last read ended at an empty tag or comment ("<!---->", "</ >") with more than blanks
   // left unread: a save of the tree would lose that rest.
   bool StoppedBeforeEnd() const { return FStoppedBeforeEnd; }
 
  private:
-  bool ReadChar();
-  // The words below are views into the parser's work buffers, good until the same routine runs again.
-  std::string_view ReadWord();
-  std::string_view ReadName();
-  std::string_view ReadQuoted();
-  void ReadAttributes(TStrAttrHash* table);
-  std::string_view ReadComment();
-  void Parse();
-  bool HasUnreadContent() const;
-  // Appends bytes to `buffer` while they are not in `stops`, starting with the current byte; leaves
-  // the first stop byte current. Yields false when the input ended first.
-  bool CopyRun(TBufferedString& buffer, const bool* stops);
+  class TOpenElements;
 
-  AnsiString FEncoding;
-  // Small to start with: they grow by half their room, and a short document should not pay for more.
-  TBufferedString FStrings[5]{TBufferedString(256), TBufferedString(256), TBufferedString(256),
-                              TBufferedString(256), TBufferedString(256)};
+  void Parse();
+  std::unique_ptr<TStrAttrHash> TakeAttributes();
+  // The current node after an end tag naming name.
+  TxmlNode* CloseElement(TxmlNode* current, std::string_view name) const;
+
   TxmlNode* FRoot;
   TxmlNodePtr FOwnedRoot;
-  const char* FCur = nullptr;  // next byte to read
-  const char* FEnd = nullptr;
-  const char* FBegin = nullptr;
-  char FLastChar = 0;
-  bool FEOF = true;
-  AnsiString FPrevWord;
-  std::unique_ptr<TStrAttrHash> FCurAttrHash;
-  AnsiString FComment;
+  std::unique_ptr<TxmlTokenizer> FTokenizer;
+  std::unique_ptr<TStrAttrHash> FTokenTable;  // the attributes GetToken shows
+  const TCodePage* FCodePage = nullptr;       // the code page in force while reading
   bool FStoppedBeforeEnd = false;
 };
 

@@ -66,13 +66,9 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   FList.assign(hash.FList.begin(), hash.FList.end());
 }
 
-void TStrAttrHash::TakeOver(TStrAttrHash& source) {
-  FList.clear();
-  FList.reserve(source.FList.size());
-  std::move(source.FList.begin(), source.FList.end(), std::back_inserter(FList));
-  FCapacity = source.FCapacity;
-  source.FList.clear();
-  source.FCapacity = 0;
+void TStrAttrHash::Adopt(TAttrRecList records, int room) {
+  FList = std::move(records);
+  FCapacity = room;
 }
 
 const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
@@ -97,8 +93,7 @@ void TStrAttrHash::SetCapacity(int newCapacity) {
 }
 
 void TStrAttrHash::Grow() {
-  const int step = FCapacity > 64 ? FCapacity / 4 : FCapacity > 8 ? 16 : 4;
-  SetCapacity(FCapacity + step);
+  SetCapacity(GrownRoom(FCapacity));
 }
 
 // ---- Entities ----

@@ -1,19 +1,22 @@
-// The forgiving reader: a byte-at-a-time tokenizer with one byte of lookahead and a one-word pushback,
-// run straight over the whole input held in memory.
+// The forgiving reader: a tokenizer with one byte of lookahead and a one-byte pushback, run straight over
+// the whole input held in memory, and the loop that builds the tree from its tokens.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/TextCompare.h"
+#include "xml/XmlReader.h"
 #include "xml/xXML.h"
 
 namespace td {
 
 namespace {
-
-constexpr int kDefaultBufferSize = 16384;
 
 using ByteTable = std::array<bool, 256>;
 
@@ -25,9 +28,7 @@ constexpr ByteTable MakeTable(std::string_view bytes) {
 
 // Bytes that end names and attribute words.
 constexpr ByteTable kDelimiters = MakeTable(std::string_view("\0\t\n\r />", 7));
-// Bytes that need a look of their own in each routine; runs of other bytes are copied in one go.
-constexpr ByteTable kWordStops = MakeTable("</>");
-constexpr ByteTable kQuotedStops = MakeTable("\"\n\r");
+// Bytes that need a look of their own in each routine; runs of other bytes are taken in one go.
 constexpr ByteTable kNameStops = MakeTable(std::string_view("\0\t\n\r />?-", 9));
 constexpr ByteTable kAttributeStops = MakeTable(std::string_view("\0\t\n\r />\"=", 9));
 
@@ -35,69 +36,70 @@ bool IsDelimiter(char c) {
   return kDelimiters[static_cast<unsigned char>(c)];
 }
 
+// True when word is exactly the given bytes.
+bool IsWord(std::string_view word, char c) {
+  return word.size() == 1 && word[0] == c;
+}
+
+bool IsWord(std::string_view word, char c1, char c2) {
+  return word.size() == 2 && word[0] == c1 && word[1] == c2;
+}
+
 bool IsBlank(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
 }
 
+// The first byte in [p, end) that is a, b or c; end when there is none. Eight bytes are looked at a time:
+// a byte equal to one of the three gives a zero byte after the exclusive or, and the lowest flagged
+// zero byte is exact (a borrow only flags bytes above a true zero).
+const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  const uint64_t ba = kOnes * static_cast<unsigned char>(a);
+  const uint64_t bb = kOnes * static_cast<unsigned char>(b);
+  const uint64_t bc = kOnes * static_cast<unsigned char>(c);
+  const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t found = zeroBytes(word ^ ba) | zeroBytes(word ^ bb) | zeroBytes(word ^ bc);
+    if (found) {
+      if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(found) / 8;
+      break;  // find the byte one at a time below
+    }
+    p += 8;
+  }
+  while (p != end && *p != a && *p != b && *p != c) ++p;
+  return p;
+}
+
+// The room an attribute table reports after `count` records were added to it with `room` held.
+int RoomAfterAdding(int room, size_t count) {
+  while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
+  return room;
+}
+
 }  // namespace
 
-// ---- TBufferedString ----
+// ---- TxmlTokenizer ----
 
-TBufferedString::TBufferedString(int bufferSize)
-    : FString(static_cast<size_t>(bufferSize > 0 ? bufferSize : kDefaultBufferSize), '\0'),
-      FBuffer(bufferSize > 0 ? bufferSize : kDefaultBufferSize) {}
-
-void TBufferedString::GrowBy(size_t needed) {
-  // At least one growth step, and never less than half the room again, so that a single huge word
-  // costs linear time rather than a copy per step.
-  const size_t room = FString.size();
-  const size_t step = std::max({static_cast<size_t>(FBuffer), room / 2, needed});
-  FString.resize(room + step);
+void TxmlTokenizer::Begin(std::string_view bytes) {
+  FBegin = bytes.data();
+  FCur = FBegin;
+  FEnd = FBegin + bytes.size();
+  FEOF = false;
+  FPrevWord = nullptr;
+  ReadChar();
 }
 
-size_t TBufferedString::WriteBuf(const char* data, size_t length) {
-  if (length == 0) return 0;
-  if (FString.size() < FPosition + length)
-    GrowBy(FPosition + length - FString.size() + static_cast<size_t>(FBuffer));
-  std::memcpy(FString.data() + FPosition, data, length);
-  FPosition += length;
-  return length;
-}
-
-// ---- TxmlParser ----
-
-TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root) {
-  if (!FRoot) {
-    FOwnedRoot = std::make_unique<TxmlNode>();
-    FOwnedRoot->SetName("Root");
-    FRoot = FOwnedRoot.get();
-  }
-}
-
-TxmlParser::~TxmlParser() = default;
-
-inline bool TxmlParser::ReadChar() {
-  if (FEOF) return false;
-  if (FCur == FEnd) {
-    FEOF = true;
-    return false;
-  }
-  FLastChar = *FCur++;
-  return true;
-}
-
-inline bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
-  // The current byte is not a stop byte: take it and every following byte up to the next stop.
-  const char* runStart = FCur - 1;
+inline bool TxmlTokenizer::TakeRun(TReaderWord& word, const bool* stops) {
   const char* p = FCur;
   while (p != FEnd && !stops[static_cast<unsigned char>(*p)]) ++p;
-  const auto length = static_cast<size_t>(p - runStart);
-  if (buffer.FPosition + length <= buffer.FString.size()) {
-    std::memcpy(buffer.FString.data() + buffer.FPosition, runStart, length);
-    buffer.FPosition += length;
-  } else {
-    buffer.WriteBuf(runStart, length);
-  }
+  return TakeRunTo(word, p);
+}
+
+inline bool TxmlTokenizer::TakeRunTo(TReaderWord& word, const char* p) {
+  word.Append(CurrentByte(), static_cast<size_t>(p - CurrentByte()));
   if (p == FEnd) {
     FLastChar = *(p - 1);
     FCur = p;
@@ -109,71 +111,76 @@ inline bool TxmlParser::CopyRun(TBufferedString& buffer, const bool* stops) {
   return true;
 }
 
-std::string_view TxmlParser::ReadWord() {
-  TBufferedString& word = FStrings[0].Clear();
-  if (!FPrevWord.empty()) {
-    word.WriteString(FPrevWord);
-    FPrevWord.clear();
+std::string_view TxmlTokenizer::ReadWord() {
+  TReaderWord& word = FWord;
+  word.Clear();
+  if (FPrevWord) {
+    word.Append(FPrevWord, 1);
+    FPrevWord = nullptr;
   }
   for (;;) {
     switch (FLastChar) {
       case '<':
         if (!word.IsEmpty()) return word.View();
-        word.WriteChar('<');
+        word.Append(CurrentByte(), 1);
         if (ReadChar()) {
           if (FLastChar == '/')
-            word.WriteChar('/');
+            word.Append(CurrentByte(), 1);
           else
-            FPrevWord.assign(1, FLastChar);
+            FPrevWord = CurrentByte();
         }
         return word.View();
       case '/':
         if (ReadChar()) {
           if (FLastChar == '>') {
-            FPrevWord.assign(1, '/');
+            FPrevWord = CurrentByte() - 1;
             return word.View();
           }
-          word.WriteChar('/');
-          word.WriteChar(FLastChar);
+          word.Append(CurrentByte() - 1, 2);  // the '/' and the byte after it
         }
         break;
       case '>':
-        if (word.IsChar('/')) {
-          word.WriteChar('>');
+        if (IsWord(word.View(), '/')) {
+          word.Append(CurrentByte(), 1);
           ReadChar();
         } else if (word.IsEmpty()) {
-          word.WriteChar('>');
+          word.Append(CurrentByte(), 1);
         }
         return word.View();
       default:
-        if (!CopyRun(word, kWordStops.data())) return word.View();
+        if (!TakeRunTo(word, FindAnyOf3(FCur, FEnd, '<', '/', '>'))) return word.View();
         continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) return word.View();
   }
 }
 
-std::string_view TxmlParser::ReadName() {
-  TBufferedString& name = FStrings[4].Clear();
-  name.WriteString(FPrevWord);
-  FPrevWord.clear();
+std::string_view TxmlTokenizer::ReadName() {
+  TReaderWord& name = FName;
+  name.Clear();
+  if (FPrevWord) {
+    name.Append(FPrevWord, 1);
+    FPrevWord = nullptr;
+  }
   if (!ReadChar()) return name.View();
   for (;;) {
     const char c = FLastChar;
     if (c == '?') {
-      name.Clear().WriteChar('?');
+      name.Clear();
+      name.Append(CurrentByte(), 1);
       break;
     }
+    const std::string_view sofar = name.View();
     if (c == '-') {
-      name.WriteChar(c);
-      if (name.IsString("!--")) break;
-    } else if (IsDelimiter(c) || name.IsChar('?') || name.IsChar('!')) {
+      name.Append(CurrentByte(), 1);
+      if (name.View() == "!--") break;
+    } else if (IsDelimiter(c) || IsWord(sofar, '?') || IsWord(sofar, '!')) {
       break;
-    } else if (c == '!' && name.IsEmpty()) {
-      name.WriteChar(c);  // "!" stops at the next byte that is not '?' or '-'
+    } else if (c == '!' && sofar.empty()) {
+      name.Append(CurrentByte(), 1);  // "!" stops at the next byte that is not '?' or '-'
     } else {
       // The name can no longer be "?" or "!": only a delimiter, '?' or '-' needs a look of its own.
-      if (!CopyRun(name, kNameStops.data())) break;
+      if (!TakeRun(name, kNameStops.data())) break;
       continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) break;
@@ -181,35 +188,32 @@ std::string_view TxmlParser::ReadName() {
   return name.View();
 }
 
-std::string_view TxmlParser::ReadQuoted() {
-  TBufferedString& value = FStrings[1].Clear();
+std::string_view TxmlTokenizer::ReadQuoted() {
+  TReaderWord& value = FQuoted;
+  value.Clear();
   while (ReadChar()) {
-    char c = FLastChar;
-    if (c == '"') break;
-    if (c == '\n' || c == '\r') {
-      value.WriteChar(' ');
-      continue;
+    if (FLastChar == '"') break;
+    if (FLastChar != '\n' && FLastChar != '\r') {
+      if (!TakeRunTo(value, FindAnyOf3(FCur, FEnd, '"', '\n', '\r'))) break;
+      if (FLastChar == '"') break;  // the stop byte is current: look at it as if just read
     }
-    if (!CopyRun(value, kQuotedStops.data())) break;
-    // The stop byte is current but not yet taken: look at it as if just read.
-    c = FLastChar;
-    if (c == '"') break;
-    value.WriteChar(' ');  // a line feed or carriage return
+    value.AppendOther(' ');  // each line-end byte becomes a space
   }
   return value.View();
 }
 
-void TxmlParser::ReadAttributes(TStrAttrHash* table) {
-  TBufferedString& word = FStrings[2].Clear();
-  TBufferedString& key = FStrings[3].Clear();
-  const TCodePage& page = SystemCodePage();
+void TxmlTokenizer::ReadAttributes(bool keep) {
+  TReaderWord& word = FAttrWord;
+  TReaderWord& key = FAttrKey;
+  word.Clear();
+  key.Clear();
   bool afterDelimiter = false;
   bool expectingValue = false;
   for (;;) {
     const char c = FLastChar;
     if (c == '"' && expectingValue) {
       const std::string_view value = ReadQuoted();
-      if (table) table->Add(word.GetData(), page.Widen(value));
+      if (keep) AddAttribute(word, value, FQuoted.IsCopied());  // the word is the key here
       word.Clear();
       afterDelimiter = false;
       expectingValue = false;
@@ -221,12 +225,11 @@ void TxmlParser::ReadAttributes(TStrAttrHash* table) {
       if (c == '/') {
         if (ReadChar()) {
           if (FLastChar == '>') {
-            FPrevWord.assign(1, '/');
+            FPrevWord = CurrentByte() - 1;
             ended = true;  // the '>' stays current
           } else {
             if (wasAfterDelimiter) word.Clear();
-            word.WriteChar('/');
-            word.WriteChar(FLastChar);
+            word.Append(CurrentByte() - 1, 2);  // the '/' and the byte after it
             afterDelimiter = false;
             slashWithOtherByte = true;
           }
@@ -236,7 +239,7 @@ void TxmlParser::ReadAttributes(TStrAttrHash* table) {
         ReadChar();
       }
       if (!slashWithOtherByte && !wasAfterDelimiter && expectingValue) {
-        if (table) table->Add(key.GetData(), page.Widen(word.View()));
+        if (keep) AddAttribute(key, word.View(), word.IsCopied());
         expectingValue = false;
         word.Clear();
       }
@@ -244,27 +247,28 @@ void TxmlParser::ReadAttributes(TStrAttrHash* table) {
     } else if (c == '=' && !expectingValue) {
       expectingValue = true;
       afterDelimiter = true;
-      key.Clear().CopyBuf(word);
+      key.Assign(word);
     } else if (afterDelimiter) {
-      word.Clear().WriteChar(c);
+      word.Clear();
+      word.Append(CurrentByte(), 1);
       afterDelimiter = false;
     } else {
-      if (!CopyRun(word, kAttributeStops.data())) return;
+      if (!TakeRun(word, kAttributeStops.data())) return;
       continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) return;
   }
 }
 
-std::string_view TxmlParser::ReadComment() {
-  FComment.clear();
+std::string_view TxmlTokenizer::ReadComment() {
+  // The text runs from here to the closing marker, or to the end of the input without one.
+  const char* const start = FCur;
+  const char* end = FEnd;
   for (;;) {
     if (!ReadChar()) break;
     if (FLastChar != '-') {
-      const char* runStart = FCur - 1;
-      const char* dash = static_cast<const char*>(std::memchr(FCur, '-', static_cast<size_t>(FEnd - FCur)));
+      const auto* dash = static_cast<const char*>(std::memchr(FCur, '-', static_cast<size_t>(FEnd - FCur)));
       const char* runEnd = dash ? dash : FEnd;
-      FComment.append(runStart, static_cast<size_t>(runEnd - runStart));
       if (runEnd != FCur) {
         FLastChar = *(runEnd - 1);
         FCur = runEnd;
@@ -275,132 +279,242 @@ std::string_view TxmlParser::ReadComment() {
     size_t count = 0;
     if (ReadChar()) taken[count++] = FLastChar;
     if (ReadChar()) taken[count++] = FLastChar;
-    if (count == 2 && taken[0] == '-' && taken[1] == '>') break;
-    FComment.push_back('-');
-    FComment.append(taken, count);
-  }
-  ReadChar();  // past the '>'
-  return FComment;
-}
-
-void TxmlParser::GetToken(TxmlToken& token) {
-  token.TokenType = xtNone;
-  token.Value.clear();  // keeps its room: the token is reused from call to call
-  if (FCurAttrHash)
-    FCurAttrHash->Clear();
-  else
-    FCurAttrHash = std::make_unique<TStrAttrHash>();
-  token.Attr = FCurAttrHash.get();
-  while (!FEOF && token.TokenType == xtNone) {
-    const std::string_view word = ReadWord();
-    if (word == "<") {
-      token.Value.assign(ReadName());
-      if (token.Value == "?" || token.Value == "!") {
-        ReadAttributes(FCurAttrHash.get());
-        if (const TAttrRec* encoding = FCurAttrHash->GetAttr("encoding")) FEncoding = Narrow(encoding->Value);
-        FCurAttrHash->Clear();
-      } else if (token.Value == "!--") {
-        token.TokenType = xtComment;
-        token.Value.assign(ReadComment());
-      } else {
-        token.TokenType = xtTag;
-        ReadAttributes(FCurAttrHash.get());
-      }
-    } else if (word == "/>" || word == "</") {
-      token.TokenType = xtEndTag;
-      if (word == "</") {
-        token.Value.assign(ReadName());
-        ReadAttributes(nullptr);
-      } else {
-        token.Value = "/>";
-      }
-    } else if (!IsBlank(word)) {
-      token.TokenType = xtText;
-      token.Value.assign(word);
-      if (word == ">") ReadChar();
-    }
-  }
-}
-
-void TxmlParser::Parse() {
-  FRoot->Clear();
-  FStoppedBeforeEnd = false;
-  TxmlNode* current = FRoot;
-  TxmlToken token;
-  for (;;) {
-    GetToken(token);
-    switch (token.TokenType) {
-      case xtTag: {
-        auto* element = new TxmlNode(current);  // owned by its parent from here on
-        element->FName = token.Value;
-        if (FCurAttrHash->Count() > 0) {
-          element->FAttr = std::make_unique<TStrAttrHash>();
-          element->FAttr->TakeOver(*FCurAttrHash);  // the work table's memory stays for the next tag
-        }
-        current = element;
-        break;
-      }
-      case xtEndTag:
-        if (token.Value == "/>") {
-          current->FValid = true;
-          if (current != FRoot) current = current->FParent;
-        } else {
-          TxmlNode* closed = current;
-          // Equal bytes are equal names: the name rule is asked only when the bytes differ.
-          const TNameMatcher endName(token.Value);
-          const auto closes = [&](const TxmlNode* node) {
-            return node->FName == token.Value || endName.Matches(node->FName);
-          };
-          while (!closes(closed) && closed != FRoot) closed = closed->FParent;
-          if (closes(closed)) {
-            closed->FValid = true;
-            current = closed == FRoot ? FRoot : closed->FParent;
-          } else {
-            current = FRoot;
-          }
-        }
-        break;
-      case xtComment: {
-        auto* comment = new TxmlNode(current);  // owned by its parent from here on
-        comment->FNodeType = xnComment;
-        comment->FValue = token.Value;
-        comment->FValid = true;
-        break;
-      }
-      case xtText:
-        current->FValue = token.Value;
-        break;
-      case xtNone:
-        FCurAttrHash.reset();
-        return;
-    }
-    if (token.Value.empty()) {
-      FStoppedBeforeEnd = HasUnreadContent();
+    if (count == 2 && taken[0] == '-' && taken[1] == '>') {
+      end = FCur - 3;
       break;
     }
   }
-  FCurAttrHash.reset();
+  ReadChar();  // past the '>'
+  return {start, static_cast<size_t>(end - start)};
 }
 
-bool TxmlParser::HasUnreadContent() const {
+void TxmlTokenizer::ReadDeclaration() {
+  ReadAttributes(true);
+  const TNameMatcher encoding("encoding");
+  for (const TPendingAttr& attribute : FAttrs) {
+    if (encoding.Matches(attribute.Key)) {
+      FEncoding = Narrow(SystemCodePage().Widen(attribute.Value));
+      break;
+    }
+  }
+  // The declaration's attributes are not kept; the table keeps the room they took.
+  FTableRoom = RoomAfterAdding(FTableRoom, FAttrs.size());
+  FAttrs.clear();
+}
+
+void TxmlTokenizer::NextToken(TxmlToken& token) {
+  token.TokenType = xtNone;
+  token.Value = {};
+  FAttrs.clear();
+  if (!FAttrCopies.empty()) FAttrCopies.clear();
+  while (!FEOF && token.TokenType == xtNone) {
+    const std::string_view word = ReadWord();
+    if (IsWord(word, '<')) {
+      token.Value = ReadName();
+      if (IsWord(token.Value, '?') || IsWord(token.Value, '!')) {
+        ReadDeclaration();
+      } else if (token.Value == "!--") {
+        token.TokenType = xtComment;
+        token.Value = ReadComment();
+      } else {
+        token.TokenType = xtTag;
+        ReadAttributes(true);
+      }
+    } else if (IsWord(word, '<', '/')) {
+      token.TokenType = xtEndTag;
+      token.Value = ReadName();
+      ReadAttributes(false);
+    } else if (IsWord(word, '/', '>')) {
+      token.TokenType = xtEndTag;
+      token.Value = kSelfClosingEnd;
+    } else if (!IsBlank(word)) {
+      token.TokenType = xtText;
+      token.Value = word;
+      if (IsWord(word, '>')) ReadChar();
+    }
+  }
+}
+
+bool TxmlTokenizer::HasUnreadContent() const {
   const auto isContent = [](char c) { return static_cast<unsigned char>(c) > ' '; };
   return !FEOF && (isContent(FLastChar) || std::any_of(FCur, FEnd, isContent));
 }
 
+// ---- TxmlParser ----
+
+TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root), FTokenizer(std::make_unique<TxmlTokenizer>()) {
+  if (!FRoot) {
+    FOwnedRoot = std::make_unique<TxmlNode>();
+    FOwnedRoot->SetName("Root");
+    FRoot = FOwnedRoot.get();
+  }
+}
+
+TxmlParser::~TxmlParser() = default;
+
+const AnsiString& TxmlParser::GetEncoding() const {
+  return FTokenizer->Encoding();
+}
+
+void TxmlParser::GetToken(TxmlToken& token) {
+  FTokenizer->NextToken(token);
+  if (!FTokenTable) FTokenTable = std::make_unique<TStrAttrHash>();
+  FTokenTable->Clear();
+  for (const TPendingAttr& attribute : FTokenizer->Attributes())
+    FTokenTable->Add(AnsiString(attribute.Key), SystemCodePage().Widen(attribute.Value));
+  token.Attr = FTokenTable.get();
+}
+
 void TxmlParser::BeginTokens(std::string_view bytes) {
-  FBegin = bytes.data();
-  FCur = FBegin;
-  FEnd = FBegin + bytes.size();
-  FEOF = false;
-  FPrevWord.clear();
-  ReadChar();
+  FTokenizer->Begin(bytes);
+}
+
+// The attribute table of a start tag: exactly its records, reporting the room the reused table had.
+std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
+  const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
+  const TCodePage& page = *FCodePage;
+  TAttrRecList records;
+  records.reserve(attributes.size());
+  for (const TPendingAttr& attribute : attributes)
+    records.push_back({AnsiString(attribute.Key), page.Widen(attribute.Value)});
+  auto table = std::make_unique<TStrAttrHash>();
+  table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
+  FTokenizer->ReleaseTable();  // the next start tag reads into a new table
+  return table;
+}
+
+// The current node, and the children that the open elements (the current node and its ancestors up to the
+// root) have gathered so far, in document order: a node's children are linked when it closes, as one list
+// of exactly their number; whatever is still open is linked when reading ends, on an error too.
+class TxmlParser::TOpenElements {
+ public:
+  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
+  TOpenElements(const TOpenElements&) = delete;
+  TOpenElements& operator=(const TOpenElements&) = delete;
+  ~TOpenElements() {
+    for (;;) {
+      try {
+        LinkChildren();
+      } catch (...) {
+        DropChildren();  // no memory to link them: they go
+      }
+      if (FCurrent == FRoot) break;
+      FCurrent = FCurrent->FParent;
+    }
+  }
+
+  TxmlNode* Current() const { return FCurrent; }
+  // Makes a new node the current node's last child; yields it.
+  TxmlNode* AddChild() {
+    auto child = std::make_unique<TxmlNode>();
+    child->FParent = FCurrent;
+    child->FValid = false;
+    FChildren.push_back(child.get());
+    return child.release();  // owned through the gathered list, then the parent's
+  }
+  // Makes a new element the current node's last child and the current node.
+  TxmlNode* Open() {
+    FCurrent = AddChild();
+    return FCurrent;
+  }
+  // Closes the open elements below ancestor, which becomes the current node.
+  void CloseTo(const TxmlNode* ancestor) {
+    while (FCurrent != ancestor) {
+      LinkChildren();
+      FCurrent = FCurrent->FParent;
+    }
+  }
+
+ private:
+  // Where the current node's children start: they are the last gathered, as everything below them is
+  // linked already.
+  size_t FirstChild() const {
+    size_t first = FChildren.size();
+    while (first > 0 && FChildren[first - 1]->FParent == FCurrent) --first;
+    return first;
+  }
+  void LinkChildren() {
+    const size_t first = FirstChild();
+    FCurrent->FNodes.assign(FChildren.begin() + static_cast<ptrdiff_t>(first), FChildren.end());
+    FChildren.resize(first);
+  }
+  void DropChildren() {
+    const size_t first = FirstChild();
+    for (size_t i = first; i < FChildren.size(); ++i) delete FChildren[i];
+    FChildren.resize(first);
+  }
+
+  TxmlNode* const FRoot;
+  TxmlNode* FCurrent;
+  std::vector<TxmlNode*> FChildren;
+};
+
+void TxmlParser::Parse() {
+  FRoot->Clear();
+  FStoppedBeforeEnd = false;
+  TOpenElements open(FRoot);
+  TxmlToken token;
+  for (;;) {
+    FTokenizer->NextToken(token);
+    TxmlNode* const current = open.Current();
+    switch (token.TokenType) {
+      case xtTag: {
+        TxmlNode* element = open.Open();
+        element->FName.assign(token.Value);
+        if (!FTokenizer->Attributes().empty()) element->FAttr = TakeAttributes();
+        break;
+      }
+      case xtEndTag:
+        if (IsWord(token.Value, '/', '>')) {
+          current->FValid = true;
+          if (current != FRoot) open.CloseTo(current->FParent);
+        } else {
+          open.CloseTo(CloseElement(current, token.Value));
+        }
+        break;
+      case xtComment: {
+        TxmlNode* comment = open.AddChild();
+        comment->FNodeType = xnComment;
+        comment->FValue.assign(token.Value);
+        comment->FValid = true;
+        break;
+      }
+      case xtText:
+        current->FValue.assign(token.Value);
+        break;
+      case xtNone:
+        FTokenizer->ReleaseTable();
+        return;
+    }
+    if (token.Value.empty()) {
+      FStoppedBeforeEnd = FTokenizer->HasUnreadContent();
+      break;
+    }
+  }
+  FTokenizer->ReleaseTable();
+}
+
+TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
+  // Equal bytes are equal names: the name rule is asked only when the bytes differ.
+  std::optional<TNameMatcher> matcher;
+  const auto closes = [&](const TxmlNode* node) {
+    if (node->FName == name) return true;
+    if (!matcher) matcher.emplace(name);
+    return matcher->Matches(node->FName);
+  };
+  TxmlNode* closed = current;
+  while (!closes(closed) && closed != FRoot) closed = closed->FParent;
+  if (!closes(closed)) return FRoot;
+  closed->FValid = true;
+  return closed == FRoot ? FRoot : closed->FParent;
 }
 
 size_t TxmlParser::LoadFromBuffer(std::string_view bytes) {
-  BeginTokens(bytes);
+  FCodePage = &SystemCodePage();
+  FTokenizer->Begin(bytes);
   Parse();
-  const size_t consumed = static_cast<size_t>(FCur - FBegin);
-  FBegin = FCur = FEnd = nullptr;
+  const size_t consumed = FTokenizer->Consumed();
+  FTokenizer->End();
   return consumed;
 }
 

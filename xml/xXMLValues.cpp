@@ -6,6 +6,7 @@
 #include "platform/CodePage.h"
 #include "platform/NumberText.h"
 #include "platform/TextCompare.h"
+#include "xml/BufferedString.h"
 #include "xml/xXML.h"
 
 namespace td {

@@ -3,6 +3,8 @@
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
+#include "xml/BufferedString.h"
+#include "xml/XmlReader.h"
 #include "xml/xXML.h"
 
 namespace td {
@@ -198,6 +200,58 @@ TEST_F(Reader, CommentsEndOnlyWhereADashStartsTheMarker) {
   EXPECT_EQ(Child(*root, 1).RawValue(), "x--->y");  // runs on to the next closing marker
   EXPECT_EQ(Child(*root, 2).RawValue(), "a-b ");
   EXPECT_EQ(Child(*root, 3).GetName(), "c");
+}
+
+// Inputs at the edges of the reading rules: unterminated constructs, stray bytes, splices the rules
+// make (a line end in a quoted value, a '/' dropped at the end of input) and bytes kept as they stand.
+TEST_F(Reader, OddInputsGiveTheTreesTheRulesMake) {
+  struct Case {
+    std::string input;
+    std::string tree;  // test::Describe of the root
+  };
+  const Case cases[] = {
+      {"<e a=\"1\n\" b=\"2\r\" c=\"3\"/>", "Root{e[a=1  b=2  c=3]}"},  // each line end a space
+      {"< a=\"1\">", "Root{~ a=\"1\"}"},                               // the byte after '<' starts the name
+      {"<<a>", "Root{~<a}"},
+      {"<a x=1/", "Root{~a[x=1]}"},      // the value ends with the input
+      {"<a/b=c>", "Root{~a[/b=c]}"},     // a '/' not before '>' starts a word
+      {"<a k=v/ >", "Root{~a[k=v/ ]}"},  // ... or carries on an unquoted value
+      {"<a b=\"open", "Root{~a[b=open]}"},
+      {"<a><!-- open", "Root{~a{!=\" open\"}}"},  // an unterminated comment runs to the end
+      {"<a>x</", "Root{~a=\"x\"}"},
+      {"<a>t/</a>", "Root{~a=\">\"}"},  // "/<" is a word byte pair, so the end tag is lost
+      {"ab/", "Root=\"ab\""},           // a '/' at the very end is dropped
+      {std::string("<a>\0</a>", 8), std::string("Root{a=\"\0\"}", 11)},
+      {"\xef\xbb\xbf<a/>", "Root=\"\xef\xbb\xbf\"{a}"},  // a byte-order mark is text like any other
+  };
+  for (const Case& c : cases) {
+    const TxmlNodePtr root = Read(c.input);
+    EXPECT_EQ(test::Describe(*root), c.tree) << c.input;
+  }
+}
+
+TEST_F(Reader, TableRoomCarriesOverFromADeclarationToTheNextElementOnly) {
+  // The declaration's five attributes leave the reused table with room for 8; x's table takes that room,
+  // and the next start tag reads into a new table.
+  const TxmlNodePtr root = Read("<?xml a=1 b=2 c=3 d=4 e=5?><x k=\"v\"/><y k=\"v\"/>");
+  ASSERT_EQ(root->Count(), 2);
+  EXPECT_EQ(Child(*root, 0).GetAttrTable()->Capacity(), 8);
+  EXPECT_EQ(Child(*root, 1).GetAttrTable()->Capacity(), 4);
+  std::string many = "<z";
+  for (int i = 0; i < 13; ++i) many += " k" + std::to_string(i) + "=v";
+  const TxmlNodePtr grown = Read(many + "/>");
+  EXPECT_EQ(Child(*grown, 0).GetAttrTable()->Count(), 13);
+  EXPECT_EQ(Child(*grown, 0).GetAttrTable()->Capacity(), 28);  // 4, 8, 12, 28
+}
+
+TEST_F(Reader, StoppingEarlyIsReportedOnlyWhenContentIsLeft) {
+  const std::pair<std::string, bool> cases[] = {
+      {"<a></ >rest", true}, {"<a><!---->  \r\n", false}, {"<a/>", false}, {"<!---->x", true}};
+  for (const auto& [input, stopped] : cases) {
+    TxmlParser parser;
+    parser.LoadFromBuffer(input);
+    EXPECT_EQ(parser.StoppedBeforeEnd(), stopped) << input;
+  }
 }
 
 TEST_F(Reader, EmptyInputLeavesAnEmptyRoot) {
