@@ -2,6 +2,8 @@
 // slash. Shared by the settings store and the program, so neither depends on the other.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "platform/SysUtils.h"
@@ -12,6 +14,13 @@ namespace td {
 constexpr bool IsPathDelimiter(char16_t c) {
   return c == u'\\' || c == u'/';
 }
+
+// The path that UTF-8 text names: on Windows the text is read as UTF-8 rather than in the ANSI code
+// page, as a path from narrow text would be; elsewhere its bytes are the path.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// The text of a path as UTF-8; the reverse of PathFromUtf8.
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // The folder of the running program file, ending with its delimiter; empty when it cannot be found.
 UnicodeString ProgramFolder();

@@ -22,6 +22,14 @@ std::string ProgramFileName() {
 
 }  // namespace
 
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(text);
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+  return path.native();
+}
+
 UnicodeString ProgramFolder() {
   return ExtractFilePath(FromUtf8(ProgramFileName()));
 }

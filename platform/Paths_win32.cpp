@@ -8,6 +8,14 @@
 
 namespace td {
 
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(ToWide(FromUtf8(text)));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+  return ToUtf8(FromWide(path.native()));
+}
+
 UnicodeString ProgramFolder() {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

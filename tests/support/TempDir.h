@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 namespace td::test {
@@ -35,7 +36,8 @@ class TempDir {
     std::filesystem::remove_all(FPath, ignored);
   }
   const std::filesystem::path& Path() const { return FPath; }
-  std::filesystem::path File(const std::string& name) const { return FPath / name; }
+  // name is UTF-8 text.
+  std::filesystem::path File(const std::string& name) const { return FPath / PathFromUtf8(name); }
   UnicodeString Name(const std::string& name) const { return File(name).u16string(); }
 
  private:
