@@ -13,14 +13,6 @@ bool IsPrintableAscii(std::basic_string_view<Char> s) {
   return true;
 }
 
-template <typename Char>
-bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 bool CollatorEqual(std::u16string_view a, std::u16string_view b) {
   UErrorCode status = U_ZERO_ERROR;
   const auto result = ActiveLocale().caseIgnoringCollator->compare(
@@ -40,7 +32,7 @@ bool FastPathApplies(std::basic_string_view<Char> a, std::basic_string_view<Char
 bool SameName(std::string_view a, std::string_view b) {
   if (a == b) return true;  // identical texts always collate equal
   if (a.empty() || b.empty()) return false;
-  if (FastPathApplies(a, b)) return AsciiFoldedEqual(a, b);
+  if (FastPathApplies(a, b)) return SameAscii(a, b);
   const TCodePage& page = SystemCodePage();
   return CollatorEqual(page.Widen(a), page.Widen(b));
 }
@@ -65,18 +57,10 @@ bool TNameMatcher::Matches(std::string_view candidate) const {
   return false;
 }
 
-bool SameAscii(std::u16string_view a, std::u16string_view b) {
-  return AsciiFoldedEqual(a, b);
-}
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  return AsciiFoldedEqual(a, b);
-}
-
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a == b) return true;
   if (a.empty() || b.empty()) return false;
-  if (FastPathApplies(a, b)) return AsciiFoldedEqual(a, b);
+  if (FastPathApplies(a, b)) return SameAscii(a, b);
   return CollatorEqual(a, b);
 }
 

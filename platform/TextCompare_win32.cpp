@@ -10,14 +10,6 @@ namespace td {
 
 namespace {
 
-template <typename Char>
-bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 // The system's comparison in the user's locale, letter case ignored.
 bool LocaleEqual(std::u16string_view a, std::u16string_view b) {
   if (a.size() > INT_MAX || b.size() > INT_MAX) return false;
@@ -48,14 +40,6 @@ TNameMatcher::TNameMatcher(std::string_view name) : FName(name), FFoldAscii(fals
 
 bool TNameMatcher::Matches(std::string_view candidate) const {
   return SameName(FName, candidate);
-}
-
-bool SameAscii(std::u16string_view a, std::u16string_view b) {
-  return AsciiFoldedEqual(a, b);
-}
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  return AsciiFoldedEqual(a, b);
 }
 
 }  // namespace td
