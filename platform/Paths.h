@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -21,6 +22,10 @@ std::filesystem::path PathFromUtf8(std::string_view text);
 
 // The text of a path as UTF-8; the reverse of PathFromUtf8.
 std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The program's command-line arguments after its own name, as UTF-8 text: on Windows taken from the
+// system's wide command line, as argv holds them in the ANSI code page; elsewhere argv's bytes.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The folder of the running program file, ending with its delimiter; empty when it cannot be found.
 UnicodeString ProgramFolder();

@@ -30,6 +30,10 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
   return path.native();
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 UnicodeString ProgramFolder() {
   return ExtractFilePath(FromUtf8(ProgramFileName()));
 }

@@ -12,14 +12,9 @@
 namespace td::test {
 namespace {
 
-// Non-ASCII folder names: on Windows a path from narrow text would read them in the ANSI code page.
-constexpr const char* kScriptsFolder =
-    "\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 "
-    "\xE8\xA8\xAD\xE5\xAE\x9A";  // "Настройки 設定"
-
 TEST(ReplaceFileAtomically, ReplacesTheFileAndLeavesNothingElseBehind) {
   TempDir dir;
-  for (const std::string folder : {"plain", kScriptsFolder}) {
+  for (const std::string folder : {"plain", kOtherScriptsName}) {
     fs::create_directory(dir.File(folder));
     const std::string name = folder + "/s.xml";
     for (const std::string_view content : {"first", "second, longer", ""}) {
@@ -33,7 +28,7 @@ TEST(ReplaceFileAtomically, ReplacesTheFileAndLeavesNothingElseBehind) {
 
 TEST(ReplaceFileAtomically, MissingFolderRaisesTheCreateErrorWithTheFullPath) {
   TempDir dir;
-  const std::string name = std::string(kScriptsFolder) + "/no/such/f.xml";
+  const std::string name = std::string(kOtherScriptsName) + "/no/such/f.xml";
   EXPECT_EQ(SaveError(dir.Name(name), "x"), "Cannot create file \"" + Shown(dir.File(name)) + "\". " +
                                                 SystemReason(ENOENT, kWinPathNotFound));
   EXPECT_EQ(EntriesIn(dir.Path()), 0u);

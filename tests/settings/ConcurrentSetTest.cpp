@@ -1,4 +1,5 @@
-// Several processes setting values in one settings file at once, through the inspector as users run it.
+// The inspector's set command run as users run it: arguments in any script, and several processes
+// setting values in one settings file at once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +18,18 @@ namespace {
 std::string Xmltool() {
   const std::string path = TD_XMLTOOL_PATH;
   return PathFromUtf8(path).is_absolute() ? path : ToUtf8(ProgramFolder()) + path;
+}
+
+// On Windows the arguments reach the program in the ANSI code page unless it asks for the wide ones:
+// a file name in other scripts would not survive. (Key and value names are text of the system code
+// page, which the machine's locale decides, so they stay within what every page holds.)
+TEST(InspectorSets, TakeFileNamesInAnyScript) {
+  TempDir dir;
+  const std::string file = Utf8FromPath(dir.File(std::string(kOtherScriptsName) + "/s.xml"));
+  ASSERT_EQ(RunProgram(Xmltool(), {"set", file, "ConvertFile", "Source", "c:\\Source.XLS"}), 0);
+  Ini ini = OnFile(FromUtf8(file));
+  ASSERT_TRUE(ini.Open(u"ConvertFile", false));
+  EXPECT_EQ(ini.Read(u"Source"), u"c:\\Source.XLS");
 }
 
 #ifdef _WIN32

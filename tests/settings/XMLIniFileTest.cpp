@@ -84,10 +84,8 @@ TEST_F(FileTest, HandEditedFilesReadRegardlessOfCaseAndEntitiesComeBack) {
 // Folder names in other scripts too: on Windows a path from narrow text would read them in the ANSI
 // code page.
 TEST_F(FileTest, FlushCreatesTheFoldersOfTheFileName) {
-  for (const std::string path :
-       {"one/two/settings.xml",
-        "\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8/"
-        "\xE8\xA8\xAD\xE5\xAE\x9A/Trialdesk.xml"}) {  // "Настройки/設定/Trialdesk.xml"
+  for (const std::string& path :
+       {std::string("one/two/settings.xml"), std::string(kOtherScriptsName) + "/two/Trialdesk.xml"}) {
     const UnicodeString name = dir.Name(path);
     {
       Ini ini = OnFile(name);

@@ -13,6 +13,11 @@
 
 namespace td::test {
 
+// A name in Cyrillic and CJK letters, "Настройки 設定", as UTF-8: on Windows a path from narrow text
+// would read it in the ANSI code page.
+inline constexpr const char* kOtherScriptsName =
+    "\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 \xE8\xA8\xAD\xE5\xAE\x9A";
+
 class TempDir {
  public:
   TempDir() {
