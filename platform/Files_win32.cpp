@@ -36,7 +36,11 @@ bool WriteAll(HANDLE file, std::string_view content) {
 
 // ERROR_SUCCESS when content is in the file and on the disk, else the reason.
 DWORD WriteDurably(HANDLE file, std::string_view content) {
-  return WriteAll(file, content) && FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+  if (!WriteAll(file, content)) {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;  // a write that wrote nothing
+  }
+  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
 }
 
 // The attributes of the file a save replaces, once it is known that a plain write would be allowed

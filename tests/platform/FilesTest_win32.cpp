@@ -5,6 +5,7 @@
 #include "platform/Win32Handle.h"
 #include "platform/Win32Text.h"
 #include "tests/platform/FilesTestSupport.h"
+#include "tests/support/EnvironmentGuard.h"
 
 namespace td::test {
 namespace {
@@ -44,6 +45,21 @@ TEST(ReplaceFileAtomically, AFileHeldOpenByAnotherProgramKeepsItsContent) {
   }
   EXPECT_EQ(SaveError(dir.Name("s.xml"), "new"), "saved");
   EXPECT_EQ(ReadBytes(file), "new");
+}
+
+// Run by closed-folder-wine.sh on a folder that takes no new file, holding s.xml with "old": the file is
+// rewritten in place with nothing added beside it, and a new file there is refused.
+TEST(ClosedFolder, DISABLED_RewritesTheFileInPlaceAndRefusesNewOnes) {
+  const std::optional<std::string> folder = EnvironmentGuard::Get("TD_CLOSED_FOLDER");
+  ASSERT_TRUE(folder);
+  const fs::path file = PathFromUtf8(*folder) / "s.xml";
+  const fs::path newFile = PathFromUtf8(*folder) / "t.xml";
+  ASSERT_EQ(ReadBytes(file), "old");
+  EXPECT_EQ(SaveError(file.u16string(), "new content"), "saved");
+  EXPECT_EQ(ReadBytes(file), "new content");
+  EXPECT_EQ(SaveError(newFile.u16string(), "x"),
+            "Cannot create file \"" + Shown(newFile) + "\". " + SystemErrorText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(EntriesIn(PathFromUtf8(*folder)), 1u);
 }
 
 }  // namespace
