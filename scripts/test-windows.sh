@@ -15,4 +15,7 @@ WINEPREFIX="$(mktemp -d)"
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 timeout 600 wineboot -i
+# One server for the whole run: each test case is a process of its own, and a server started afresh
+# for each costs seconds.
+wineserver -p
 timeout 1800 ctest --preset windows "$@"
