@@ -49,14 +49,15 @@ std::string RealSaveTarget(std::u16string_view fileName);
 // sibling temporary file with the old file's permissions is written, flushed and renamed over the
 // target (a symbolic link is followed to its real file), then the folder is flushed. A temporary file
 // left by a save that died is removed first. A file that the caller may not write is refused, as a
-// plain write would be; where the folder takes no new file but the file may be written, it is
-// rewritten in place instead (truncated, written, flushed). A file-size limit fails the write rather
-// than killing the process. On any failure before the rename the old file is left as it was; every
-// failure raises EFCreateError.
+// plain write would be (on Windows also one that another program holds open against its replacement); where
+// the folder takes no new file but the file may be written, it is rewritten in place instead (truncated,
+// written, flushed). A file-size limit fails the write rather than killing the process. On any failure before
+// the rename the old file is left as it was; every failure raises EFCreateError.
 void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content);
 
 // Saves the content of a file as copyName the way ReplaceFileAtomically saves, with the file's
-// permissions; does nothing when the file does not exist. Raises EFOpenError or EFCreateError.
+// permissions (on Windows its read-only attribute); does nothing when the file does not exist. Raises
+// EFOpenError or EFCreateError.
 void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName);
 
 }  // namespace td

@@ -13,6 +13,7 @@
 #include "platform/DrivePaths.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileLock.h"
+#include "platform/FilesInternal.h"
 
 namespace td {
 
@@ -72,23 +73,6 @@ class TIgnoredSignal {
   int FSignal;
   struct sigaction FOld {};
   bool FChanged = false;
-};
-
-// A temporary file that goes unless the save that wrote it completed.
-class TTemporaryFile {
- public:
-  explicit TTemporaryFile(std::string path) : FPath(std::move(path)) {}
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-  ~TTemporaryFile() {
-    if (!FKept) ::unlink(FPath.c_str());
-  }
-  const std::string& Path() const { return FPath; }
-  void Keep() { FKept = true; }
-
- private:
-  std::string FPath;
-  bool FKept = false;
 };
 
 // The file a save replaces, opened for writing: the proof that a plain write would be allowed, and
@@ -157,11 +141,11 @@ bool IsMissing(const TFileDescriptor& fd) {
 
 }  // namespace
 
-EFOpenError::EFOpenError(const std::string& fullPath, const std::string& reason)
-    : Exception("Cannot open file \"" + fullPath + "\". " + reason) {}
+const int kMaxSymbolicLinks = 40;
 
-EFCreateError::EFCreateError(const std::string& fullPath, const std::string& reason)
-    : Exception("Cannot create file \"" + fullPath + "\". " + reason) {}
+std::string TooManyLinksReason() {
+  return Reason(ELOOP);
+}
 
 std::string HostFileName(std::u16string_view fileName) {
   return MapDrivePath(fileName);
@@ -191,27 +175,6 @@ std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
   if (IsMissing(fd)) return std::nullopt;
   struct stat status {};
   return ReadOpenFile(fd, fileName, status);
-}
-
-void ForceDirectories(std::u16string_view folder) {
-  if (folder.empty()) throw Exception("Unable to create directory");
-  std::error_code error;
-  const fs::path host(HostFileName(folder));
-  fs::create_directories(host, error);
-  if (error || !fs::is_directory(host)) throw Exception("Unable to create directory " + host.string());
-}
-
-std::string RealSaveTarget(std::u16string_view fileName) {
-  fs::path target = HostFileName(fileName);
-  constexpr int kMaxLinks = 40;  // as the system's own path lookup allows
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(target, error))) return target.string();
-    const fs::path link = fs::read_symlink(target, error);
-    if (error) return target.string();
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
-  throw EFCreateError(ExpandFileName(fileName), Reason(ELOOP));
 }
 
 namespace {

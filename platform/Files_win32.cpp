@@ -2,37 +2,26 @@
 
 #include <windows.h>
 
-#include <filesystem>
-#include <memory>
+#include <algorithm>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/FileLock.h"
+#include "platform/FilesInternal.h"
+#include "platform/Win32Handle.h"
 #include "platform/Win32Text.h"
 
 namespace td {
 
 namespace {
 
-struct THandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-// Closes a file handle on scope exit; holds null for INVALID_HANDLE_VALUE.
-class TFileHandle {
- public:
-  explicit TFileHandle(HANDLE handle) : FHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle) {}
-  HANDLE Get() const { return FHandle.get(); }
-  explicit operator bool() const { return FHandle != nullptr; }
-  // Closes now; false (last error set) when closing reports an error.
-  bool Close() { return CloseHandle(FHandle.release()) != 0; }
-
- private:
-  std::unique_ptr<void, THandleCloser> FHandle;
-};
-
 std::string LastErrorReason() {
   return SystemErrorText(GetLastError());
+}
+
+std::wstring WidePath(const std::string& path) {
+  return ToWide(FromUtf8(path));
 }
 
 bool WriteAll(HANDLE file, std::string_view content) {
@@ -45,34 +34,97 @@ bool WriteAll(HANDLE file, std::string_view content) {
   return true;
 }
 
-// A sibling of target that does not exist yet, created for writing.
-TFileHandle CreateSiblingTemporary(const std::wstring& target, std::wstring& temporary) {
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    temporary = target + L".~" + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(attempt);
-    TFileHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file || GetLastError() != ERROR_FILE_EXISTS) return file;
+// ERROR_SUCCESS when content is in the file and on the disk, else the reason.
+DWORD WriteDurably(HANDLE file, std::string_view content) {
+  if (!WriteAll(file, content)) {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;  // a write that wrote nothing
   }
-  return TFileHandle(INVALID_HANDLE_VALUE);
+  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
 }
 
-// Puts temporary in target's place: ReplaceFileW keeps the old file's security and attributes;
-// a new file is moved in place, through to the disk.
-bool MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bool targetExists) {
-  if (targetExists && ReplaceFileW(target.c_str(), temporary.c_str(), nullptr,
-                                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-    return true;
-  return MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-         0;
+// The attributes of the file a save replaces, once it is known that a plain write would be allowed
+// and that no other program holds the file against its replacement. Read-only files are refused: the
+// system refuses to write them, but not to replace them by a rename, and Wine does not refuse an
+// administrator either.
+std::optional<DWORD> CheckExisting(const std::wstring& target, const std::string& fullPath) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    throw EFCreateError(fullPath, SystemErrorText(error));
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    throw EFCreateError(fullPath, SystemErrorText(ERROR_ACCESS_DENIED));
+  const TWin32Handle writable(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!writable) throw EFCreateError(fullPath, LastErrorReason());
+  if (GetFileType(writable.Get()) != FILE_TYPE_DISK) throw EFCreateError(fullPath, "Not a regular file");
+  return attributes;
+}
+
+// Without a new file in the folder the old content cannot be kept until the new one is complete: a
+// failure part way leaves the file damaged.
+void RewriteInPlace(const std::wstring& target, std::string_view content, const std::string& fullPath) {
+  const TWin32Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw EFCreateError(fullPath, LastErrorReason());
+  if (const DWORD error = WriteDurably(file.Get(), content))
+    throw EFCreateError(fullPath, SystemErrorText(error));
+}
+
+// Puts temporary in target's place: ReplaceFileW keeps the old file's security and attributes; a new
+// file, or one on a volume that cannot replace, is moved in place through to the disk. ERROR_SUCCESS,
+// or the first reason met.
+DWORD MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bool targetExists) {
+  DWORD firstError = ERROR_SUCCESS;
+  if (targetExists) {
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+      return ERROR_SUCCESS;
+    firstError = GetLastError();
+  }
+  if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return ERROR_SUCCESS;
+  return firstError != ERROR_SUCCESS ? firstError : GetLastError();
+}
+
+// Saves content as fileName; with copiedAttributes the file also gets those of them that a copy keeps.
+void SaveFile(std::u16string_view fileName, std::string_view content, DWORD copiedAttributes) {
+  const std::string fullPath = ExpandFileName(fileName);
+  const TFileLock lock(fileName);
+  const std::string target = RealSaveTarget(fileName);
+  const std::wstring wideTarget = WidePath(target);
+  const std::optional<DWORD> existing = CheckExisting(wideTarget, fullPath);
+  const auto fail = [&](DWORD error) { throw EFCreateError(fullPath, SystemErrorText(error)); };
+
+  // Only a save of this file that died leaves this name behind: live ones hold the lock.
+  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
+  const std::wstring wideTemporary = WidePath(temporary.Path());
+  DeleteFileW(wideTemporary.c_str());
+  TWin32Handle file(CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && existing) return RewriteInPlace(wideTarget, content, fullPath);
+    fail(error);
+  }
+  if (const DWORD error = WriteDurably(file.Get(), content)) fail(error);
+  if (!file.Close()) fail(GetLastError());
+  if (const DWORD error = MoveIntoPlace(wideTemporary, wideTarget, existing.has_value())) fail(error);
+  temporary.Keep();
+  if (copiedAttributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(wideTarget.c_str(), GetFileAttributesW(wideTarget.c_str()) | FILE_ATTRIBUTE_READONLY);
 }
 
 }  // namespace
 
-EFOpenError::EFOpenError(const std::string& fullPath, const std::string& reason)
-    : Exception("Cannot open file \"" + fullPath + "\". " + reason) {}
+const int kMaxSymbolicLinks = 63;
 
-EFCreateError::EFCreateError(const std::string& fullPath, const std::string& reason)
-    : Exception("Cannot create file \"" + fullPath + "\". " + reason) {}
+std::string TooManyLinksReason() {
+  return SystemErrorText(ERROR_CANT_RESOLVE_FILENAME);
+}
 
 // Drive letters are real here: names pass unchanged.
 std::string HostFileName(std::u16string_view fileName) {
@@ -101,7 +153,7 @@ bool FileExists(std::u16string_view fileName) {
 namespace {
 
 // The content of an open disk file; raises EFOpenError.
-std::string ReadOpenFile(const TFileHandle& file, std::u16string_view fileName) {
+std::string ReadOpenFile(const TWin32Handle& file, std::u16string_view fileName) {
   // Only disk files: a pipe or a device named as a document cannot hang the reader.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK)
     throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
@@ -118,9 +170,9 @@ std::string ReadOpenFile(const TFileHandle& file, std::u16string_view fileName) 
   return content;
 }
 
-TFileHandle OpenForReading(std::u16string_view fileName) {
-  return TFileHandle(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+TWin32Handle OpenForReading(std::u16string_view fileName) {
+  return TWin32Handle(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 bool IsMissing(DWORD error) {
@@ -130,13 +182,13 @@ bool IsMissing(DWORD error) {
 }  // namespace
 
 std::string ReadWholeFile(std::u16string_view fileName) {
-  const TFileHandle file = OpenForReading(fileName);
+  const TWin32Handle file = OpenForReading(fileName);
   if (!file) throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
   return ReadOpenFile(file, fileName);
 }
 
 std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
-  const TFileHandle file = OpenForReading(fileName);
+  const TWin32Handle file = OpenForReading(fileName);
   if (!file) {
     const DWORD error = GetLastError();
     if (IsMissing(error)) return std::nullopt;
@@ -145,60 +197,22 @@ std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
   return ReadOpenFile(file, fileName);
 }
 
-void ForceDirectories(std::u16string_view folder) {
-  if (folder.empty()) throw Exception("Unable to create directory");
-  std::error_code error;
-  const std::filesystem::path host(ToWide(folder));
-  std::filesystem::create_directories(host, error);
-  if (error || !std::filesystem::is_directory(host))
-    throw Exception("Unable to create directory " + ToUtf8(folder));
-}
-
-std::string RealSaveTarget(std::u16string_view fileName) {
-  namespace fs = std::filesystem;
-  fs::path target(ToWide(fileName));
-  constexpr int kMaxLinks = 63;  // as the system's own path lookup allows
-  for (int hops = 0; hops <= kMaxLinks; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(target, error))) return ToUtf8(FromWide(target.wstring()));
-    const fs::path link = fs::read_symlink(target, error);
-    if (error) return ToUtf8(FromWide(target.wstring()));
-    target = link.is_absolute() ? link : target.parent_path() / link;
-  }
-  throw EFCreateError(ExpandFileName(fileName), SystemErrorText(ERROR_CANT_RESOLVE_FILENAME));
-}
-
 void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
-  const std::string fullPath = ExpandFileName(fileName);
-  const TFileLock lock(fileName);
-  const std::wstring target = ToWide(FromUtf8(RealSaveTarget(fileName)));
-  const DWORD attributes = GetFileAttributesW(target.c_str());
-  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    throw EFCreateError(fullPath, SystemErrorText(ERROR_ACCESS_DENIED));
-
-  std::wstring temporary;
-  TFileHandle file = CreateSiblingTemporary(target, temporary);
-  if (!file) throw EFCreateError(fullPath, LastErrorReason());
-  const auto fail = [&](DWORD error) {
-    file = TFileHandle(INVALID_HANDLE_VALUE);
-    DeleteFileW(temporary.c_str());
-    throw EFCreateError(fullPath, SystemErrorText(error));
-  };
-  if (!WriteAll(file.Get(), content)) fail(GetLastError());
-  if (!FlushFileBuffers(file.Get())) fail(GetLastError());
-  if (!file.Close()) fail(GetLastError());
-  if (!MoveIntoPlace(temporary, target, exists)) fail(GetLastError());
+  SaveFile(fileName, content, 0);
 }
 
+// The copy keeps its source's read-only attribute; its security is that of a new file in its folder.
 void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName) {
-  const TFileHandle file = OpenForReading(fileName);
+  const TWin32Handle file = OpenForReading(fileName);
   if (!file) {
     const DWORD error = GetLastError();
     if (IsMissing(error)) return;
     throw EFOpenError(ExpandFileName(fileName), SystemErrorText(error));
   }
-  ReplaceFileAtomically(copyName, ReadOpenFile(file, fileName));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file.Get(), &information))
+    throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+  SaveFile(copyName, ReadOpenFile(file, fileName), information.dwFileAttributes);
 }
 
 }  // namespace td

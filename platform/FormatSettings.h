@@ -29,6 +29,13 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName);
 // The settings derived from the environment's locale (LC_ALL, then LANG); en_US for C/POSIX.
 TFormatSettings FormatSettingsFromEnvironment();
 
+// The locale id without its codeset and modifier ("ru_RU" of "ru_RU.UTF-8@euro"); en_US for an empty
+// id, C and POSIX.
+std::string LocaleBaseName(const std::string& localeName);
+
+// True when a locale id names UTF-8 as its codeset ("ru_RU.UTF-8", "en_US.utf8@euro").
+bool NamesUtf8Codeset(const std::string& localeName);
+
 // The single-byte Windows ANSI code page Windows uses for a language ("windows-1251" for "ru").
 std::string AnsiCodePageForLanguage(const std::string& language);
 

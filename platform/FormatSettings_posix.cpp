@@ -4,7 +4,6 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/uniset.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <map>
 
@@ -61,22 +60,6 @@ char16_t TimeSeparatorOf(const icu::Locale& locale) {
   return u':';
 }
 
-// The codeset of a POSIX locale id ("UTF-8" of "ru_RU.UTF-8@euro"); empty when it names none.
-std::string CodesetOf(const std::string& localeName) {
-  const size_t dot = localeName.find('.');
-  if (dot == std::string::npos) return {};
-  const size_t end = localeName.find('@', dot);
-  return localeName.substr(dot + 1, end == std::string::npos ? std::string::npos : end - dot - 1);
-}
-
-bool IsUtf8Codeset(const std::string& codeset) {
-  std::string folded;
-  for (const char c : codeset)
-    if (c != '-' && c != '_')
-      folded.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  return folded == "utf8";
-}
-
 bool CodePageHolds(const TCodePage& page, char16_t c) {
   const std::u16string_view text(&c, 1);
   return page.Widen(page.Narrow(text)) == text;
@@ -112,12 +95,11 @@ std::string AnsiCodePageForLanguage(const std::string& language) {
 }
 
 TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
-  std::string name = localeName.substr(0, localeName.find_first_of(".@"));
-  if (name.empty() || name == "C" || name == "POSIX") name = "en_US";
+  const std::string name = LocaleBaseName(localeName);
   TFormatSettings settings;
   settings.LocaleName = name;
-  settings.CodePage = IsUtf8Codeset(CodesetOf(localeName)) ? std::string(kUtf8CodePage)
-                                                           : AnsiCodePageForLanguage(LanguageOf(name));
+  settings.CodePage =
+      NamesUtf8Codeset(localeName) ? std::string(kUtf8CodePage) : AnsiCodePageForLanguage(LanguageOf(name));
   // Numbers are written with Latin digits, so their symbols are those of the Latin numbering system.
   const icu::Locale numberLocale((name + "@numbers=latn").c_str());
   UErrorCode status = U_ZERO_ERROR;

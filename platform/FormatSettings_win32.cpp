@@ -13,10 +13,9 @@ namespace {
 
 // "ru_RU.UTF-8" and "ru-RU" name the same locale; the system takes the second form.
 std::wstring SystemLocaleName(const std::string& localeName) {
-  std::string name = localeName.substr(0, localeName.find_first_of(".@"));
+  std::string name = LocaleBaseName(localeName);
   for (char& c : name)
     if (c == '_') c = '-';
-  if (name.empty() || name == "C" || name == "POSIX") name = "en-US";
   return std::wstring(name.begin(), name.end());
 }
 
@@ -41,16 +40,6 @@ std::string CodePageName(unsigned page) {
   CPINFO info{};
   const bool singleByte = page != 0 && GetCPInfo(page, &info) && info.MaxCharSize == 1;
   return singleByte ? "windows-" + std::to_string(page) : std::string("windows-1252");
-}
-
-// True when a locale name such as "ru_RU.UTF-8" or "en_US.utf8@euro" names UTF-8 as its code set.
-bool NamesUtf8(const std::string& localeName) {
-  const size_t dot = localeName.find('.');
-  if (dot == std::string::npos) return false;
-  std::string codeSet;
-  for (const char c : localeName.substr(dot + 1, localeName.find('@', dot) - dot - 1))
-    if (c != '-') codeSet.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  return codeSet == "utf8";
 }
 
 // The name of the ANSI code page page, which may be UTF-8.
@@ -96,7 +85,7 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   for (char& c : settings.LocaleName)
     if (c == '-') c = '_';  // the ICU form of the name, as on every platform
   settings.CodePage =
-      NamesUtf8(localeName) ? std::string(kUtf8CodePage) : CodePageName(AnsiCodePageNumber(locale));
+      NamesUtf8Codeset(localeName) ? std::string(kUtf8CodePage) : CodePageName(AnsiCodePageNumber(locale));
   settings.DecimalSeparator = LocaleCharacter(locale, LOCALE_SDECIMAL, u'.');
   settings.TimeSeparator = LocaleCharacter(locale, LOCALE_STIME, u':');
   settings.DateSeparator = LocaleCharacter(locale, LOCALE_SDATE, u'/');

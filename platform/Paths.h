@@ -2,7 +2,10 @@
 // slash. Shared by the settings store and the program, so neither depends on the other.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -12,6 +15,17 @@ namespace td {
 constexpr bool IsPathDelimiter(char16_t c) {
   return c == u'\\' || c == u'/';
 }
+
+// The path that UTF-8 text names: on Windows the text is read as UTF-8 rather than in the ANSI code
+// page, as a path from narrow text would be; elsewhere its bytes are the path.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// The text of a path as UTF-8; the reverse of PathFromUtf8.
+std::string Utf8FromPath(const std::filesystem::path& path);
+
+// The program's command-line arguments after its own name, as UTF-8 text: on Windows taken from the
+// system's wide command line, as argv holds them in the ANSI code page; elsewhere argv's bytes.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The folder of the running program file, ending with its delimiter; empty when it cannot be found.
 UnicodeString ProgramFolder();

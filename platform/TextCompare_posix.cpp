@@ -13,14 +13,6 @@ bool IsPrintableAscii(std::basic_string_view<Char> s) {
   return true;
 }
 
-template <typename Char>
-bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 bool CollatorEqual(std::u16string_view a, std::u16string_view b) {
   UErrorCode status = U_ZERO_ERROR;
   const auto result = ActiveLocale().caseIgnoringCollator->compare(
@@ -50,7 +42,7 @@ uint64_t LetterCaseBits(uint64_t word) {
 bool SameName(std::string_view a, std::string_view b) {
   if (a == b) return true;  // identical texts always collate equal
   if (a.empty() || b.empty()) return false;
-  if (FastPathApplies(a, b)) return AsciiFoldedEqual(a, b);
+  if (FastPathApplies(a, b)) return SameAscii(a, b);
   const TCodePage& page = SystemCodePage();
   return CollatorEqual(page.Widen(a), page.Widen(b));
 }
@@ -81,18 +73,10 @@ bool TNameMatcher::MatchesByRule(std::string_view candidate) const {
   return CollatorEqual(FWideName, SystemCodePage().Widen(candidate));
 }
 
-bool SameAscii(std::u16string_view a, std::u16string_view b) {
-  return AsciiFoldedEqual(a, b);
-}
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  return AsciiFoldedEqual(a, b);
-}
-
 bool SameText(std::u16string_view a, std::u16string_view b) {
   if (a == b) return true;
   if (a.empty() || b.empty()) return false;
-  if (FastPathApplies(a, b)) return AsciiFoldedEqual(a, b);
+  if (FastPathApplies(a, b)) return SameAscii(a, b);
   return CollatorEqual(a, b);
 }
 

@@ -10,14 +10,6 @@ namespace td {
 
 namespace {
 
-template <typename Char>
-bool AsciiFoldedEqual(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
-}
-
 // The system's comparison in the user's locale, letter case ignored.
 bool LocaleEqual(std::u16string_view a, std::u16string_view b) {
   if (a.size() > INT_MAX || b.size() > INT_MAX) return false;
@@ -50,14 +42,6 @@ TNameMatcher::TNameMatcher(std::string_view name)
 bool TNameMatcher::MatchesByRule(std::string_view candidate) const {
   if (FName.empty() || candidate.empty()) return false;
   return LocaleEqual(FWideName, SystemCodePage().Widen(candidate));
-}
-
-bool SameAscii(std::u16string_view a, std::u16string_view b) {
-  return AsciiFoldedEqual(a, b);
-}
-
-bool SameAscii(std::string_view a, std::string_view b) {
-  return AsciiFoldedEqual(a, b);
 }
 
 }  // namespace td

@@ -15,4 +15,13 @@ WINEPREFIX="$(mktemp -d)"
 export WINEPREFIX WINEDEBUG=-all WINEARCH=win64
 trap 'wineserver -k >/dev/null 2>&1 || true; rm -rf "$WINEPREFIX"' EXIT
 timeout 600 wineboot -i
-timeout 1800 ctest --preset windows "$@"
+# One server for the whole run: each test case is a process of its own, and a server started afresh
+# for each costs seconds. (A server still running cannot be made persistent: wait for wineboot's.)
+wineserver -w
+wineserver -p
+# Wine's own services start with the first program and then live as long as the server: started now,
+# they hold no test's output open (a test would otherwise run until its timeout). Its desktop needs a
+# display for the window tests, so the whole run shares one virtual X server.
+export TRIALDESK_SHARED_XVFB=1
+xvfb-run -a sh -c 'wine cmd /c exit </dev/null >/dev/null 2>&1 && timeout 1800 ctest --preset windows "$@"' \
+  sh "$@"

@@ -267,7 +267,7 @@ int Run(std::span<const std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  const std::vector<std::string> args = ProgramArguments(argc, argv);
   try {
     return Run(args);
   } catch (const UsageError&) {

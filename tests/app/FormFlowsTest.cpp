@@ -2,7 +2,6 @@
 // the fake converter records what they ask of the component.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +11,8 @@
 #include "com/ComError.h"
 #include "tests/app/support/FakeConverter.h"
 #include "tests/support/EnvironmentGuard.h"
+#include "tests/support/SystemReason.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace td::test {
 namespace {
@@ -52,20 +53,37 @@ constexpr std::u16string_view kProgress = u"progress: Converting Z:\\0\\Test_xls
 class FormFlowsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Drive Z: of this test is a folder of its own.
+#ifndef _WIN32
+    // Drive Z: of this test is a folder of its own, through the drive table.
     std::filesystem::create_directories(ZFolder());
     std::filesystem::create_directories(FFolder.File("drives"));
     std::filesystem::create_directory_symlink(FFolder.File("z"), FFolder.File("drives") / "z:");
-    FEnvironment.Set("TRIALDESK_DRIVES", FFolder.File("drives").string());
-    ASSERT_EQ(TFakeConverterEnvironment::RegisterConverter(TD_FAKE_TABULON_DLL), S_OK);
+    FEnvironment.Set("TRIALDESK_DRIVES", Utf8FromPath(FFolder.File("drives")));
+#endif
+    ASSERT_EQ(TFakeConverterEnvironment::RegisterConverter(FakeConverterLibrary().c_str()), S_OK);
     ResetFakeState();
   }
 
-  std::filesystem::path ZFolder() const { return FFolder.File("z") / "0"; }
-  UnicodeString ProgramFolder() const { return FromUtf8(FFolder.Path().string() + "/"); }
-  UnicodeString FileName(const char* name) const { return FFolder.Name(name); }
+  // Where the start-up conversion's workbook lies; on Windows drive Z: is the system's own, and the
+  // tests that need a workbook there do not run.
+  std::filesystem::path ZFolder() const {
+    return FFolder.File("z") / "0";
+  }
+  static bool OwnDriveZ() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+  }
+  UnicodeString ProgramFolder() const {
+    return FFolder.Path().u16string() + std::u16string(1, std::filesystem::path::preferred_separator);
+  }
+  UnicodeString FileName(const char* name) const {
+    return FFolder.Name(name);
+  }
   static std::u16string ClassNotRegistered() {
-    return FromUtf8(SysErrorMessage(REGDB_E_CLASSNOTREG)) +
+    return FromUtf8(SystemMessageOrCode(REGDB_E_CLASSNOTREG)) +
            u", ClassID: {27C951A1-D559-426C-B6FC-E1F63703C16E}";
   }
 
@@ -85,6 +103,7 @@ class FormFlowsTest : public ::testing::Test {
 };
 
 TEST_F(FormFlowsTest, StartupLoadsTheTextsThenConvertsUnderTheIndicator) {
+  if (!OwnDriveZ()) GTEST_SKIP() << "drive Z: cannot be given a folder of the test's own";
   WriteBytes(FFolder.File("Trialdesk.xml"), "<ConvertFile Source=\"in.xls\" Param=\"-x\"/>");
   WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK workbook");
   TLog during;
@@ -105,6 +124,7 @@ TEST_F(FormFlowsTest, StartupLoadsTheTextsThenConvertsUnderTheIndicator) {
 
 // The component goes first, then the input stream, then the output stream.
 TEST_F(FormFlowsTest, StartupReleasesTheComponentThenTheStreams) {
+  if (!OwnDriveZ()) GTEST_SKIP() << "drive Z: cannot be given a folder of the test's own";
   WriteBytes(ZFolder() / "Test_xlsx.xlsx", "PK");
   FFlows.FormCreate();
   EXPECT_EQ(FakeState().Releases, (TLog{u"converter", u"output stream (input released)"}));
@@ -113,19 +133,22 @@ TEST_F(FormFlowsTest, StartupReleasesTheComponentThenTheStreams) {
 
 // The report comes once the indicator is gone and the wait state has ended.
 TEST_F(FormFlowsTest, StartupErrorIsReportedAfterTheWork) {
-  FFlows.FormCreate();  // no workbook
+  FFlows.FormCreate();  // no workbook, nor on Windows a folder Z:\0
   const std::u16string report = u"error report: Cannot open file \"" +
-                                FromUtf8((ZFolder() / "Test_xlsx.xlsx").string()) + u"\". " +
-                                FromUtf8(std::strerror(ENOENT));
+                                FromUtf8(OwnDriveZ() ? Utf8FromPath(ZFolder() / "Test_xlsx.xlsx")
+                                                     : std::string("Z:\\0\\Test_xlsx.xlsx")) +
+                                u"\". " + FromUtf8(SystemReason(ENOENT, kWinPathNotFound));
   EXPECT_EQ(FView.Log, (TLog{u"busy", u"caption: DEBUG !!!", std::u16string(kProgress), u"progress ends",
                              u"idle", report}));
   EXPECT_EQ(FakeState().Releases, TLog{u"converter"});
 }
 
 TEST_F(FormFlowsTest, UnreadableSettingsEndTheStartupBeforeTheConversion) {
-  std::filesystem::create_symlink("/proc/self/mem", FFolder.File("Trialdesk.xml"));
+  const UnreadableFile settings(FFolder.File("Trialdesk.xml"));
+  ASSERT_TRUE(settings.Made());
   FFlows.FormCreate();
-  EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"error report: " + FromUtf8(SysErrorMessage(E_UNEXPECTED))}));
+  EXPECT_EQ(FView.Log,
+            (TLog{u"busy", u"idle", u"error report: " + FromUtf8(SystemMessageOrCode(E_UNEXPECTED))}));
   EXPECT_TRUE(FakeState().Calls.empty());
 }
 

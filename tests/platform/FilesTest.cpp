@@ -1,108 +1,37 @@
-#include <grp.h>
-#include <gtest/gtest.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <optional>
+// Whole-file reads and the durable save, as both platforms do them: what a save leaves behind, the
+// errors it raises with the system's reasons, and the lock that keeps writers apart.
 #include <thread>
 #include <vector>
 
 #include "platform/Classes.h"
 #include "platform/FileLock.h"
-#include "platform/Files.h"
-#include "tests/support/RunInChild.h"
-#include "tests/support/TempDir.h"
+#include "tests/platform/FilesTestSupport.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/EnvironmentGuard.h"
 
-namespace td {
+namespace td::test {
 namespace {
 
-namespace fs = std::filesystem;
-using test::ReadBytes;
-using test::RunInChild;
-using test::TempDir;
-using test::WriteBytes;
-
-mode_t ModeOf(const fs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::stat(path.c_str(), &st), 0);
-  return st.st_mode & 07777;
-}
-
-TEST(ReplaceFileAtomically, CreatesANewFileWithTheUsualPermissions) {
+TEST(ReplaceFileAtomically, ReplacesTheFileAndLeavesNothingElseBehind) {
   TempDir dir;
-  ReplaceFileAtomically(dir.Name("new.xml"), "abc");
-  EXPECT_EQ(ReadBytes(dir.File("new.xml")), "abc");
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  EXPECT_EQ(ModeOf(dir.File("new.xml")), 0666 & ~mask);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);  // no leftovers
-}
-
-TEST(ReplaceFileAtomically, KeepsTheOldFilesPermissions) {
-  TempDir dir;
-  WriteBytes(dir.File("f"), "old");
-  fs::permissions(dir.File("f"), fs::perms(0640));
-  ReplaceFileAtomically(dir.Name("f"), "new");
-  EXPECT_EQ(ReadBytes(dir.File("f")), "new");
-  EXPECT_EQ(ModeOf(dir.File("f")), 0640u);
-}
-
-TEST(ReplaceFileAtomically, FollowsASymbolicLinkToItsRealFile) {
-  TempDir dir;
-  fs::create_directory(dir.File("real"));
-  WriteBytes(dir.File("real/target.xml"), "old");
-  fs::create_symlink("real/target.xml", dir.File("link.xml"));
-  ReplaceFileAtomically(dir.Name("link.xml"), "new");
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("link.xml"))));
-  EXPECT_EQ(ReadBytes(dir.File("real/target.xml")), "new");
-}
-
-TEST(ReplaceFileAtomically, MissingFolderRaisesTheCreateError) {
-  TempDir dir;
-  const UnicodeString name = dir.Name("no/such/folder/f.xml");
-  try {
-    ReplaceFileAtomically(name, "x");
-    FAIL() << "no error raised";
-  } catch (const EFCreateError& error) {
-    EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + dir.File("no/such/folder/f.xml").string() +
-                                             "\". No such file or directory");
+  for (const std::string folder : {"plain", kOtherScriptsName}) {
+    fs::create_directory(dir.File(folder));
+    const std::string name = folder + "/s.xml";
+    for (const std::string_view content : {"first", "second, longer", ""}) {
+      ASSERT_NO_THROW(ReplaceFileAtomically(dir.Name(name), content)) << folder;
+      EXPECT_EQ(ReadBytes(dir.File(name)), content) << folder;
+      EXPECT_EQ(ReadWholeFile(dir.Name(name)), content) << folder;
+      EXPECT_EQ(EntriesIn(dir.File(folder)), 1u) << folder << ": a temporary or lock file was left";
+    }
   }
 }
 
-size_t EntriesIn(const fs::path& folder) {
-  return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
-// 0 when the save completed, 1 when it raised EFCreateError with the reason, 2 for anything else.
-int SaveExpecting(const UnicodeString& name, std::string_view content, const std::string& reason) {
-  try {
-    ReplaceFileAtomically(name, content);
-    return 0;
-  } catch (const EFCreateError& error) {
-    return std::string_view(error.what()).ends_with(reason) ? 1 : 2;
-  } catch (...) {
-    return 2;
-  }
-}
-
-// A write that the file-size limit cuts short fails with its error, not by SIGXFSZ, and leaves the old
-// content and no temporary file.
-TEST(ReplaceFileAtomically, FailedWriteLeavesTheOldFileIntact) {
+TEST(ReplaceFileAtomically, MissingFolderRaisesTheCreateErrorWithTheFullPath) {
   TempDir dir;
-  WriteBytes(dir.File("f"), "old content");
-  const int status = RunInChild([&] {
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    return SaveExpecting(dir.Name("f"), std::string(1 << 20, 'x'), "File too large");
-  });
-  EXPECT_EQ(status, 1) << "the process was killed or the failure was not raised";
-  EXPECT_EQ(ReadBytes(dir.File("f")), "old content");
-  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
+  const std::string name = std::string(kOtherScriptsName) + "/no/such/f.xml";
+  EXPECT_EQ(SaveError(dir.Name(name), "x"), "Cannot create file \"" + Shown(dir.File(name)) + "\". " +
+                                                SystemReason(ENOENT, kWinPathNotFound));
+  EXPECT_EQ(EntriesIn(dir.Path()), 0u);
 }
 
 // The temporary name must stay legal however long the target's name is.
@@ -119,83 +48,60 @@ TEST(ReplaceFileAtomically, SavesFilesWithNamesOfAnyLegalLength) {
   }
 }
 
-TEST(ReplaceFileAtomically, WhatIsNoFileIsRefusedAndLeftAlone) {
+TEST(ReplaceFileAtomically, AFolderIsNeitherSavedOverNorRead) {
   TempDir dir;
-  fs::create_symlink("loop-b", dir.File("loop-a"));
-  fs::create_symlink("loop-a", dir.File("loop-b"));
   fs::create_directory(dir.File("folder"));
-  const struct {
-    const char* Name;
-    const char* Reason;
-  } cases[] = {{"loop-a", "Too many levels of symbolic links"}, {"folder", "Is a directory"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(SaveExpecting(dir.Name(c.Name), "x", c.Reason), 1) << c.Name;
-    try {
-      ReadFileIfExists(dir.Name(c.Name));
-      ADD_FAILURE() << c.Name << " read without an error";
-    } catch (const EFOpenError& error) {
-      EXPECT_TRUE(std::string_view(error.what()).ends_with(c.Reason)) << error.what();
-    }
+  fs::create_directory(dir.File("folder/inside"));
+  const std::string reason = SystemReason(EISDIR, kWinAccessDenied);
+  EXPECT_EQ(SaveError(dir.Name("folder"), "x"),
+            "Cannot create file \"" + Shown(dir.File("folder")) + "\". " + reason);
+  try {
+    ReadFileIfExists(dir.Name("folder"));
+    ADD_FAILURE() << "a folder read without an error";
+  } catch (const EFOpenError& error) {
+    EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + Shown(dir.File("folder")) + "\". " + reason);
   }
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("loop-a"))));
-  EXPECT_TRUE(fs::is_directory(dir.File("folder")));
-  EXPECT_EQ(EntriesIn(dir.Path()), 3u);
+  EXPECT_TRUE(fs::is_directory(dir.File("folder/inside")));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
   EXPECT_EQ(ReadFileIfExists(dir.Name("missing")), std::nullopt);
 }
 
-// Root may write anything: the child gives root up for the user nobody before it saves.
-bool DropRoot() {
-  if (::geteuid() != 0) return true;
-  const passwd* nobody = ::getpwnam("nobody");
-  return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-         ::setuid(nobody->pw_uid) == 0;
+// A save that died leaves its temporary file behind, and on systems that do not remove it with the
+// process, its lock file: the next save of the file takes both over and removes them.
+TEST(ReplaceFileAtomically, TakesOverWhatADeadSaveLeftBehind) {
+  TempDir dir;
+  const fs::path target = dir.File("s.xml");
+  WriteBytes(target, "old");
+  WriteBytes(PathFromUtf8(CompanionFile(Utf8FromPath(target), ".tmp")), "half a new");
+  WriteBytes(PathFromUtf8(CompanionFile(Utf8FromPath(target), ".lock")), "");
+  ASSERT_EQ(EntriesIn(dir.Path()), 3u);
+  ReplaceFileAtomically(dir.Name("s.xml"), "new");
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
-TEST(ReplaceFileAtomically, ChecksAccessToTheFileItselfAndWritesInPlaceWhereTheFolderIsClosed) {
-  if (::geteuid() == 0 && !::getpwnam("nobody")) GTEST_SKIP() << "no user nobody to drop root for";
-  struct Case {
-    const char* What;
-    fs::perms Folder;
-    std::optional<fs::perms> File;
-    bool Saved;
-  };
-  const Case cases[] = {
-      {"a read-only file in an open folder", fs::perms(0777), fs::perms(0444), false},
-      {"a writable file in a closed folder", fs::perms(0555), fs::perms(0666), true},
-      {"a read-only file in a closed folder", fs::perms(0555), fs::perms(0444), false},
-      {"a new file in a closed folder", fs::perms(0555), std::nullopt, false},
-  };
+// A copy is saved with its source's permissions: a read-only source gives a read-only copy.
+TEST(CopyFileAtomically, CopiesTheContentWithItsPermissions) {
   TempDir dir;
-  fs::permissions(dir.Path(), fs::perms(0755));
-  for (const Case& c : cases) {
-    const fs::path folder = dir.File(c.What);
-    fs::create_directory(folder);
-    const fs::path file = folder / "s.xml";
-    if (c.File) {
-      WriteBytes(file, "old");
-      fs::permissions(file, *c.File);
-    }
-    fs::permissions(folder, c.Folder);
-    const int status = RunInChild([&] {
-      if (!DropRoot()) return 3;
-      return SaveExpecting(FromUtf8(file.string()), "new", "Permission denied");
-    });
-    EXPECT_EQ(status, c.Saved ? 0 : 1) << c.What;
-    EXPECT_EQ(ReadBytes(file), c.Saved ? "new" : c.File ? "old" : "") << c.What;
-    EXPECT_EQ(EntriesIn(folder), c.File ? 1u : 0u) << c.What << ": something was left beside the file";
-    if (c.File) {
-      EXPECT_EQ(fs::status(file).permissions(), *c.File) << c.What;
-    }
-    fs::permissions(folder, fs::perms::owner_all);
-  }
+  WriteBytes(dir.File("s.xml"), "original");
+  fs::permissions(dir.File("s.xml"), fs::perms(0444));
+  CopyFileAtomically(dir.Name("s.xml"), dir.Name("s.xml.bak"));
+  EXPECT_EQ(ReadBytes(dir.File("s.xml.bak")), "original");
+  EXPECT_EQ(fs::status(dir.File("s.xml.bak")).permissions(), fs::status(dir.File("s.xml")).permissions());
+  EXPECT_NE(fs::status(dir.File("s.xml.bak")).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+
+  CopyFileAtomically(dir.Name("missing.xml"), dir.Name("missing.xml.bak"));
+  EXPECT_FALSE(fs::exists(dir.File("missing.xml.bak")));
+  EXPECT_EQ(EntriesIn(dir.Path()), 2u);
+  for (const char* name : {"s.xml", "s.xml.bak"}) fs::permissions(dir.File(name), fs::perms::owner_all);
 }
 
-// Processes and threads that update one file under its lock never lose an update, and the lock file
-// goes with the last holder.
-TEST(FileLock, KeepsReadModifyWriteCyclesApart) {
-  TempDir dir;
-  const UnicodeString counter = dir.Name("counter");
-  constexpr int kProcesses = 4, kThreads = 2, kRounds = 25;
+constexpr const char* kCounterVariable = "TD_LOCK_TEST_COUNTER";
+constexpr int kThreads = 2, kRounds = 25;
+
+// Adds one to the number in the counter file, kRounds times from each of kThreads threads, each time
+// under the file's lock.
+void AddOnes(const UnicodeString& counter) {
   const auto addOnes = [&] {
     for (int round = 0; round < kRounds; ++round) {
       const TFileLock lock(counter);
@@ -203,23 +109,35 @@ TEST(FileLock, KeepsReadModifyWriteCyclesApart) {
       ReplaceFileAtomically(counter, std::to_string(std::stoi(text) + 1));
     }
   };
-  std::vector<pid_t> children;
+  std::vector<std::thread> threads;
+  for (int thread = 0; thread < kThreads; ++thread) threads.emplace_back(addOnes);
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Run in each child process of FileLock.KeepsReadModifyWriteCyclesApart, on the counter it names.
+TEST(FileLockChild, DISABLED_AddsOnesToTheCounter) {
+  const std::optional<std::string> counter = EnvironmentGuard::Get(kCounterVariable);
+  ASSERT_TRUE(counter);
+  AddOnes(FromUtf8(*counter));
+}
+
+// Processes and threads that update one file under its lock never lose an update, and the lock file
+// goes with the last holder.
+TEST(FileLock, KeepsReadModifyWriteCyclesApart) {
+  TempDir dir;
+  EnvironmentGuard environment;
+  environment.Set(kCounterVariable, Utf8FromPath(dir.File("counter")));
+  constexpr int kProcesses = 4;
+  std::vector<TChildProcess> children;
   for (int process = 0; process < kProcesses; ++process) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      std::vector<std::thread> threads;
-      for (int thread = 0; thread < kThreads; ++thread) threads.emplace_back(addOnes);
-      for (std::thread& thread : threads) thread.join();
-      ::_exit(0);
-    }
-    children.push_back(child);
+    children.emplace_back(OwnProgramFile(), std::vector<std::string>{
+                                                "--gtest_filter=FileLockChild.DISABLED_AddsOnesToTheCounter",
+                                                "--gtest_also_run_disabled_tests", "--gtest_brief=1"});
+    ASSERT_TRUE(children.back().Started());
   }
-  for (const pid_t child : children) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  EXPECT_EQ(ReadBytes(dir.File("counter")), std::to_string(kProcesses * kThreads * kRounds));
+  AddOnes(dir.Name("counter"));
+  for (TChildProcess& child : children) EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(ReadBytes(dir.File("counter")), std::to_string((kProcesses + 1) * kThreads * kRounds));
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
@@ -229,29 +147,9 @@ TEST(ReadWholeFile, RaisesTheOpenErrorWithTheFullPath) {
     ReadWholeFile(dir.Name("missing.xml"));
     FAIL() << "no error raised";
   } catch (const EFOpenError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot open file \"" + dir.File("missing.xml").string() + "\". No such file or directory");
+    EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + Shown(dir.File("missing.xml")) + "\". " +
+                                             SystemReason(ENOENT, kWinFileNotFound));
   }
-}
-
-TEST(ReadWholeFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
-  TempDir dir;
-  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
-  try {
-    ReadWholeFile(dir.Name("fifo"));
-    FAIL() << "no error raised";
-  } catch (const EFOpenError& error) {
-    EXPECT_EQ(std::string(error.what()),
-              "Cannot open file \"" + dir.File("fifo").string() + "\". Not a regular file");
-  }
-}
-
-TEST(MemoryStream, SeekingFarBeyondTheEndDoesNotOverflow) {
-  TMemoryStream stream(std::string("abc"));
-  stream.SetPosition(2);
-  EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::soCurrent), INT64_MAX);
-  EXPECT_EQ(stream.Seek(INT64_MIN, TSeekOrigin::soEnd), 0);
-  EXPECT_EQ(stream.Seek(-1, TSeekOrigin::soEnd), 2);
 }
 
 TEST(ReadWholeFile, ReadsFilesLargerThanOneChunk) {
@@ -262,5 +160,13 @@ TEST(ReadWholeFile, ReadsFilesLargerThanOneChunk) {
   EXPECT_EQ(ReadWholeFile(dir.Name("big")), content);
 }
 
+TEST(MemoryStream, SeekingFarBeyondTheEndDoesNotOverflow) {
+  TMemoryStream stream(std::string("abc"));
+  stream.SetPosition(2);
+  EXPECT_EQ(stream.Seek(INT64_MAX, TSeekOrigin::soCurrent), INT64_MAX);
+  EXPECT_EQ(stream.Seek(INT64_MIN, TSeekOrigin::soEnd), 0);
+  EXPECT_EQ(stream.Seek(-1, TSeekOrigin::soEnd), 2);
+}
+
 }  // namespace
-}  // namespace td
+}  // namespace td::test

@@ -1,73 +1,62 @@
-// Several processes setting values in one settings file at once, through the inspector as users run it.
+// The inspector's set command run as users run it: arguments in any script, and several processes
+// setting values in one settings file at once.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "tests/settings/IniTestSupport.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace td::test {
 namespace {
 
-// Runs xmltool with arguments; its exit code, or -1.
-int RunXmltool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), TD_XMLTOOL_PATH);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  if (::posix_spawn(&child, TD_XMLTOOL_PATH, nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// The inspector: where it was built, or beside the test program when only its name is given.
+std::string Xmltool() {
+  const std::string path = TD_XMLTOOL_PATH;
+  return PathFromUtf8(path).is_absolute() ? path : ToUtf8(ProgramFolder()) + path;
 }
 
-// Waits for the processes; those still running at the deadline are killed with their children.
-// Yields how many ended with exit code 0.
-int AwaitAll(const std::vector<pid_t>& processes, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int succeeded = 0;
-  for (const pid_t process : processes) {
-    int status = 0;
-    while (::waitpid(process, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        ::kill(-process, SIGKILL);
-        ::waitpid(process, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ++succeeded;
-  }
-  return succeeded;
+// On Windows the arguments reach the program in the ANSI code page unless it asks for the wide ones:
+// a file name in other scripts would not survive. (Key and value names are text of the system code
+// page, which the machine's locale decides, so they stay within what every page holds.)
+TEST(InspectorSets, TakeFileNamesInAnyScript) {
+  TempDir dir;
+  const std::string file = Utf8FromPath(dir.File(std::string(kOtherScriptsName) + "/s.xml"));
+  ASSERT_EQ(RunProgram(Xmltool(), {"set", file, "ConvertFile", "Source", "c:\\Source.XLS"}), 0);
+  Ini ini = OnFile(FromUtf8(file));
+  ASSERT_TRUE(ini.Open(u"ConvertFile", false));
+  EXPECT_EQ(ini.Read(u"Source"), u"c:\\Source.XLS");
 }
+
+#ifdef _WIN32
+constexpr int kSets = 25;  // a process start takes about a second under Wine
+#else
+constexpr int kSets = 100;
+#endif
 
 TEST(ConcurrentSets, FourWritersOfOneFileKeepEveryValue) {
-  constexpr int kWriters = 4, kSets = 100;
+  constexpr int kWriters = 4;
   TempDir dir;
-  const std::string file = dir.File("shared.xml").string();
-  std::vector<pid_t> writers;
+  const std::string file = Utf8FromPath(dir.File("shared.xml"));
+  // Each writer runs its inspector processes one after another; the writers run at once.
+  std::vector<int> failures(kWriters, 0);
+  std::vector<std::thread> writers;
   for (int writer = 0; writer < kWriters; ++writer) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::setpgid(0, 0);  // killed with its xmltool when the time is up
+    writers.emplace_back([&, writer] {
       for (int set = 0; set < kSets; ++set) {
         const std::string number = std::to_string(set);
-        if (RunXmltool({"set", file, "Writer" + std::to_string(writer), "V" + number, number}) != 0)
-          ::_exit(1);
+        if (RunProgram(Xmltool(), {"set", file, "Writer" + std::to_string(writer), "V" + number, number}) !=
+            0)
+          ++failures[static_cast<size_t>(writer)];
       }
-      ::_exit(0);
-    }
-    writers.push_back(pid);
+    });
   }
-  ASSERT_EQ(AwaitAll(writers, std::chrono::seconds(600)), kWriters) << "a writer failed or ran out of time";
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failures, std::vector<int>(kWriters, 0)) << "sets that failed, by writer";
 
   Ini ini = OnFile(FromUtf8(file));
   for (int writer = 0; writer < kWriters; ++writer) {

@@ -10,6 +10,8 @@
 #include "platform/Classes.h"
 #include "settings/XMLIni.h"
 #include "settings/XMLIniIntf.h"
+#include "tests/support/FormatSettingsGuard.h"
+#include "tests/support/TempDir.h"
 #include "xml/XMLImpl.h"
 
 namespace td::test {
@@ -75,6 +77,13 @@ inline Ini OnFile(std::u16string_view fileName) {
 inline Ini OnNode(TxmlNode* node) {
   return Ini(MakeComObject<TXMLIni>(node));
 }
+
+// A store's file tests: a folder of their own, under a fixed locale.
+class FileTest : public ::testing::Test {
+ protected:
+  FormatSettingsGuard locale{"en_US"};
+  TempDir dir;
+};
 
 // The tree in its file form, for before/after comparisons.
 inline std::string Snapshot(TxmlNode& root) {

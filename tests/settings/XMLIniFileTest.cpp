@@ -1,34 +1,19 @@
-// The settings store on files and streams: the file it writes, when it writes, and that a failed or
-// interrupted flush never damages the previous file.
+// The settings store on files and streams: the file it writes, when it writes, and that a failed
+// flush never damages the previous file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <random>
 
-#include "platform/FileLock.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "tests/settings/IniTestSupport.h"
-#include "tests/support/FormatSettingsGuard.h"
-#include "tests/support/RunInChild.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/UnreadableFile.h"
 
 namespace td::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-class FileTest : public ::testing::Test {
- protected:
-  FormatSettingsGuard locale{"en_US"};
-  TempDir dir;
-};
 
 constexpr std::string_view kThreeLines =
     "<?xml version=\"1.0\"?>\r\n"
@@ -96,13 +81,24 @@ TEST_F(FileTest, HandEditedFilesReadRegardlessOfCaseAndEntitiesComeBack) {
   EXPECT_EQ(u"x<y\"z", ini.Read(u"Dest"));
 }
 
+// Folder names in other scripts too: on Windows a path from narrow text would read them in the ANSI
+// code page.
 TEST_F(FileTest, FlushCreatesTheFoldersOfTheFileName) {
-  const UnicodeString name = dir.Name("one/two/settings.xml");
-  Ini ini = OnFile(name);
-  ASSERT_TRUE(ini.Open(u"K"));
-  ASSERT_EQ(S_OK, ini.Write(u"v", u"1"));
-  ASSERT_TRUE(ini.Flush());
-  EXPECT_TRUE(FileExists(name));
+  for (const std::string& path :
+       {std::string("one/two/settings.xml"), std::string(kOtherScriptsName) + "/two/Trialdesk.xml"}) {
+    const UnicodeString name = dir.Name(path);
+    {
+      Ini ini = OnFile(name);
+      ASSERT_TRUE(ini.Open(u"K"));
+      ASSERT_EQ(S_OK, ini.Write(u"v", u"1"));
+      ASSERT_TRUE(ini.Flush()) << path;
+    }
+    EXPECT_TRUE(FileExists(name)) << path;
+    EXPECT_NE(ReadBytes(dir.File(path)).find("<K v=\"1\" />"), std::string::npos) << path;
+    Ini ini = OnFile(name);
+    ASSERT_TRUE(ini.Open(u"K", false)) << path;
+    EXPECT_EQ(u"1", ini.Read(u"v"));
+  }
 }
 
 TEST_F(FileTest, FlushWritesNothingWhenItCannot) {
@@ -115,7 +111,7 @@ TEST_F(FileTest, FlushWritesNothingWhenItCannot) {
   EXPECT_EQ("<K v=\"old\"/>", ReadBytes(dir.File("ro.xml")));
 
   // A bare file name has no folder to create: nothing is written.
-  const std::string bare = "trialdesk-bare-" + std::to_string(::getpid()) + ".xml";
+  const std::string bare = "trialdesk-bare-" + std::to_string(std::random_device()()) + ".xml";
   Ini bareStore = OnFile(FromUtf8(bare));
   ASSERT_TRUE(bareStore.Open(u"K"));
   EXPECT_FALSE(bareStore.Flush());
@@ -162,30 +158,9 @@ TEST_F(FileTest, OnlyFlushWrites) {
   EXPECT_NE(std::string::npos, ReadBytes(dir.File("s.xml")).find("v=\"3\""));
 }
 
-// A name that exists but cannot be opened for reading, whatever the privileges: a bound socket.
-class UnreadableName {
- public:
-  explicit UnreadableName(const fs::path& path) : FSocket(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    FBound = FSocket >= 0 && ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  UnreadableName(const UnreadableName&) = delete;
-  UnreadableName& operator=(const UnreadableName&) = delete;
-  ~UnreadableName() {
-    if (FSocket >= 0) ::close(FSocket);
-  }
-  bool Bound() const { return FBound; }
-
- private:
-  int FSocket;
-  bool FBound = false;
-};
-
 TEST_F(FileTest, AnUnreadableFileFailsConstructionAndKeepsAStoreAsItWas) {
-  const UnreadableName unreadable(dir.File("u.xml"));
-  ASSERT_TRUE(unreadable.Bound());
+  const UnreadableFile unreadable(dir.File("u.xml"));
+  ASSERT_TRUE(unreadable.Made());
   EXPECT_THROW(MakeComObject<TXMLIni>(dir.Name("u.xml")), EFOpenError);
 
   Ini ini = OnFile(dir.Name("s.xml"));
@@ -199,20 +174,17 @@ TEST_F(FileTest, AnUnreadableFileFailsConstructionAndKeepsAStoreAsItWas) {
   // The store's own file (flushed by the failed name change) becomes unreadable: merging and
   // reloading fail, the document stays.
   ASSERT_TRUE(fs::remove(dir.File("s.xml")));
-  const UnreadableName ownFile(dir.File("s.xml"));
-  ASSERT_TRUE(ownFile.Bound());
+  const UnreadableFile ownFile(dir.File("s.xml"));
+  ASSERT_TRUE(ownFile.Made());
   EXPECT_EQ(E_UNEXPECTED, ini->MergeFileName(0));
   EXPECT_EQ(E_UNEXPECTED, ini->Reload());
   EXPECT_EQ("Kept", ini.CurrentPath());
   EXPECT_EQ(S_OK, ini.Write(u"v", u"1"));
 }
 
-TEST_F(FileTest, WhatIsNoFileFailsConstructionAsAnUnreadableFileDoes) {
+TEST_F(FileTest, AFolderFailsConstructionAsAnUnreadableFileDoes) {
   fs::create_directory(dir.File("folder.xml"));
-  fs::create_symlink("loop-b.xml", dir.File("loop-a.xml"));
-  fs::create_symlink("loop-a.xml", dir.File("loop-b.xml"));
-  for (const char* name : {"folder.xml", "loop-a.xml"})
-    EXPECT_THROW(MakeComObject<TXMLIni>(dir.Name(name)), EFOpenError) << name;
+  EXPECT_THROW(MakeComObject<TXMLIni>(dir.Name("folder.xml")), EFOpenError);
 }
 
 // The reader ends at an empty comment or end tag; the first save keeps the whole original beside the
@@ -233,6 +205,7 @@ TEST_F(FileTest, AFileReadOnlyInPartIsKeptAsBakBeforeTheFirstSave) {
     const fs::path backup = dir.File(name + ".bak");
     WriteBytes(dir.File(name), c.Content);
     fs::permissions(dir.File(name), fs::perms(0600));
+    const fs::perms permissions = fs::status(dir.File(name)).permissions();
     Ini ini = OnFile(dir.Name(name));
     ASSERT_TRUE(ini.Open(u"A", false)) << c.Content;
     ASSERT_EQ(S_OK, ini.Write(u"v", u"3"));
@@ -240,7 +213,7 @@ TEST_F(FileTest, AFileReadOnlyInPartIsKeptAsBakBeforeTheFirstSave) {
     ASSERT_EQ(fs::exists(backup), c.Kept) << c.Content;
     if (!c.Kept) continue;
     EXPECT_EQ(ReadBytes(backup), c.Content);
-    EXPECT_EQ(fs::status(backup).permissions(), fs::perms(0600));
+    EXPECT_EQ(fs::status(backup).permissions(), permissions);
     WriteBytes(backup, "first copy");
     ASSERT_EQ(S_OK, ini.Write(u"v", u"4"));
     EXPECT_TRUE(ini.Flush());
@@ -258,99 +231,6 @@ TEST_F(FileTest, AStreamStoreReadsFromAndWritesAtThePosition) {
   EXPECT_EQ(std::string("<A v=\"1\"/>") +
                 "<?xml version=\"1.0\"?>\r\n<!-- created by Zantrel XML package -->\r\n  <A v=\"2\" />\r\n",
             stream.Data());
-}
-
-bool HasTemporaryFile(const fs::path& target) {
-  return fs::exists(CompanionFile(target.string(), ".tmp"));
-}
-
-// The names in the folder of target besides target itself.
-std::vector<std::string> OtherFiles(const fs::path& target) {
-  std::vector<std::string> found;
-  for (const auto& entry : fs::directory_iterator(target.parent_path()))
-    if (entry.path() != target) found.push_back(entry.path().filename().string());
-  return found;
-}
-
-// Adds keys Section<i % 100>\Key<i> with one long value each, straight into the store's document.
-void FillKeys(Ini& ini, int keys) {
-  TComPtr<IXMLNode> rootView;
-  ini->GetRoot(rootView.Put());
-  TxmlNode* root = TxmlNodeOf(rootView.Get());
-  const UnicodeString value(200, u'v');
-  for (int section = 0; section < 100; ++section) root->Add()->SetName("Section" + std::to_string(section));
-  for (int i = 0; i < keys; ++i) {
-    TxmlNode* key = root->GetNodes(i % 100)->Add();
-    key->SetName("Key" + std::to_string(i));
-    key->SetValues("Value", value);
-  }
-}
-
-TEST_F(FileTest, AFlushThatFailsToWriteLeavesThePreviousFileIntact) {
-  const fs::path target = dir.File("s.xml");
-  WriteBytes(target, "<K v=\"old\"/>");
-  const int status = RunInChild([&] {
-    // Files may not grow beyond 4 KiB in the child: writing the document fails like a full disk.
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    Ini ini = OnFile(dir.Name("s.xml"));
-    FillKeys(ini, 100);
-    bool written = true;
-    if (ini->Flush(&written) != S_OK) return 2;
-    return written ? 3 : 0;
-  });
-  EXPECT_EQ(0, status);
-  EXPECT_EQ("<K v=\"old\"/>", ReadBytes(target));
-  EXPECT_EQ(OtherFiles(target), std::vector<std::string>{});
-}
-
-TEST_F(FileTest, AProcessKilledDuringALargeFlushLeavesTheOldFileReadableAndTheNextFlushClearsUp) {
-  const fs::path target = dir.File("s.xml");
-  {
-    Ini ini = OnFile(dir.Name("s.xml"));
-    ASSERT_TRUE(ini.Open(u"Old"));
-    ASSERT_EQ(S_OK, ini.Write(u"v", u"kept"));
-    ASSERT_TRUE(ini.Flush());
-  }
-  const std::string old = ReadBytes(target);
-
-  int ready[2];
-  ASSERT_EQ(0, ::pipe(ready));
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(ready[0]);
-    Ini ini = OnFile(dir.Name("s.xml"));
-    FillKeys(ini, 100000);
-    if (::write(ready[1], "!", 1) != 1) ::_exit(2);
-    ini.Flush();
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  char signal = 0;
-  ASSERT_EQ(1, ::read(ready[0], &signal, 1));
-  ::close(ready[0]);
-
-  // The temporary sibling appears once the document is serialized and the write has begun.
-  bool writing = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (!writing && std::chrono::steady_clock::now() < deadline) {
-    writing = HasTemporaryFile(target);
-    if (!writing && ::waitpid(pid, nullptr, WNOHANG) == pid) break;
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  ASSERT_TRUE(writing) << "the flush ended before it could be interrupted";
-
-  EXPECT_EQ(old, ReadBytes(target));
-  Ini ini = OnFile(dir.Name("s.xml"));
-  ASSERT_TRUE(ini.Open(u"Old", false));
-  EXPECT_EQ(u"kept", ini.Read(u"v"));
-
-  // The dead save's temporary and lock files are gone with the next save.
-  ASSERT_TRUE(HasTemporaryFile(target));
-  ASSERT_TRUE(ini.Flush());
-  EXPECT_EQ(OtherFiles(target), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// Sets environment variables for one test and restores their old values afterwards.
+// Sets environment variables for one test and restores their old values afterwards. Names and values
+// are UTF-8; child processes started meanwhile inherit them.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace td::test {
 
 class EnvironmentGuard {
@@ -16,27 +19,50 @@ class EnvironmentGuard {
   EnvironmentGuard(const EnvironmentGuard&) = delete;
   EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
   ~EnvironmentGuard() {
-    for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
-      if (it->second) {
-        ::setenv(it->first.c_str(), it->second->c_str(), 1);
-      } else {
-        ::unsetenv(it->first.c_str());
-      }
-    }
+    for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) Put(it->first, it->second);
   }
 
   // Sets name to value (nullopt unsets it) until the guard goes.
   void Set(const std::string& name, const std::optional<std::string>& value) {
-    const char* old = ::getenv(name.c_str());
-    FSaved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    FSaved.emplace_back(name, Get(name));
+    Put(name, value);
+  }
+
+  // The value of name, or nullopt when it is not set.
+  static std::optional<std::string> Get(const std::string& name) { return Read(name); }
+
+ private:
+#ifdef _WIN32
+  // The C runtime's wide calls: they keep the runtime's copy and the process's block in step, and
+  // read the text as UTF-16 rather than in the ANSI code page.
+  static std::wstring Wide(const std::string& text) {
+    const UnicodeString utf16 = FromUtf8(text);
+    return std::wstring(utf16.begin(), utf16.end());
+  }
+  static std::optional<std::string> Read(const std::string& name) {
+    const wchar_t* value = ::_wgetenv(Wide(name).c_str());
+    if (!value) return std::nullopt;
+    const std::wstring wide(value);
+    return ToUtf8(UnicodeString(wide.begin(), wide.end()));
+  }
+  // An empty value removes the variable there, as nullopt does.
+  static void Put(const std::string& name, const std::optional<std::string>& value) {
+    ::_wputenv_s(Wide(name).c_str(), value ? Wide(*value).c_str() : L"");
+  }
+#else
+  static std::optional<std::string> Read(const std::string& name) {
+    const char* value = ::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  }
+  static void Put(const std::string& name, const std::optional<std::string>& value) {
     if (value) {
       ::setenv(name.c_str(), value->c_str(), 1);
     } else {
       ::unsetenv(name.c_str());
     }
   }
+#endif
 
- private:
   std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 

@@ -8,9 +8,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/Paths.h"
 #include "platform/SysUtils.h"
 
 namespace td::test {
+
+// A name in Cyrillic and CJK letters, "Настройки 設定", as UTF-8: on Windows a path from narrow text
+// would read it in the ANSI code page.
+inline constexpr const char* kOtherScriptsName =
+    "\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8 \xE8\xA8\xAD\xE5\xAE\x9A";
 
 class TempDir {
  public:
@@ -35,7 +41,8 @@ class TempDir {
     std::filesystem::remove_all(FPath, ignored);
   }
   const std::filesystem::path& Path() const { return FPath; }
-  std::filesystem::path File(const std::string& name) const { return FPath / name; }
+  // name is UTF-8 text.
+  std::filesystem::path File(const std::string& name) const { return FPath / PathFromUtf8(name); }
   UnicodeString Name(const std::string& name) const { return File(name).u16string(); }
 
  private:
