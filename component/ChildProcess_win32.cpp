@@ -8,76 +8,41 @@
 #include <string>
 
 #include "platform/SysUtils.h"
+#include "platform/Win32Handle.h"
 #include "platform/Win32Text.h"
 
 namespace td {
 
 namespace {
 
-struct THandleCloser {
-  void operator()(HANDLE handle) const { CloseHandle(handle); }
-};
-// An owned kernel handle; null when there is none.
-using THandle = std::unique_ptr<void, THandleCloser>;
-
-THandle Owned(HANDLE handle) {
-  return THandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
-std::wstring Wide(const std::string& utf8) {
-  return ToWide(FromUtf8(utf8));
-}
-
-// One argument as the C runtime's command line parser reads it back: quoted when it holds blanks or
-// quotes or is empty; backslashes are doubled only before a quote.
-std::wstring QuoteArgument(const std::wstring& argument) {
-  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, L'\\');
-  return quoted + L'"';
-}
-
-std::wstring CommandLine(const std::vector<std::string>& args) {
-  std::wstring line;
-  for (const std::string& argument : args) {
-    if (!line.empty()) line += L' ';
-    line += QuoteArgument(Wide(argument));
-  }
-  return line;
-}
-
 // This process's environment with the given variables replaced or added, as a Unicode block.
 std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::vector<std::wstring> names;
+  for (const auto& item : overrides) names.push_back(WideFromUtf8(item.first));
   std::wstring block;
   const std::unique_ptr<wchar_t, decltype(&FreeEnvironmentStringsW)> strings(GetEnvironmentStringsW(),
                                                                              &FreeEnvironmentStringsW);
   for (const wchar_t* entry = strings.get(); entry && *entry; entry += wcslen(entry) + 1) {
     const std::wstring_view variable(entry);
     const std::wstring_view name = variable.substr(0, variable.find(L'=', 1));
-    const bool replaced = std::any_of(overrides.begin(), overrides.end(), [&](const auto& item) {
-      return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), Wide(item.first).c_str(), -1,
-                                  TRUE) == CSTR_EQUAL;
+    const bool replaced = std::any_of(names.begin(), names.end(), [&](const std::wstring& overridden) {
+      return CompareStringOrdinal(name.data(), static_cast<int>(name.size()), overridden.c_str(), -1, TRUE) ==
+             CSTR_EQUAL;
     });
     if (!replaced) block.append(variable) += L'\0';
   }
-  for (const auto& [name, value] : overrides) block.append(Wide(name + "=" + value)) += L'\0';
+  for (const auto& [name, value] : overrides) block.append(WideFromUtf8(name + "=" + value)) += L'\0';
   return block += L'\0';
 }
 
-THandle InheritableFile(const std::wstring& name, DWORD access, DWORD disposition) {
+// A file handle the child can inherit; raises with the system's reason when it cannot be opened.
+TWin32Handle InheritableFile(const std::string& program, const std::wstring& name, DWORD access,
+                             DWORD disposition) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  return Owned(CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  TWin32Handle file(CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw Exception("Cannot start " + program + ": " + SystemErrorText(GetLastError()));
+  return file;
 }
 
 // The attribute that lets a child inherit exactly the given handles and no other inheritable handle
@@ -111,11 +76,11 @@ class TInheritedHandles {
 
 // A job that kills every process in it when its last handle closes: when the time limit has passed,
 // when the run is over, and when this process ends, however it ends.
-THandle KillingJob() {
-  THandle job(CreateJobObjectW(nullptr, nullptr));
+TWin32Handle KillingJob() {
+  TWin32Handle job(CreateJobObjectW(nullptr, nullptr));
   JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
   limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (!job || !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+  if (!job || !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
     throw Exception("Cannot create a job object: " + SystemErrorText(GetLastError()));
   return job;
 }
@@ -125,45 +90,51 @@ THandle KillingJob() {
 TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<std::pair<std::string, std::string>>& environment,
                              const std::string& outputFile, std::chrono::milliseconds timeout) {
-  const THandle job = KillingJob();
-  const THandle input = InheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-  const THandle output = InheritableFile(Wide(outputFile), GENERIC_WRITE, CREATE_ALWAYS);
-  if (!input || !output) throw Exception("Cannot start " + program + ": " + SystemErrorText(GetLastError()));
+  const TWin32Handle job = KillingJob();
+  const TWin32Handle input = InheritableFile(program, L"NUL", GENERIC_READ, OPEN_EXISTING);
+  const TWin32Handle output =
+      InheritableFile(program, WideFromUtf8(outputFile), GENERIC_WRITE, CREATE_ALWAYS);
 
-  HANDLE inherited[] = {input.get(), output.get()};
+  HANDLE inherited[] = {input.Get(), output.Get()};
   TInheritedHandles handles(inherited);
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  startup.StartupInfo.hStdInput = input.get();
-  startup.StartupInfo.hStdOutput = output.get();
-  startup.StartupInfo.hStdError = output.get();
+  startup.StartupInfo.hStdInput = input.Get();
+  startup.StartupInfo.hStdOutput = output.Get();
+  startup.StartupInfo.hStdError = output.Get();
   startup.lpAttributeList = handles.Get();
-  std::wstring commandLine = CommandLine(args);
+  std::wstring commandLine = CommandLineOf(args);
   std::wstring block = EnvironmentBlock(environment);
   PROCESS_INFORMATION started{};
   // Suspended until it is in the job, so that nothing it starts can escape the job.
   if (!CreateProcessW(
-          Wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+          WideFromUtf8(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
           CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT,
           block.data(), nullptr, &startup.StartupInfo, &started))
     throw Exception("Cannot start " + program + ": " + SystemErrorText(GetLastError()));
-  const THandle process(started.hProcess);
-  const THandle thread(started.hThread);
-  if (!AssignProcessToJobObject(job.get(), process.get())) {
-    TerminateProcess(process.get(), 1);
-    throw Exception("Cannot start " + program + ": " + SystemErrorText(GetLastError()));
+  const TWin32Handle process(started.hProcess);
+  const TWin32Handle thread(started.hThread);
+  const bool running = AssignProcessToJobObject(job.Get(), process.Get()) &&
+                       ResumeThread(thread.Get()) != static_cast<DWORD>(-1);
+  if (!running) {
+    const DWORD error = GetLastError();
+    TerminateProcess(process.Get(), 1);
+    throw Exception("Cannot start " + program + ": " + SystemErrorText(error));
   }
-  ResumeThread(thread.get());
 
   const DWORD waitMs = static_cast<DWORD>(std::clamp<long long>(timeout.count(), 0, INFINITE - 1));
-  TChildResult result;
-  result.TimedOut = WaitForSingleObject(process.get(), waitMs) == WAIT_TIMEOUT;
+  const DWORD waited = WaitForSingleObject(process.Get(), waitMs);
+  const DWORD waitError = GetLastError();
   // The program and whatever it left behind end with the job.
-  TerminateJobObject(job.get(), 1);
-  WaitForSingleObject(process.get(), INFINITE);
+  TerminateJobObject(job.Get(), 1);
+  if (waited == WAIT_FAILED)
+    throw Exception("Cannot wait for " + program + ": " + SystemErrorText(waitError));
+  WaitForSingleObject(process.Get(), INFINITE);
+  TChildResult result;
+  result.TimedOut = waited == WAIT_TIMEOUT;
   DWORD exitCode = 0;
-  result.ExitCode = GetExitCodeProcess(process.get(), &exitCode) ? static_cast<int>(exitCode) : -1;
+  result.ExitCode = GetExitCodeProcess(process.Get(), &exitCode) ? static_cast<int>(exitCode) : -1;
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <filesystem>
 
 #include "component/WorkFolder.h"
@@ -14,7 +15,10 @@ namespace {
 
 // Whether a new file can be made in folder: a hidden probe that goes away when its handle closes.
 DWORD ProbeNewFile(const std::filesystem::path& folder) {
-  const std::filesystem::path probe = folder / (L".~tabulon-probe-" + std::to_wstring(GetCurrentProcessId()));
+  // One name per probe, so that conversions running at once in one process never meet.
+  static std::atomic<unsigned> probes{0};
+  const std::filesystem::path probe = folder / (L".~tabulon-probe-" + std::to_wstring(GetCurrentProcessId()) +
+                                                L"-" + std::to_wstring(++probes));
   const HANDLE file =
       CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                   FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);

@@ -60,8 +60,9 @@ fs::path InstalledProgram(const wchar_t* programFilesVariable) {
   const std::optional<fs::path> programFiles = EnvironmentFolder(programFilesVariable);
   if (!programFiles) return {};
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(*programFiles, error)) {
-    const fs::path candidate = entry.path() / "program" / "soffice.exe";
+  for (fs::directory_iterator entry(*programFiles, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const fs::path candidate = entry->path() / "program" / "soffice.exe";
     if (IsFile(candidate)) return candidate;
   }
   return {};

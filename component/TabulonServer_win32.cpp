@@ -28,12 +28,8 @@ constexpr wchar_t kClassName[] = L"TabulonX";
 // lives in one single-threaded apartment.
 constexpr wchar_t kThreadingModel[] = L"Apartment";
 
-std::wstring Wide(const std::string& utf8) {
-  return td::ToWide(td::FromUtf8(utf8));
-}
-
 std::wstring ClassKey() {
-  return L"Software\\Classes\\CLSID\\" + Wide(td::GuidToString(td::CLASS_TabulonX));
+  return L"Software\\Classes\\CLSID\\" + td::WideFromUtf8(td::GuidToString(td::CLASS_TabulonX));
 }
 
 std::wstring ProgIdKey() {
@@ -54,13 +50,20 @@ bool DeleteKey(const std::wstring& key) {
 
 bool WriteClassKeys(const std::wstring& library) {
   const std::wstring classKey = ClassKey();
-  const std::wstring classId = Wide(td::GuidToString(td::CLASS_TabulonX));
+  const std::wstring classId = td::WideFromUtf8(td::GuidToString(td::CLASS_TabulonX));
   return SetText(classKey, nullptr, kClassName) &&
          SetText(classKey + L"\\InprocServer32", nullptr, library) &&
          SetText(classKey + L"\\InprocServer32", L"ThreadingModel", kThreadingModel) &&
          SetText(classKey + L"\\ProgID", nullptr, kProgId) &&
-         SetText(classKey + L"\\TypeLib", nullptr, Wide(td::GuidToString(td::LIBID_Tabulon))) &&
+         SetText(classKey + L"\\TypeLib", nullptr, td::WideFromUtf8(td::GuidToString(td::LIBID_Tabulon))) &&
          SetText(ProgIdKey(), nullptr, kClassName) && SetText(ProgIdKey() + L"\\CLSID", nullptr, classId);
+}
+
+// Removes the class and ProgID keys, both even when one of them cannot be removed.
+bool DeleteClassKeys() {
+  const bool classRemoved = DeleteKey(ClassKey());
+  const bool progIdRemoved = DeleteKey(ProgIdKey());
+  return classRemoved && progIdRemoved;
 }
 
 HRESULT RegisterTypeLibrary(const std::wstring& library) {
@@ -84,16 +87,23 @@ extern "C" {
 
 // Registers the class TabulonX served by this library file, its ProgID "Tabulon.TabulonX" and its type
 // library for the current user. SELFREG_E_CLASS when a key cannot be written, SELFREG_E_TYPELIB when the
-// type library cannot be registered.
+// type library cannot be registered; a registration that fails leaves no keys behind.
 HRESULT STDMETHODCALLTYPE DllRegisterServer() {
-  const std::wstring library = Wide(td::ModuleFileName(reinterpret_cast<const void*>(&DllRegisterServer)));
-  if (library.empty() || !WriteClassKeys(library)) return SELFREG_E_CLASS;
-  return FAILED(RegisterTypeLibrary(library)) ? SELFREG_E_TYPELIB : S_OK;
+  const std::wstring library =
+      td::WideFromUtf8(td::ModuleFileName(reinterpret_cast<const void*>(&DllRegisterServer)));
+  if (library.empty()) return SELFREG_E_CLASS;
+  HRESULT result = S_OK;
+  if (!WriteClassKeys(library))
+    result = SELFREG_E_CLASS;
+  else if (FAILED(RegisterTypeLibrary(library)))
+    result = SELFREG_E_TYPELIB;
+  if (FAILED(result)) DeleteClassKeys();
+  return result;
 }
 
 // Removes exactly what DllRegisterServer wrote; S_OK also when nothing was registered.
 HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
-  const bool keysRemoved = DeleteKey(ClassKey()) && DeleteKey(ProgIdKey());
+  const bool keysRemoved = DeleteClassKeys();
   const HRESULT typeLib = UnregisterTypeLibrary();
   if (!keysRemoved) return SELFREG_E_CLASS;
   return FAILED(typeLib) ? SELFREG_E_TYPELIB : S_OK;

@@ -22,10 +22,11 @@ unsigned long OwnerOf(const std::string& name) {
 
 void RemoveLeftWorkFolders(const fs::path& work) {
   std::error_code error;
-  for (const auto& entry : fs::directory_iterator(work, error)) {
-    const unsigned long owner = OwnerOf(PathText(entry.path().filename()));
+  for (fs::directory_iterator entry(work, error), end; !error && entry != end; entry.increment(error)) {
+    const unsigned long owner = OwnerOf(PathText(entry->path().filename()));
+    std::error_code removeError;  // a folder that cannot be removed now is tried again next time
     if (owner != 0 && owner != workfolder::CurrentProcessId() && !workfolder::ProcessRuns(owner))
-      fs::remove_all(entry.path(), error);
+      fs::remove_all(entry->path(), removeError);
   }
 }
 

@@ -25,10 +25,6 @@ namespace {
 // lock over the content would stop the save's own reads and writes through other handles.
 constexpr DWORD kFarRangeHigh = 0xFFFFFFF0u;
 
-std::wstring WidePath(const std::string& path) {
-  return ToWide(FromUtf8(path));
-}
-
 // The folder refuses a new file: the file itself carries the lock.
 TDiskLockPtr LockTheFileItself(const std::wstring& target, DWORD lockFileError,
                                const std::string& shownName) {
@@ -49,7 +45,7 @@ TDiskLockPtr LockTheFileItself(const std::wstring& target, DWORD lockFileError,
 // dies, so the holder is whoever has it open; others poll until the name is free again.
 TDiskLockPtr LockOnDisk(const std::string& lockFile, const std::string& target,
                         const std::string& shownName) {
-  const std::wstring wideLockFile = WidePath(lockFile);
+  const std::wstring wideLockFile = WideFromUtf8(lockFile);
   DWORD pause = 1;
   int deniedTries = 0;
   for (;;) {
@@ -65,7 +61,7 @@ TDiskLockPtr LockOnDisk(const std::string& lockFile, const std::string& target,
                         GetLastError() == ERROR_ACCESS_DENIED));
     if (!busy) {
       if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)
-        return LockTheFileItself(WidePath(target), error, shownName);
+        return LockTheFileItself(WideFromUtf8(target), error, shownName);
       throw EFCreateError(shownName, SystemErrorText(error));
     }
     Sleep(pause);

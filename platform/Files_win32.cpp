@@ -20,10 +20,6 @@ std::string LastErrorReason() {
   return SystemErrorText(GetLastError());
 }
 
-std::wstring WidePath(const std::string& path) {
-  return ToWide(FromUtf8(path));
-}
-
 bool WriteAll(HANDLE file, std::string_view content) {
   while (!content.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1u << 30));
@@ -95,13 +91,13 @@ void SaveFile(std::u16string_view fileName, std::string_view content, DWORD copi
   const std::string fullPath = ExpandFileName(fileName);
   const TFileLock lock(fileName);
   const std::string target = RealSaveTarget(fileName);
-  const std::wstring wideTarget = WidePath(target);
+  const std::wstring wideTarget = WideFromUtf8(target);
   const std::optional<DWORD> existing = CheckExisting(wideTarget, fullPath);
   const auto fail = [&](DWORD error) { throw EFCreateError(fullPath, SystemErrorText(error)); };
 
   // Only a save of this file that died leaves this name behind: live ones hold the lock.
   TTemporaryFile temporary(CompanionFile(target, ".tmp"));
-  const std::wstring wideTemporary = WidePath(temporary.Path());
+  const std::wstring wideTemporary = WideFromUtf8(temporary.Path());
   DeleteFileW(wideTemporary.c_str());
   TWin32Handle file(CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -114,8 +110,12 @@ void SaveFile(std::u16string_view fileName, std::string_view content, DWORD copi
   if (!file.Close()) fail(GetLastError());
   if (const DWORD error = MoveIntoPlace(wideTemporary, wideTarget, existing.has_value())) fail(error);
   temporary.Keep();
-  if (copiedAttributes & FILE_ATTRIBUTE_READONLY)
-    SetFileAttributesW(wideTarget.c_str(), GetFileAttributesW(wideTarget.c_str()) | FILE_ATTRIBUTE_READONLY);
+  if (copiedAttributes & FILE_ATTRIBUTE_READONLY) {
+    const DWORD attributes = GetFileAttributesW(wideTarget.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesW(wideTarget.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+      fail(GetLastError());
+  }
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TNameMatcher::TNameMatcher(std::string_view name) : FName(name) {
 bool TNameMatcher::MatchesByRule(std::string_view candidate) const {
   // A printable-ASCII name: the candidate is long, or lies outside printable ASCII.
   if (FFoldAscii)
-    return IsPrintableAscii(candidate) ? AsciiFoldedEqual(FName, candidate) : SameName(FName, candidate);
+    return IsPrintableAscii(candidate) ? SameAscii(FName, candidate) : SameName(FName, candidate);
   if (FName.empty() || candidate.empty()) return false;
   return CollatorEqual(FWideName, SystemCodePage().Widen(candidate));
 }

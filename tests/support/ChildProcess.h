@@ -17,6 +17,9 @@
 
 #include "platform/Paths.h"
 #include "platform/SysUtils.h"
+#ifdef _WIN32
+#include "platform/Win32Text.h"
+#endif
 
 namespace td::test {
 
@@ -48,30 +51,11 @@ class TChildProcess {
   using TProcess = HANDLE;
   static constexpr TProcess kNone = nullptr;
 
-  static std::wstring Wide(const std::string& text) {
-    const UnicodeString utf16 = FromUtf8(text);
-    return std::wstring(utf16.begin(), utf16.end());
-  }
-  // One argument as the system's command-line rule reads it back (CommandLineToArgvW).
-  static std::wstring Quoted(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    for (size_t i = 0;; ++i) {
-      size_t backslashes = 0;
-      for (; i < argument.size() && argument[i] == L'\\'; ++i) ++backslashes;
-      if (i == argument.size()) {
-        quoted.append(backslashes * 2, L'\\');
-        break;
-      }
-      quoted.append(argument[i] == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-      quoted.push_back(argument[i]);
-    }
-    return quoted + L"\"";
-  }
   void Start(const std::string& program, const std::vector<std::string>& arguments) {
-    const std::wstring file = Wide(program);
-    std::wstring commandLine = Quoted(file);
-    for (const std::string& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
+    const std::wstring file = WideFromUtf8(program);
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::wstring commandLine = CommandLineOf(all);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "platform/SysUtils.h"
+#ifdef _WIN32
+#include "platform/Win32Text.h"
+#endif
 
 namespace td::test {
 
@@ -35,19 +38,15 @@ class EnvironmentGuard {
 #ifdef _WIN32
   // The C runtime's wide calls: they keep the runtime's copy and the process's block in step, and
   // read the text as UTF-16 rather than in the ANSI code page.
-  static std::wstring Wide(const std::string& text) {
-    const UnicodeString utf16 = FromUtf8(text);
-    return std::wstring(utf16.begin(), utf16.end());
-  }
   static std::optional<std::string> Read(const std::string& name) {
-    const wchar_t* value = ::_wgetenv(Wide(name).c_str());
+    const wchar_t* value = ::_wgetenv(WideFromUtf8(name).c_str());
     if (!value) return std::nullopt;
     const std::wstring wide(value);
     return ToUtf8(UnicodeString(wide.begin(), wide.end()));
   }
   // An empty value removes the variable there, as nullopt does.
   static void Put(const std::string& name, const std::optional<std::string>& value) {
-    ::_wputenv_s(Wide(name).c_str(), value ? Wide(*value).c_str() : L"");
+    ::_wputenv_s(WideFromUtf8(name).c_str(), value ? WideFromUtf8(*value).c_str() : L"");
   }
 #else
   static std::optional<std::string> Read(const std::string& name) {

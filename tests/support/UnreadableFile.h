@@ -30,11 +30,16 @@ class UnreadableFile {
   explicit UnreadableFile(const std::filesystem::path& path) : FSocket(::socket(AF_UNIX, SOCK_STREAM, 0)) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
+    // A longer name would be cut and the socket bound elsewhere: then nothing is made.
+    const bool fits = path.native().size() < sizeof address.sun_path;
     path.native().copy(address.sun_path, sizeof address.sun_path - 1);
-    FBound = FSocket >= 0 && ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    FBound =
+        fits && FSocket >= 0 && ::bind(FSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (FBound) FPath = path;
   }
   ~UnreadableFile() {
     if (FSocket >= 0) ::close(FSocket);
+    if (FBound) ::unlink(FPath.c_str());
   }
   bool Made() const {
     return FBound;
@@ -49,6 +54,7 @@ class UnreadableFile {
 #else
   int FSocket;
   bool FBound = false;
+  std::filesystem::path FPath;
 #endif
 };
 
