@@ -5,6 +5,10 @@
 // What both platforms' code pages share; the tables and the system's choice are per platform.
 namespace td {
 
+AnsiString TCodePage::Narrow(std::u16string_view s) const {
+  return FUtf8 ? ToUtf8(s) : NarrowSingleByte(s);
+}
+
 void TCodePage::Rewrite(AnsiString& s) const {
   if (FBytesRoundTrip || (FUtf8 && IsWellFormedUtf8(s))) return;
   s = Narrow(Widen(s));

@@ -48,10 +48,6 @@ TCodePage::TCodePage(const std::string& name)
   if (FUtf8) FBytesRoundTrip = false;  // stray bytes come back as the UTF-8 of their windows-1252 reading
 }
 
-AnsiString TCodePage::Narrow(std::u16string_view s) const {
-  return FUtf8 ? ToUtf8(s) : NarrowSingleByte(s);
-}
-
 AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   AnsiString out;
   out.reserve(s.size());

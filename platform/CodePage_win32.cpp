@@ -53,10 +53,6 @@ TCodePage::TCodePage(const std::string& name)
 
 // Characters the page cannot hold become '?', one for each character (a surrogate pair is one): no
 // "best fit" look-alikes.
-AnsiString TCodePage::Narrow(std::u16string_view s) const {
-  return FUtf8 ? ToUtf8(s) : NarrowSingleByte(s);
-}
-
 AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   if (s.empty()) return {};
   std::wstring wide;
