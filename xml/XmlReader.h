@@ -120,6 +120,22 @@ class TxmlTokenizer {
   bool TakeRun(TReaderWord& word, const bool* stops);
   // The same up to the byte at p.
   bool TakeRunTo(TReaderWord& word, const char* p);
+  // Makes the byte at p current, as if every byte before it had been read; at the end of the input the
+  // last byte stays current and the input is used up.
+  void MoveTo(const char* p) {
+    FCur = p + 1;
+    if (p == FEnd) {
+      FCur = p;
+      FEOF = true;
+    }
+    FLastChar = *(FCur - 1);
+  }
+
+  // The common shapes, read in one pass. Each yields false where the input takes another shape, with
+  // the current byte where the general routines below go on by the rules.
+  bool ReadPlainToken(TxmlToken& token);
+  const char* PlainNameEnd(const char* p) const;
+  bool ReadPlainAttributes();
 
   std::string_view ReadWord();
   std::string_view ReadName();

@@ -32,8 +32,17 @@ constexpr ByteTable kDelimiters = MakeTable(std::string_view("\0\t\n\r />", 7));
 constexpr ByteTable kNameStops = MakeTable(std::string_view("\0\t\n\r />?-", 9));
 constexpr ByteTable kAttributeStops = MakeTable(std::string_view("\0\t\n\r />\"=", 9));
 
+// Delimiters that neither end a tag nor stand out as bytes of their own.
+constexpr ByteTable kBlanks = MakeTable("\t\n\r ");
+// Bytes that end a name read in one pass: the delimiters, and '?', which makes any name "?".
+constexpr ByteTable kPlainNameStops = MakeTable(std::string_view("\0\t\n\r />?", 8));
+
 bool IsDelimiter(char c) {
   return kDelimiters[static_cast<unsigned char>(c)];
+}
+
+bool In(const ByteTable& table, char c) {
+  return table[static_cast<unsigned char>(c)];
 }
 
 // True when word is exactly the given bytes.
@@ -202,7 +211,41 @@ std::string_view TxmlTokenizer::ReadQuoted() {
   return value.View();
 }
 
+// Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
+// tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
+// value expected, the word empty or about to be replaced), so it can take over there.
+bool TxmlTokenizer::ReadPlainAttributes() {
+  for (;;) {
+    const char* p = CurrentByte();
+    while (In(kBlanks, *p))
+      if (++p == FEnd) return false;
+    if (*p == '>') {
+      MoveTo(p + 1);
+      return true;
+    }
+    if (*p == '/') {
+      if (p + 1 == FEnd || p[1] != '>') return false;
+      FPrevWord = p;
+      MoveTo(p + 1);  // the '>' stays current
+      return true;
+    }
+    if (In(kAttributeStops, *p)) return false;
+    const char* const key = p;
+    while (++p != FEnd && !In(kAttributeStops, *p)) {
+    }
+    if (p == FEnd || *p != '=' || p + 1 == FEnd || p[1] != '"') return false;
+    const std::string_view name(key, static_cast<size_t>(p - key));
+    const char* const value = p + 2;
+    const char* const close = FindAnyOf3(value, FEnd, '"', '\n', '\r');
+    if (close == FEnd || *close != '"') return false;
+    FAttrs.push_back({name, {value, static_cast<size_t>(close - value)}});
+    MoveTo(close + 1);
+    if (FEOF) return true;
+  }
+}
+
 void TxmlTokenizer::ReadAttributes(bool keep) {
+  if (keep && !FEOF && ReadPlainAttributes()) return;
   TReaderWord& word = FAttrWord;
   TReaderWord& key = FAttrKey;
   word.Clear();
@@ -302,12 +345,67 @@ void TxmlTokenizer::ReadDeclaration() {
   FAttrs.clear();
 }
 
+// The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
+// with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
+// ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
+const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
+  if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
+  while (++p != FEnd && !In(kPlainNameStops, *p)) {
+  }
+  return p == FEnd || *p == '?' ? nullptr : p;
+}
+
+// Text up to a '<', a start tag, an end tag "</name>", or the end of a self-closing tag, with no byte
+// pending. Blank text is passed over, leaving the token's type xtNone.
+bool TxmlTokenizer::ReadPlainToken(TxmlToken& token) {
+  const char* const at = CurrentByte();
+  if (FLastChar != '<') {
+    const char* const end = FindAnyOf3(at, FEnd, '<', '/', '>');
+    if (end == FEnd || *end != '<') return false;
+    MoveTo(end);
+    const std::string_view text(at, static_cast<size_t>(end - at));
+    if (!IsBlank(text)) {
+      token.TokenType = xtText;
+      token.Value = text;
+    }
+    return true;
+  }
+  if (FCur != FEnd && *FCur == '/') {
+    const char* const name = FCur + 1;
+    const char* const end = PlainNameEnd(name);
+    if (!end || *end != '>') return false;
+    token.TokenType = xtEndTag;
+    token.Value = {name, static_cast<size_t>(end - name)};
+    MoveTo(end + 1);
+    return true;
+  }
+  const char* const name = FCur;
+  const char* const end = PlainNameEnd(name);
+  if (!end) return false;
+  token.TokenType = xtTag;
+  token.Value = {name, static_cast<size_t>(end - name)};
+  MoveTo(end);
+  ReadAttributes(true);
+  return true;
+}
+
 void TxmlTokenizer::NextToken(TxmlToken& token) {
   token.TokenType = xtNone;
   token.Value = {};
   FAttrs.clear();
   if (!FAttrCopies.empty()) FAttrCopies.clear();
   while (!FEOF && token.TokenType == xtNone) {
+    if (FPrevWord) {
+      if (*FPrevWord == '/' && FLastChar == '>') {  // the end of a self-closing tag
+        FPrevWord = nullptr;
+        ReadChar();
+        token.TokenType = xtEndTag;
+        token.Value = kSelfClosingEnd;
+        break;
+      }
+    } else if (ReadPlainToken(token)) {
+      continue;
+    }
     const std::string_view word = ReadWord();
     if (IsWord(word, '<')) {
       token.Value = ReadName();
