@@ -133,9 +133,10 @@ class TxmlTokenizer {
 
   // The common shapes, read in one pass. Each yields false where the input takes another shape, with
   // the current byte where the general routines below go on by the rules.
-  bool ReadPlainToken(TxmlToken& token);
+  bool ReadPlainTag(TxmlToken& token);
   const char* PlainNameEnd(const char* p) const;
   bool ReadPlainAttributes();
+  bool ReadTokenByRule(TxmlToken& token);
 
   std::string_view ReadWord();
   std::string_view ReadName();

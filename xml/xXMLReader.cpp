@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
@@ -58,15 +61,28 @@ bool IsBlank(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
 }
 
-// The first byte in [p, end) that is a, b or c; end when there is none. Eight bytes are looked at a time:
-// a byte equal to one of the three gives a zero byte after the exclusive or, and the lowest flagged
-// zero byte is exact (a borrow only flags bytes above a true zero).
-const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
+// The first byte in [p, end) that is A, B or C; end when there is none. Sixteen bytes are looked at a time
+// where the processor has vector compares, else eight: a byte equal to one of the three gives a zero byte
+// after the exclusive or, and the lowest flagged zero byte is exact (a borrow only flags bytes above a
+// true zero).
+template <char A, char B, char C>
+inline const char* FindAnyOf3(const char* p, const char* end) {
+#ifdef __SSE2__
+  while (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
+        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
   constexpr uint64_t kOnes = 0x0101010101010101ULL;
   constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  const uint64_t ba = kOnes * static_cast<unsigned char>(a);
-  const uint64_t bb = kOnes * static_cast<unsigned char>(b);
-  const uint64_t bc = kOnes * static_cast<unsigned char>(c);
+  constexpr uint64_t ba = kOnes * static_cast<unsigned char>(A);
+  constexpr uint64_t bb = kOnes * static_cast<unsigned char>(B);
+  constexpr uint64_t bc = kOnes * static_cast<unsigned char>(C);
   const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
   while (end - p >= 8) {
     uint64_t word;
@@ -78,7 +94,36 @@ const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
     }
     p += 8;
   }
-  while (p != end && *p != a && *p != b && *p != c) ++p;
+  while (p != end && *p != A && *p != B && *p != C) ++p;
+  return p;
+}
+
+// True when every byte of table is a control byte, a space, or one of others.
+template <char... Others>
+constexpr bool StopsAreLowOr(const ByteTable& table) {
+  for (int c = ' ' + 1; c < 256; ++c)
+    if (table[static_cast<size_t>(c)] && ((c != static_cast<unsigned char>(Others)) && ...)) return false;
+  return true;
+}
+
+// The first byte in [p, end) in Stops; end when there is none. With vector compares, sixteen bytes a
+// time: the bytes up to the space and Others are candidates, and the table decides on each.
+template <const ByteTable& Stops, char... Others>
+inline const char* FindStop(const char* p, const char* end) {
+  static_assert(StopsAreLowOr<Others...>(Stops));
+#ifdef __SSE2__
+  while (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk);
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Others)))), ...);
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+      const char* const candidate = p + std::countr_zero(mask);
+      if (In(Stops, *candidate)) return candidate;
+    }
+    p += 16;
+  }
+#endif
+  while (p != end && !In(Stops, *p)) ++p;
   return p;
 }
 
@@ -86,6 +131,44 @@ const char* FindAnyOf3(const char* p, const char* end, char a, char b, char c) {
 int RoomAfterAdding(int room, size_t count) {
   while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
   return room;
+}
+
+// Where an attribute name="value" starting at p ends: the closing quote of its value, with the '=' before
+// the quotes at equalsSign; null for any other shape. p is not a stop byte.
+const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign) {
+#ifdef __SSE2__
+  // Most attributes fit in sixteen bytes: one look finds the name's end, the quotes and line ends.
+  if (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i quotes = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
+    const __m128i lineEnds =
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
+    __m128i stops = _mm_or_si128(quotes, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('=')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('/')));
+    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
+    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stops));
+    const int nameLength = std::countr_zero(stopMask | 0x10000u);
+    if (nameLength < 16 && In(kAttributeStops, p[nameLength])) {
+      if (p[nameLength] != '=' || nameLength + 1 == 16 || p[nameLength + 1] != '"') return nullptr;
+      equalsSign = p + nameLength;
+      const int valueStart = nameLength + 2;
+      const auto closeMask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quotes, lineEnds))) >> valueStart;
+      if (closeMask != 0) {
+        const char* const close = p + valueStart + std::countr_zero(closeMask);
+        return *close == '"' ? close : nullptr;
+      }
+      const char* const close = FindAnyOf3<'"', '\n', '\r'>(p + 16, end);
+      return close != end && *close == '"' ? close : nullptr;
+    }
+  }
+#endif
+  p = FindStop<kAttributeStops, '/', '>', '"', '='>(p + 1, end);
+  if (end - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
+  equalsSign = p;
+  const char* const close = FindAnyOf3<'"', '\n', '\r'>(p + 2, end);
+  return close != end && *close == '"' ? close : nullptr;
 }
 
 }  // namespace
@@ -157,7 +240,7 @@ std::string_view TxmlTokenizer::ReadWord() {
         }
         return word.View();
       default:
-        if (!TakeRunTo(word, FindAnyOf3(FCur, FEnd, '<', '/', '>'))) return word.View();
+        if (!TakeRunTo(word, FindAnyOf3<'<', '/', '>'>(FCur, FEnd))) return word.View();
         continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) return word.View();
@@ -203,7 +286,7 @@ std::string_view TxmlTokenizer::ReadQuoted() {
   while (ReadChar()) {
     if (FLastChar == '"') break;
     if (FLastChar != '\n' && FLastChar != '\r') {
-      if (!TakeRunTo(value, FindAnyOf3(FCur, FEnd, '"', '\n', '\r'))) break;
+      if (!TakeRunTo(value, FindAnyOf3<'"', '\n', '\r'>(FCur, FEnd))) break;
       if (FLastChar == '"') break;  // the stop byte is current: look at it as if just read
     }
     value.AppendOther(' ');  // each line-end byte becomes a space
@@ -211,41 +294,7 @@ std::string_view TxmlTokenizer::ReadQuoted() {
   return value.View();
 }
 
-// Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
-// tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
-// value expected, the word empty or about to be replaced), so it can take over there.
-bool TxmlTokenizer::ReadPlainAttributes() {
-  for (;;) {
-    const char* p = CurrentByte();
-    while (In(kBlanks, *p))
-      if (++p == FEnd) return false;
-    if (*p == '>') {
-      MoveTo(p + 1);
-      return true;
-    }
-    if (*p == '/') {
-      if (p + 1 == FEnd || p[1] != '>') return false;
-      FPrevWord = p;
-      MoveTo(p + 1);  // the '>' stays current
-      return true;
-    }
-    if (In(kAttributeStops, *p)) return false;
-    const char* const key = p;
-    while (++p != FEnd && !In(kAttributeStops, *p)) {
-    }
-    if (p == FEnd || *p != '=' || p + 1 == FEnd || p[1] != '"') return false;
-    const std::string_view name(key, static_cast<size_t>(p - key));
-    const char* const value = p + 2;
-    const char* const close = FindAnyOf3(value, FEnd, '"', '\n', '\r');
-    if (close == FEnd || *close != '"') return false;
-    FAttrs.push_back({name, {value, static_cast<size_t>(close - value)}});
-    MoveTo(close + 1);
-    if (FEOF) return true;
-  }
-}
-
 void TxmlTokenizer::ReadAttributes(bool keep) {
-  if (keep && !FEOF && ReadPlainAttributes()) return;
   TReaderWord& word = FAttrWord;
   TReaderWord& key = FAttrKey;
   word.Clear();
@@ -348,28 +397,53 @@ void TxmlTokenizer::ReadDeclaration() {
 // The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
 // with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
 // ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
-const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
+inline const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
-  while (++p != FEnd && !In(kPlainNameStops, *p)) {
-  }
+  p = FindStop<kPlainNameStops, '/', '>', '?'>(p + 1, FEnd);
   return p == FEnd || *p == '?' ? nullptr : p;
 }
 
-// Text up to a '<', a start tag, an end tag "</name>", or the end of a self-closing tag, with no byte
-// pending. Blank text is passed over, leaving the token's type xtNone.
-bool TxmlTokenizer::ReadPlainToken(TxmlToken& token) {
-  const char* const at = CurrentByte();
-  if (FLastChar != '<') {
-    const char* const end = FindAnyOf3(at, FEnd, '<', '/', '>');
-    if (end == FEnd || *end != '<') return false;
-    MoveTo(end);
-    const std::string_view text(at, static_cast<size_t>(end - at));
-    if (!IsBlank(text)) {
-      token.TokenType = xtText;
-      token.Value = text;
+// Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
+// tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
+// value expected, the word empty or about to be replaced), so it can take over there.
+inline bool TxmlTokenizer::ReadPlainAttributes() {
+  const char* attribute = CurrentByte();  // where the general reader takes over
+  for (;;) {
+    const char* p = attribute;
+    while (In(kBlanks, *p)) {
+      if (++p == FEnd) {
+        MoveTo(attribute);
+        return false;
+      }
     }
-    return true;
+    if (*p == '>') {
+      MoveTo(p + 1);
+      return true;
+    }
+    if (*p == '/' && FEnd - p >= 2 && p[1] == '>') {
+      FPrevWord = p;
+      MoveTo(p + 1);  // the '>' stays current
+      return true;
+    }
+    const char* equalsSign = nullptr;
+    const char* const close = In(kAttributeStops, *p) ? nullptr : PlainAttributeEnd(p, FEnd, equalsSign);
+    if (!close) {
+      MoveTo(attribute);
+      return false;
+    }
+    FAttrs.push_back({{p, static_cast<size_t>(equalsSign - p)},
+                      {equalsSign + 2, static_cast<size_t>(close - equalsSign - 2)}});
+    attribute = close + 1;
+    if (attribute == FEnd) {
+      MoveTo(FEnd);
+      return true;
+    }
   }
+}
+
+// A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
+// attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
+bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   if (FCur != FEnd && *FCur == '/') {
     const char* const name = FCur + 1;
     const char* const end = PlainNameEnd(name);
@@ -385,7 +459,7 @@ bool TxmlTokenizer::ReadPlainToken(TxmlToken& token) {
   token.TokenType = xtTag;
   token.Value = {name, static_cast<size_t>(end - name)};
   MoveTo(end);
-  ReadAttributes(true);
+  if (!ReadPlainAttributes()) ReadAttributes(true);
   return true;
 }
 
@@ -394,43 +468,65 @@ void TxmlTokenizer::NextToken(TxmlToken& token) {
   token.Value = {};
   FAttrs.clear();
   if (!FAttrCopies.empty()) FAttrCopies.clear();
-  while (!FEOF && token.TokenType == xtNone) {
+  while (!FEOF) {
     if (FPrevWord) {
       if (*FPrevWord == '/' && FLastChar == '>') {  // the end of a self-closing tag
         FPrevWord = nullptr;
         ReadChar();
         token.TokenType = xtEndTag;
         token.Value = kSelfClosingEnd;
-        break;
+        return;
       }
-    } else if (ReadPlainToken(token)) {
-      continue;
-    }
-    const std::string_view word = ReadWord();
-    if (IsWord(word, '<')) {
-      token.Value = ReadName();
-      if (IsWord(token.Value, '?') || IsWord(token.Value, '!')) {
-        ReadDeclaration();
-      } else if (token.Value == "!--") {
-        token.TokenType = xtComment;
-        token.Value = ReadComment();
-      } else {
-        token.TokenType = xtTag;
-        ReadAttributes(true);
+    } else if (FLastChar == '<') {
+      if (ReadPlainTag(token)) return;
+    } else {
+      // Text up to the next '<'; blank text is passed over.
+      const char* const text = CurrentByte();
+      const char* const end = FindAnyOf3<'<', '/', '>'>(text, FEnd);
+      if (end != FEnd && *end == '<') {
+        MoveTo(end);
+        const std::string_view word(text, static_cast<size_t>(end - text));
+        if (word[0] == ' ' && IsBlank(word)) continue;
+        token.TokenType = xtText;
+        token.Value = word;
+        return;
       }
-    } else if (IsWord(word, '<', '/')) {
-      token.TokenType = xtEndTag;
-      token.Value = ReadName();
-      ReadAttributes(false);
-    } else if (IsWord(word, '/', '>')) {
-      token.TokenType = xtEndTag;
-      token.Value = kSelfClosingEnd;
-    } else if (!IsBlank(word)) {
-      token.TokenType = xtText;
-      token.Value = word;
-      if (IsWord(word, '>')) ReadChar();
     }
+    if (ReadTokenByRule(token)) return;
   }
+}
+
+// Reads a word and what follows it by the rules; yields true when that gave a token.
+bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
+  const std::string_view word = ReadWord();
+  if (IsWord(word, '<')) {
+    token.Value = ReadName();
+    if (IsWord(token.Value, '?') || IsWord(token.Value, '!')) {
+      ReadDeclaration();
+      return false;
+    }
+    if (token.Value == "!--") {
+      token.TokenType = xtComment;
+      token.Value = ReadComment();
+    } else {
+      token.TokenType = xtTag;
+      if (FEOF || !ReadPlainAttributes()) ReadAttributes(true);
+    }
+  } else if (IsWord(word, '<', '/')) {
+    token.TokenType = xtEndTag;
+    token.Value = ReadName();
+    ReadAttributes(false);
+  } else if (IsWord(word, '/', '>')) {
+    token.TokenType = xtEndTag;
+    token.Value = kSelfClosingEnd;
+  } else if (!IsBlank(word)) {
+    token.TokenType = xtText;
+    token.Value = word;
+    if (IsWord(word, '>')) ReadChar();
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool TxmlTokenizer::HasUnreadContent() const {

@@ -223,6 +223,15 @@ TEST_F(Reader, OddInputsGiveTheTreesTheRulesMake) {
       {"ab/", "Root=\"ab\""},           // a '/' at the very end is dropped
       {std::string("<a>\0</a>", 8), std::string("Root{a=\"\0\"}", 11)},
       {"\xef\xbb\xbf<a/>", "Root=\"\xef\xbb\xbf\"{a}"},  // a byte-order mark is text like any other
+      {"<a b=\"1\"c=\"2\" d =\"3\" e= \"4\"/>", "Root{a[b=1 c=2 d=3 e=4]}"},  // spacing around '='
+      {"<a b=\"\" c-d=\"x>y\"/>", "Root{a[b= c-d=x>y]}"},
+      {"<a b\x01=\"1\"/><c\x01"
+       "d/>",
+       "Root{a[b\x01=1] c\x01"
+       "d}"},  // control bytes are name bytes
+      {"<a b=\"0123456789abcdefghij\"", "Root{~a[b=0123456789abcdefghij]}"},
+      {"<a b=\"1\">", "Root{~a[b=1]}"},
+      {"<a>x</a >y", "Root=\"y\"{a=\"x\"}"},
   };
   for (const Case& c : cases) {
     const TxmlNodePtr root = Read(c.input);
