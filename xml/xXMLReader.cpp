@@ -135,36 +135,9 @@ int RoomAfterAdding(int room, size_t count) {
 
 // Where an attribute name="value" starting at p ends: the closing quote of its value, with the '=' before
 // the quotes at equalsSign; null for any other shape. p is not a stop byte.
-const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign) {
-#ifdef __SSE2__
-  // Most attributes fit in sixteen bytes: one look finds the name's end, the quotes and line ends.
-  if (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i quotes = _mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'));
-    const __m128i lineEnds =
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r')));
-    __m128i stops = _mm_or_si128(quotes, _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk));
-    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('=')));
-    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('/')));
-    stops = _mm_or_si128(stops, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('>')));
-    const auto stopMask = static_cast<unsigned>(_mm_movemask_epi8(stops));
-    const int nameLength = std::countr_zero(stopMask | 0x10000u);
-    if (nameLength < 16 && In(kAttributeStops, p[nameLength])) {
-      if (p[nameLength] != '=' || nameLength + 1 == 16 || p[nameLength + 1] != '"') return nullptr;
-      equalsSign = p + nameLength;
-      const int valueStart = nameLength + 2;
-      const auto closeMask =
-          static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(quotes, lineEnds))) >> valueStart;
-      if (closeMask != 0) {
-        const char* const close = p + valueStart + std::countr_zero(closeMask);
-        return *close == '"' ? close : nullptr;
-      }
-      const char* const close = FindAnyOf3<'"', '\n', '\r'>(p + 16, end);
-      return close != end && *close == '"' ? close : nullptr;
-    }
+inline const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign) {
+  while (++p != end && !In(kAttributeStops, *p)) {
   }
-#endif
-  p = FindStop<kAttributeStops, '/', '>', '"', '='>(p + 1, end);
   if (end - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
   equalsSign = p;
   const char* const close = FindAnyOf3<'"', '\n', '\r'>(p + 2, end);
