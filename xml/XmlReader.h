@@ -1,6 +1,7 @@
 // The reader's tokenizer: its tokens and work state. It scans the whole input in place, with one byte
 // of lookahead and a one-byte pushback; words are views into the input, copied into a scratch buffer only
-// where the reading rules change or splice bytes.
+// where the reading rules change or splice bytes. The common shapes of markup are read in one pass, and
+// the routines that follow the rules byte by byte take over at the first byte those passes do not expect.
 #pragma once
 
 #include <deque>
@@ -131,8 +132,9 @@ class TxmlTokenizer {
     FLastChar = *(FCur - 1);
   }
 
-  // The common shapes, read in one pass. Each yields false where the input takes another shape, with
-  // the current byte where the general routines below go on by the rules.
+  // The common shapes ("<name" with attributes name="value", "</name>"), each read in one pass. They yield
+  // false (a null end) where the input takes another shape, with the current byte where the routines
+  // below go on by the rules.
   bool ReadPlainTag(TxmlToken& token);
   const char* PlainNameEnd(const char* p) const;
   bool ReadPlainAttributes();
