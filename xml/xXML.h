@@ -60,7 +60,7 @@ class TStrAttrHash {
   // Appends a record, never looking for an existing key.
   void Add(AnsiString key, UnicodeString value);
   // Replaces the value of the first record whose key matches (its key unchanged), else adds.
-  void Put(std::string_view key, UnicodeString value);
+  void Put(std::string_view key, UnicodeString&& value);
   // The value of the first matching record; empty text when none matches.
   UnicodeString Get(std::string_view key) const;
   // The first matching record, or null.

@@ -24,7 +24,7 @@ void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
   FList.push_back({std::move(key), std::move(value)});
 }
 
-void TStrAttrHash::Put(std::string_view key, UnicodeString value) {
+void TStrAttrHash::Put(std::string_view key, UnicodeString&& value) {
   const int index = IndexOf(key);
   if (index >= 0)
     FList[static_cast<size_t>(index)].Value = std::move(value);
