@@ -84,22 +84,51 @@ class TNameMatcher {
   explicit TNameMatcher(std::string_view name);
 
   bool Matches(std::string_view candidate) const {
-    if (FFoldAscii && candidate.size() <= ascii_words::TShortText::kMaxLength) {
-      // Setting the case bit of the name's letters in the candidate leaves the name's lower-case form
-      // exactly when every byte equals the name's or is a letter of it in the other case.
-      const ascii_words::TShortText text(candidate);
-      if (candidate.size() == FName.size() && (text.Head | FHeadCase) == FHeadLower &&
-          (text.Tail | FTailCase) == FTailLower)
-        return true;
-      // Only a candidate outside printable ASCII can still collate equal to a different text.
-      if (!text.HasNonPrintable()) return false;
-    } else if (candidate == FName) {
-      return true;
-    }
-    return MatchesByRule(candidate);
+    const TQuickAnswer answer = Quick().Answer(candidate);
+    return answer == TQuickAnswer::Yes || (answer == TQuickAnswer::Ask && MatchesByRule(candidate));
   }
+  // The first of the items from first to last whose name (nameOf(item), a string_view) matches; last
+  // when none. One loop over many candidates, with the name's words kept at hand throughout.
+  template <typename T, typename NameOf>
+  T* FirstMatch(T* first, T* last, NameOf nameOf) const {
+    const TQuick quick = Quick();
+    for (; first != last; ++first) {
+      const std::string_view candidate = nameOf(*first);
+      const TQuickAnswer answer = quick.Answer(candidate);
+      if (answer == TQuickAnswer::Yes || (answer == TQuickAnswer::Ask && MatchesByRule(candidate))) break;
+    }
+    return first;
+  }
+  // True when every printable-ASCII candidate matches exactly when it equals the name under the ASCII
+  // rule, so that the locale's comparison is asked only for the others.
+  bool FoldsAscii() const { return FFoldAscii; }
 
  private:
+  enum class TQuickAnswer { Yes, No, Ask };
+  // What the bytes decide without the locale's comparison.
+  struct TQuick {
+    std::string_view Name;
+    uint64_t HeadLower;
+    uint64_t TailLower;
+    uint64_t HeadCase;
+    uint64_t TailCase;
+    bool FoldAscii;
+
+    TQuickAnswer Answer(std::string_view candidate) const {
+      if (FoldAscii && candidate.size() <= ascii_words::TShortText::kMaxLength) {
+        // Setting the case bit of the name's letters in the candidate leaves the name's lower-case
+        // form exactly when every byte equals the name's or is a letter of it in the other case.
+        const ascii_words::TShortText text(candidate);
+        if (candidate.size() == Name.size() && (text.Head | HeadCase) == HeadLower &&
+            (text.Tail | TailCase) == TailLower)
+          return TQuickAnswer::Yes;
+        // Only a candidate outside printable ASCII can still collate equal to a different text.
+        return text.HasNonPrintable() ? TQuickAnswer::Ask : TQuickAnswer::No;
+      }
+      return candidate == Name ? TQuickAnswer::Yes : TQuickAnswer::Ask;
+    }
+  };
+  TQuick Quick() const { return {FName, FHeadLower, FTailLower, FHeadCase, FTailCase, FFoldAscii}; }
   // The answer for a candidate the checks above left open.
   bool MatchesByRule(std::string_view candidate) const;
 

@@ -131,6 +131,10 @@ TxmlNode& TXMLIni::OpenedKey() const {
   return *FNode;
 }
 
+TxmlNode* TXMLIni::ChildKey(TxmlNode& parent, std::string_view name) {
+  return name.empty() ? &parent : FKeyIndex.FirstChild(parent, name);
+}
+
 TxmlNode* TXMLIni::PathStart(std::u16string_view key) const {
   return IsRelative(key) ? FNode : FRoot;
 }
@@ -145,8 +149,7 @@ bool TXMLIni::WalkKey(TxmlNode* start, std::u16string_view key, bool canCreate, 
     const AnsiString segment = Narrow(next);
     more = segments.Next(next);
     int position = index;
-    TxmlNode* child =
-        more ? parent.FindNode(segment, TFindNodeOptions{}) : parent.FindNode(segment, position);
+    TxmlNode* child = more || index == -1 ? ChildKey(parent, segment) : parent.FindNode(segment, position);
     if (!child) {
       if (!canCreate) {
         FNode = nullptr;
@@ -175,7 +178,7 @@ bool TXMLIni::OpenKeyWithAttr(std::u16string_view key, std::u16string_view attr,
     const AnsiString segment = Narrow(next);
     more = segments.Next(next);
     // The conditions stay in UTF-16, as the value of a key created below is stored.
-    FNode = more ? parent.FindNode(segment, TFindNodeOptions{}) : parent.FindNode(segment, attr);
+    FNode = more ? ChildKey(parent, segment) : parent.FindNode(segment, attr);
     if (!FNode) break;
   }
   if (FNode || !canCreate) return FNode != nullptr;
@@ -199,7 +202,7 @@ bool TXMLIni::FindKeyPath(std::u16string_view key) {
   FNode = PathStart(key);
   TWordReader<char16_t> segments(key, kKeyDelimiters);
   for (std::u16string_view segment; segments.Next(segment);) {
-    TxmlNode* child = CurrentNode().FindNode(Narrow(segment), TFindNodeOptions{});
+    TxmlNode* child = ChildKey(CurrentNode(), Narrow(segment));
     if (!child) return false;
     FNode = child;
   }

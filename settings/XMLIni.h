@@ -19,6 +19,7 @@
 #include "platform/SysUtils.h"
 #include "settings/IniDocument.h"
 #include "settings/KeyBookmarks.h"
+#include "settings/KeyIndex.h"
 #include "settings/XMLIniIntf.h"
 #include "xml/xXML.h"
 
@@ -117,6 +118,8 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
   bool WalkKey(TxmlNode* start, std::u16string_view key, bool canCreate, int32_t index,
                TxmlNode** firstCreated = nullptr);
   TxmlNode* PathStart(std::u16string_view key) const;
+  // The first child of parent named name (parent itself for an empty name), as FindNode finds it.
+  TxmlNode* ChildKey(TxmlNode& parent, std::string_view name);
   // The open-key check: the current key, or IniException when none other than the root is current.
   TxmlNode& OpenedKey() const;
   // The current node (the root included); raises when none is current.
@@ -152,6 +155,7 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
   TIniDocumentHold FDocument{*this};  // the document in use; none for a store made with no file name
   TxmlNode* FRoot = nullptr;          // the root in use: the document's top, unless Root was written
   TKeyBookmarks FBookmarks;
+  TKeyIndex FKeyIndex;
 };
 
 }  // namespace td

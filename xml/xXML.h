@@ -9,6 +9,7 @@
 // records, so a record pointer is only good until the next change of the same table.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -59,7 +60,7 @@ class TStrAttrHash {
   // Appends a record, never looking for an existing key.
   void Add(AnsiString key, UnicodeString value);
   // Replaces the value of the first record whose key matches (its key unchanged), else adds.
-  void Put(std::string_view key, UnicodeString value);
+  void Put(std::string_view key, UnicodeString&& value);
   // The value of the first matching record; empty text when none matches.
   UnicodeString Get(std::string_view key) const;
   // The first matching record, or null.
@@ -128,6 +129,18 @@ enum TFindNodeOptionType { fnRecursive };
 // Where FindNode looks: the empty set for direct children only.
 using TFindNodeOptions = TSet<TFindNodeOptionType>;
 
+// A count, shared by all trees, of the edits that rename a node or change a child list in any way
+// other than appending new children. A cache of the names of a node's children stays exact while the
+// count stands still and the list keeps at least the length it had (settings/KeyIndex.h).
+class TShapeEdits {
+ public:
+  static uint64_t Count() { return FCount.load(std::memory_order_relaxed); }
+  static void Note() { FCount.fetch_add(1, std::memory_order_relaxed); }
+
+ private:
+  static inline std::atomic<uint64_t> FCount{0};
+};
+
 // A node of the tree: an element or a comment.
 class TxmlNode {
  public:
@@ -149,7 +162,10 @@ class TxmlNode {
   TxmlNode* GetNodes(int index) const;
 
   const AnsiString& GetName() const { return FName; }
-  void SetName(AnsiString name) { FName = std::move(name); }
+  void SetName(AnsiString name) {
+    FName = std::move(name);
+    TShapeEdits::Note();
+  }
   // The text, prepared (entities resolved, trimmed) on first read.
   const AnsiString& GetValue();
   // Stores the text as given; the prepared flag is not touched.

@@ -22,6 +22,7 @@ bool TxmlNode::IsSelfOrAncestorOf(const TxmlNode* node) const {
 }
 
 void TxmlNode::Relink(TxmlNode* newParent) {
+  TShapeEdits::Note();
   if (newParent) newParent->FNodes.push_back(this);  // first, so that a failure changes nothing
   if (FParent) {
     auto& siblings = FParent->FNodes;
@@ -54,6 +55,7 @@ TxmlNode* TxmlNode::AddNode(AnsiString nodeName) {
 TxmlNode* TxmlNode::Insert(int index) {
   if (index < 0 || index > Count()) RaiseListIndexError(index);
   auto child = std::make_unique<TxmlNode>();
+  TShapeEdits::Note();
   FNodes.insert(FNodes.begin() + index, child.get());
   child->FParent = this;
   return child.release();  // owned by this node's child list now
@@ -98,6 +100,7 @@ void TxmlNode::Move(int from, int to) {
   if (from == to) return;
   if (from < 0 || from >= Count()) RaiseListIndexError(from);
   if (to < 0 || to >= Count()) RaiseListIndexError(to);
+  TShapeEdits::Note();
   const auto first = FNodes.begin();
   if (from < to)
     std::rotate(first + from, first + from + 1, first + to + 1);
@@ -188,6 +191,7 @@ void TxmlNode::Assign(TxmlNode* node) {
   Prepare();  // attributes this node keeps are then decoded like the ones it takes
   Clear();
   FName = source->FName;
+  TShapeEdits::Note();
   CopyContent(*this, *source);
   AddCopy(source, false);
 }

@@ -24,7 +24,7 @@ void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
   FList.push_back({std::move(key), std::move(value)});
 }
 
-void TStrAttrHash::Put(std::string_view key, UnicodeString value) {
+void TStrAttrHash::Put(std::string_view key, UnicodeString&& value) {
   const int index = IndexOf(key);
   if (index >= 0)
     FList[static_cast<size_t>(index)].Value = std::move(value);
@@ -81,9 +81,11 @@ int TStrAttrHash::IndexOf(std::string_view key) const {
 }
 
 int TStrAttrHash::IndexOf(const TNameMatcher& key) const {
-  for (size_t i = 0; i < FList.size(); ++i)
-    if (key.Matches(FList[i].Name)) return static_cast<int>(i);
-  return -1;
+  const TAttrRec* first = FList.data();
+  const TAttrRec* last = first + FList.size();
+  const TAttrRec* found =
+      key.FirstMatch(first, last, [](const TAttrRec& record) -> std::string_view { return record.Name; });
+  return found == last ? -1 : static_cast<int>(found - first);
 }
 
 void TStrAttrHash::SetCapacity(int newCapacity) {
@@ -237,6 +239,7 @@ void TxmlNode::operator delete(void* block, size_t size) noexcept {
 
 void TxmlNode::Clear() {
   // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.
+  if (!FNodes.empty()) TShapeEdits::Note();
   std::vector<TxmlNode*> pending;
   pending.swap(FNodes);
   std::reverse(pending.begin(), pending.end());  // children are destroyed in document order

@@ -617,6 +617,7 @@ class TxmlParser::TOpenElements {
 };
 
 void TxmlParser::Parse() {
+  TShapeEdits::Note();  // the root's children are replaced
   FRoot->Clear();
   FStoppedBeforeEnd = false;
   TOpenElements open(FRoot);
