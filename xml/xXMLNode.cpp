@@ -1,6 +1,10 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "platform/CodePage.h"
 #include "platform/TextCompare.h"
@@ -217,6 +221,43 @@ AnsiString DecodeEntities(std::string_view s) {
   return out;
 }
 
+// ---- TChildList ----
+
+void TChildList::Reallocate(size_t capacity) {
+  if (capacity > UINT32_MAX) throw std::bad_alloc();
+  auto* array = static_cast<TxmlNode**>(AllocatePooled(capacity * sizeof(TxmlNode*)));
+  std::copy(begin(), end(), array);
+  Release();
+  FSlot = reinterpret_cast<TxmlNode*>(array);
+  FCapacity = static_cast<uint32_t>(capacity);
+}
+
+TChildList::iterator TChildList::insert(const_iterator position, TxmlNode* node) {
+  const size_t index = static_cast<size_t>(position - begin());
+  if (FCount == FCapacity) Reallocate(GrownCapacity());
+  std::copy_backward(begin() + index, end(), end() + 1);
+  ++FCount;
+  data()[index] = node;
+  return begin() + index;
+}
+
+TChildList::iterator TChildList::erase(const_iterator position) {
+  const size_t index = static_cast<size_t>(position - begin());
+  std::copy(begin() + index + 1, end(), begin() + index);
+  --FCount;
+  return begin() + index;
+}
+
+void TChildList::assign(const_iterator first, const_iterator last) {
+  const auto count = static_cast<size_t>(last - first);
+  if (count > FCapacity) {
+    clear();
+    Reallocate(count);
+  }
+  std::copy(first, last, begin());
+  FCount = static_cast<uint32_t>(count);
+}
+
 // ---- TxmlNode ----
 
 TxmlNode::TxmlNode(TxmlNode* parent) : FParent(parent), FValid(parent == nullptr) {
@@ -236,10 +277,10 @@ void TxmlNode::operator delete(void* block, size_t size) noexcept {
 }
 
 void TxmlNode::Clear() {
+  if (FNodes.empty()) return;
   // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.
-  std::vector<TxmlNode*> pending;
-  pending.swap(FNodes);
-  std::reverse(pending.begin(), pending.end());  // children are destroyed in document order
+  std::vector<TxmlNode*> pending(FNodes.rbegin(), FNodes.rend());  // destroyed in document order
+  FNodes = TChildList();
   while (!pending.empty()) {
     TxmlNode* node = pending.back();
     pending.pop_back();
@@ -265,22 +306,80 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
   return *FAttr;
 }
 
+namespace {
+
+// True when every character has a code below 128; eight bytes are looked at a time.
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> s) {
+  constexpr uint64_t kHighBits = sizeof(Char) == 1 ? 0x8080808080808080ULL : 0xFF80FF80FF80FF80ULL;
+  const char* p = reinterpret_cast<const char*>(s.data());
+  const char* const end = p + s.size() * sizeof(Char);
+  uint64_t seen = 0;
+  for (; end - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    seen |= word;
+  }
+  if (seen & kHighBits) return false;
+  for (const Char* c = reinterpret_cast<const Char*>(p); c != s.data() + s.size(); ++c)
+    if (static_cast<std::make_unsigned_t<Char>>(*c) >= 0x80) return false;
+  return true;
+}
+
+// Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
+template <typename Char>
+void TrimInPlace(std::basic_string<Char>& s) {
+  using Code = std::make_unsigned_t<Char>;
+  size_t last = s.size();
+  while (last > 0 && static_cast<Code>(s[last - 1]) <= 32) --last;
+  size_t first = 0;
+  while (first < last && static_cast<Code>(s[first]) <= 32) ++first;
+  if (last != s.size()) s.resize(last);
+  if (first != 0) s.erase(0, first);
+}
+
+// Decodes, then trims the text as the code page reads it. Trimming the bytes gives the same where the
+// page reads them as they are: a page whose bytes round-trip, ASCII text under a page that keeps ASCII,
+// and well-formed UTF-8 (whose bytes of code 32 or less are whole characters).
+void PrepareText(AnsiString& text, const TCodePage& page) {
+  if (text.find('&') != AnsiString::npos) text = DecodeEntities(text);
+  if (page.BytesRoundTrip() || (page.KeepsAscii() && IsAscii<char>(text)) ||
+      (page.IsUtf8() && IsWellFormedUtf8(text))) {
+    TrimInPlace(text);
+    return;
+  }
+  text = page.Narrow(Trim(page.Widen(text)));
+}
+
+// Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
+// is its own byte form, so only a value with a reference is rebuilt.
+void PrepareAttributeValue(UnicodeString& value, const TCodePage& page) {
+  TrimInPlace(value);
+  if (page.KeepsAscii() && IsAscii<char16_t>(value)) {
+    if (value.find(u'&') == UnicodeString::npos) return;
+    AnsiString bytes(value.size(), '\0');
+    std::transform(value.begin(), value.end(), bytes.begin(),
+                   [](char16_t c) { return static_cast<char>(c); });
+    const AnsiString decoded = DecodeEntities(bytes);
+    if (IsAscii<char>(decoded))
+      value.assign(decoded.begin(), decoded.end());  // ASCII widens to the same codes
+    else
+      value = page.Widen(decoded);
+    return;
+  }
+  value = page.Widen(DecodeEntities(page.Narrow(value)));
+}
+
+}  // namespace
+
 void TxmlNode::Prepare() {
   if (FPrepared) return;
   FPrepared = true;
   const TCodePage& page = SystemCodePage();
   // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
-  if (page.BytesRoundTrip()) {
-    if (FValue.find('&') != AnsiString::npos) FValue = DecodeEntities(FValue);
-    FValue = Trim(FValue);
-  } else {
-    FValue = page.Narrow(Trim(page.Widen(DecodeEntities(FValue))));
-  }
+  PrepareText(FValue, page);
   if (!FAttr) return;
-  for (int i = 0; i < FAttr->Count(); ++i) {
-    TAttrRec& record = *FAttr->GetItem(i);
-    record.Value = page.Widen(DecodeEntities(page.Narrow(Trim(record.Value))));
-  }
+  for (int i = 0; i < FAttr->Count(); ++i) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
 }
 
 }  // namespace td

@@ -435,7 +435,7 @@ class TxmlParser::TOpenElements {
   }
   void LinkChildren() {
     const size_t first = FirstChild();
-    FCurrent->FNodes.assign(FChildren.begin() + static_cast<ptrdiff_t>(first), FChildren.end());
+    FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
   }
   void DropChildren() {
