@@ -1,13 +1,13 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <new>
 #include <type_traits>
 
 #include "platform/CodePage.h"
 #include "platform/TextCompare.h"
+#include "xml/AsciiText.h"
 #include "xml/NodePool.h"
 #include "xml/xXML.h"
 
@@ -308,24 +308,6 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
 
 namespace {
 
-// True when every character has a code below 128; eight bytes are looked at a time.
-template <typename Char>
-bool IsAscii(std::basic_string_view<Char> s) {
-  constexpr uint64_t kHighBits = sizeof(Char) == 1 ? 0x8080808080808080ULL : 0xFF80FF80FF80FF80ULL;
-  const char* p = reinterpret_cast<const char*>(s.data());
-  const char* const end = p + s.size() * sizeof(Char);
-  uint64_t seen = 0;
-  for (; end - p >= 8; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    seen |= word;
-  }
-  if (seen & kHighBits) return false;
-  for (const Char* c = reinterpret_cast<const Char*>(p); c != s.data() + s.size(); ++c)
-    if (static_cast<std::make_unsigned_t<Char>>(*c) >= 0x80) return false;
-  return true;
-}
-
 // Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
 template <typename Char>
 void TrimInPlace(std::basic_string<Char>& s) {
@@ -355,8 +337,9 @@ void PrepareText(AnsiString& text, const TCodePage& page) {
 // is its own byte form, so only a value with a reference is rebuilt.
 void PrepareAttributeValue(UnicodeString& value, const TCodePage& page) {
   TrimInPlace(value);
-  if (page.KeepsAscii() && IsAscii<char16_t>(value)) {
-    if (value.find(u'&') == UnicodeString::npos) return;
+  const TAsciiScan scan = ScanAscii<char16_t>(value);
+  if (page.KeepsAscii() && scan.Ascii) {
+    if (!scan.HasAmpersand) return;
     AnsiString bytes(value.size(), '\0');
     std::transform(value.begin(), value.end(), bytes.begin(),
                    [](char16_t c) { return static_cast<char>(c); });
