@@ -17,7 +17,8 @@ struct TAsciiScan {
 };
 
 // Scans eight bytes at a time: a character equal to "&" gives a zero character after the exclusive or,
-// and the lowest flagged zero is exact (a borrow only flags characters above a true zero).
+// and some character is flagged exactly when one is zero (a borrow only flags characters above a true
+// zero).
 template <typename Char>
 TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
   constexpr bool kWide = sizeof(Char) == 2;
