@@ -320,16 +320,18 @@ void TrimInPlace(std::basic_string<Char>& s) {
   if (first != 0) s.erase(0, first);
 }
 
-// Decodes, then trims the text as the code page reads it. Trimming the bytes gives the same where the
-// page reads them as they are: a page whose bytes round-trip, ASCII text under a page that keeps ASCII,
-// and well-formed UTF-8 (whose bytes of code 32 or less are whole characters).
+// Decodes, then trims the text as the code page reads it. Where the bytes of code 32 or less read as
+// the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
+// bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
+// when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
 void PrepareText(AnsiString& text, const TCodePage& page) {
   if (text.find('&') != AnsiString::npos) text = DecodeEntities(text);
-  if (page.BytesRoundTrip() || (page.KeepsAscii() && IsAscii<char>(text)) ||
-      (page.IsUtf8() && IsWellFormedUtf8(text))) {
-    TrimInPlace(text);
+  if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
+    text = page.Narrow(Trim(page.Widen(text)));
     return;
   }
+  TrimInPlace(text);
+  if (page.BytesRoundTrip() || IsAscii<char>(text) || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
   text = page.Narrow(Trim(page.Widen(text)));
 }
 
