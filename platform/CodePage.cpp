@@ -9,6 +9,19 @@ AnsiString TCodePage::Narrow(std::u16string_view s) const {
   return FUtf8 ? ToUtf8(s) : NarrowSingleByte(s);
 }
 
+void TCodePage::CheckRoundTrips() {
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    const bool same = FFromUnicode[FToUnicode[byte]] == byte;
+    if (!same) FBytesRoundTrip = false;
+    if (byte < 128 && (!same || FToUnicode[byte] != byte)) FKeepsAscii = false;
+  }
+  // Stray bytes come back as the UTF-8 of their windows-1252 reading; ASCII is always itself.
+  if (FUtf8) {
+    FBytesRoundTrip = false;
+    FKeepsAscii = true;
+  }
+}
+
 void TCodePage::Rewrite(AnsiString& s) const {
   if (FBytesRoundTrip || (FUtf8 && IsWellFormedUtf8(s))) return;
   s = Narrow(Widen(s));

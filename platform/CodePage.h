@@ -35,6 +35,9 @@ class TCodePage {
   char FromUnicode(char16_t unit) const { return static_cast<char>(FFromUnicode[unit]); }
   // True when every byte survives widening then narrowing unchanged (never for UTF-8).
   bool BytesRoundTrip() const { return FBytesRoundTrip; }
+  // True when the bytes 0 to 127 widen to the characters of the same code and those narrow back to
+  // them: ASCII text is then the same bytes in every form.
+  bool KeepsAscii() const { return FKeepsAscii; }
 
   AnsiString Narrow(std::u16string_view s) const;
   UnicodeString Widen(std::string_view s) const;
@@ -44,12 +47,15 @@ class TCodePage {
 
  private:
   AnsiString NarrowSingleByte(std::u16string_view s) const;
+  // Sets the round-trip flags from the finished tables.
+  void CheckRoundTrips();
 
   std::string FName;
   bool FUtf8;
   std::array<char16_t, 256> FToUnicode{};
   std::vector<unsigned char> FFromUnicode;
   bool FBytesRoundTrip = true;
+  bool FKeepsAscii = true;
 };
 
 // The system code page of the settings in force.

@@ -43,9 +43,7 @@ TCodePage::TCodePage(const std::string& name)
     FToUnicode[byte] = defined ? out[0] : static_cast<char16_t>(byte);
   }
   for (unsigned byte = 256; byte-- > 0;) FFromUnicode[FToUnicode[byte]] = static_cast<unsigned char>(byte);
-  for (unsigned byte = 0; byte < 256; ++byte)
-    if (FFromUnicode[FToUnicode[byte]] != byte) FBytesRoundTrip = false;
-  if (FUtf8) FBytesRoundTrip = false;  // stray bytes come back as the UTF-8 of their windows-1252 reading
+  CheckRoundTrips();
 }
 
 AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {

@@ -46,9 +46,7 @@ TCodePage::TCodePage(const std::string& name)
                                                                           : static_cast<char16_t>(byte);
   }
   for (unsigned byte = 256; byte-- > 0;) FFromUnicode[FToUnicode[byte]] = static_cast<unsigned char>(byte);
-  for (unsigned byte = 0; byte < 256; ++byte)
-    if (FFromUnicode[FToUnicode[byte]] != byte) FBytesRoundTrip = false;
-  if (FUtf8) FBytesRoundTrip = false;  // stray bytes come back as the UTF-8 of their windows-1252 reading
+  CheckRoundTrips();
 }
 
 // Characters the page cannot hold become '?', one for each character (a surrogate pair is one): no

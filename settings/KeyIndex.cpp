@@ -26,7 +26,7 @@ uint64_t FoldedHash(std::string_view name) {
   return hash == 0 ? 1 : hash;
 }
 
-TxmlNode* ScanFor(const std::vector<TxmlNode*>& children, const TNameMatcher& matcher) {
+TxmlNode* ScanFor(const TChildList& children, const TNameMatcher& matcher) {
   for (TxmlNode* child : children)
     if (matcher.Matches(child->GetName())) return child;
   return nullptr;
@@ -34,7 +34,7 @@ TxmlNode* ScanFor(const std::vector<TxmlNode*>& children, const TNameMatcher& ma
 
 }  // namespace
 
-void TKeyIndex::TChildNames::Extend(const std::vector<TxmlNode*>& children) {
+void TKeyIndex::TChildNames::Extend(const TChildList& children) {
   for (size_t i = FIndexed; i < children.size(); ++i) {
     const AnsiString& name = children[i]->GetName();
     if (IsPrintableAscii(name))
@@ -77,7 +77,7 @@ void TKeyIndex::TChildNames::Rehash(size_t slots) {
 
 TxmlNode* TKeyIndex::FirstChild(const TxmlNode& parent, std::string_view name) {
   const TNameMatcher matcher(name);
-  const std::vector<TxmlNode*>& children = parent.Children();
+  const TChildList& children = parent.Children();
   if (children.size() < kIndexedFrom || !matcher.FoldsAscii()) return ScanFor(children, matcher);
   if (const uint64_t edits = TShapeEdits::Count(); edits != FEdits) {
     FParents.clear();

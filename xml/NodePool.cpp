@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -18,7 +17,9 @@ namespace td {
 #ifndef TD_POOL_DISABLED
 namespace {
 
+// Pages are aligned to their size, so that a slot's page is found from the slot's address alone.
 constexpr size_t kPageSize = 32 * 1024;
+constexpr std::align_val_t kPageAlignment{kPageSize};
 constexpr size_t kSlotAlignment = alignof(void*);
 
 // The start of every page. A page is held once by each slot in use and once by the thread that cuts
@@ -27,19 +28,15 @@ struct PageHeader {
   std::atomic<size_t> Holds{1};
 };
 
-// Each slot is preceded by the address of its page.
-constexpr size_t kSlotHeader = sizeof(PageHeader*);
-
 void Release(PageHeader* page) noexcept {
   if (page->Holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
   page->~PageHeader();
-  ::operator delete(static_cast<void*>(page));
+  ::operator delete(static_cast<void*>(page), kPageAlignment);
 }
 
 PageHeader* PageOf(void* slot) {
-  PageHeader* page = nullptr;
-  std::memcpy(&page, static_cast<char*>(slot) - kSlotHeader, sizeof page);
-  return page;
+  const auto address = reinterpret_cast<uintptr_t>(slot) & ~static_cast<uintptr_t>(kPageSize - 1);
+  return reinterpret_cast<PageHeader*>(address);
 }
 
 // The page the calling thread cuts slots from.
@@ -53,18 +50,18 @@ class TCurrentPage {
   }
 
   void* Take(size_t size) {
-    const size_t slot = kSlotHeader + ((size + kSlotAlignment - 1) & ~(kSlotAlignment - 1));
+    // Never empty, so that a slot never starts at its page's end, which is the next page's start.
+    const size_t slot = size == 0 ? kSlotAlignment : (size + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
     if (static_cast<size_t>(FEnd - FNext) < slot) StartPage();
     FPage->Holds.fetch_add(1, std::memory_order_relaxed);
-    std::memcpy(FNext, &FPage, sizeof FPage);
-    void* taken = FNext + kSlotHeader;
+    void* taken = FNext;
     FNext += slot;
     return taken;
   }
 
  private:
   void StartPage() {
-    void* memory = ::operator new(kPageSize);
+    void* memory = ::operator new(kPageSize, kPageAlignment);
     if (FPage) Release(FPage);
     FPage = new (memory) PageHeader;
     static_assert(sizeof(PageHeader) % kSlotAlignment == 0);

@@ -21,6 +21,7 @@
 #include "platform/DateUtils.h"
 #include "platform/Sets.h"
 #include "platform/SysUtils.h"
+#include "xml/ChildList.h"
 #include "xml/DelimitedWords.h"
 #include "xml/NodePool.h"
 
@@ -183,7 +184,7 @@ class TxmlNode {
   // The attribute table, created empty on first use.
   TStrAttrHash& EnsureAttrTable();
   // The children in document order (owned by this node).
-  const std::vector<TxmlNode*>& Children() const { return FNodes; }
+  const TChildList& Children() const { return FNodes; }
 
   // Resolves entities in and trims the text and the attribute values, once.
   void Prepare();
@@ -381,7 +382,7 @@ class TxmlNode {
   AnsiString FValue;
   AnsiString FName;
   TxmlNode* FParent = nullptr;
-  std::vector<TxmlNode*> FNodes;  // owned
+  TChildList FNodes;  // owned
   std::unique_ptr<TStrAttrHash> FAttr;
   int FLineNumber = -1;
   TxmlNodeType FNodeType = xnText;

@@ -33,9 +33,11 @@ struct IxmlNodeList : IInterface {
   ~IxmlNodeList() = default;
 };
 
-// A position in a list of node references; starts before the first entry.
+// A position in a list of node references (a child list or a node list's entries); starts before the
+// first entry.
+template <typename Entries>
 struct TxmlNodeCursor {
-  const std::vector<TxmlNode*>* List = nullptr;
+  const Entries* List = nullptr;
   int Position = -1;
 
   // Advances by one, past the end too, so a live list that grows behind a finished walk is not
@@ -62,7 +64,7 @@ class TxmlNodeEnumerator {
   TxmlNode* GetCurrent() const { return FEnum.Current(); }
 
  private:
-  TxmlNodeCursor FEnum;
+  TxmlNodeCursor<TChildList> FEnum;
 };
 
 // Walks the entries of a node list, holding a reference to it.
@@ -76,7 +78,7 @@ class TxmlNodeListEnumerator {
 
  private:
   TComPtr<IxmlNodeList> FListRef;
-  TxmlNodeCursor FEnum;
+  TxmlNodeCursor<std::vector<TxmlNode*>> FEnum;
 };
 
 // The counted node list that List hands out.

@@ -34,7 +34,7 @@ std::u16string_view AttrView(TxmlNode& node, std::string_view name) {
 }
 
 // The first of children from position first on whose name the matcher accepts, with its position.
-TxmlNode* FirstNamed(const std::vector<TxmlNode*>& children, size_t first, const TNameMatcher& matcher,
+TxmlNode* FirstNamed(const TChildList& children, size_t first, const TNameMatcher& matcher,
                      size_t& position) {
   // Siblings may lie far apart in memory (each after its own subtree): their names are fetched a few
   // candidates ahead, so that the waits for memory overlap.

@@ -1,9 +1,13 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <new>
+#include <type_traits>
 
 #include "platform/CodePage.h"
 #include "platform/TextCompare.h"
+#include "xml/AsciiText.h"
 #include "xml/NodePool.h"
 #include "xml/xXML.h"
 
@@ -219,6 +223,43 @@ AnsiString DecodeEntities(std::string_view s) {
   return out;
 }
 
+// ---- TChildList ----
+
+void TChildList::Reallocate(size_t capacity) {
+  if (capacity > UINT32_MAX) throw std::bad_alloc();
+  auto* array = static_cast<TxmlNode**>(AllocatePooled(capacity * sizeof(TxmlNode*)));
+  std::copy(begin(), end(), array);
+  Release();
+  FSlot = reinterpret_cast<TxmlNode*>(array);
+  FCapacity = static_cast<uint32_t>(capacity);
+}
+
+TChildList::iterator TChildList::insert(const_iterator position, TxmlNode* node) {
+  const size_t index = static_cast<size_t>(position - begin());
+  if (FCount == FCapacity) Reallocate(GrownCapacity());
+  std::copy_backward(begin() + index, end(), end() + 1);
+  ++FCount;
+  data()[index] = node;
+  return begin() + index;
+}
+
+TChildList::iterator TChildList::erase(const_iterator position) {
+  const size_t index = static_cast<size_t>(position - begin());
+  std::copy(begin() + index + 1, end(), begin() + index);
+  --FCount;
+  return begin() + index;
+}
+
+void TChildList::assign(const_iterator first, const_iterator last) {
+  const auto count = static_cast<size_t>(last - first);
+  if (count > FCapacity) {
+    clear();
+    Reallocate(count);
+  }
+  std::copy(first, last, begin());
+  FCount = static_cast<uint32_t>(count);
+}
+
 // ---- TxmlNode ----
 
 TxmlNode::TxmlNode(TxmlNode* parent) : FParent(parent), FValid(parent == nullptr) {
@@ -238,11 +279,11 @@ void TxmlNode::operator delete(void* block, size_t size) noexcept {
 }
 
 void TxmlNode::Clear() {
+  if (FNodes.empty()) return;
   // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.
-  if (!FNodes.empty()) TShapeEdits::Note();
-  std::vector<TxmlNode*> pending;
-  pending.swap(FNodes);
-  std::reverse(pending.begin(), pending.end());  // children are destroyed in document order
+  TShapeEdits::Note();
+  std::vector<TxmlNode*> pending(FNodes.rbegin(), FNodes.rend());  // destroyed in document order
+  FNodes = TChildList();
   while (!pending.empty()) {
     TxmlNode* node = pending.back();
     pending.pop_back();
@@ -268,22 +309,65 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
   return *FAttr;
 }
 
+namespace {
+
+// Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
+template <typename Char>
+void TrimInPlace(std::basic_string<Char>& s) {
+  using Code = std::make_unsigned_t<Char>;
+  size_t last = s.size();
+  while (last > 0 && static_cast<Code>(s[last - 1]) <= 32) --last;
+  size_t first = 0;
+  while (first < last && static_cast<Code>(s[first]) <= 32) ++first;
+  if (last != s.size()) s.resize(last);
+  if (first != 0) s.erase(0, first);
+}
+
+// Decodes, then trims the text as the code page reads it. Where the bytes of code 32 or less read as
+// the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
+// bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
+// when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
+void PrepareText(AnsiString& text, const TCodePage& page) {
+  if (text.find('&') != AnsiString::npos) text = DecodeEntities(text);
+  if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
+    text = page.Narrow(Trim(page.Widen(text)));
+    return;
+  }
+  TrimInPlace(text);
+  if (page.BytesRoundTrip() || IsAscii<char>(text) || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
+  text = page.Narrow(Trim(page.Widen(text)));
+}
+
+// Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
+// is its own byte form, so only a value with a reference is rebuilt.
+void PrepareAttributeValue(UnicodeString& value, const TCodePage& page) {
+  TrimInPlace(value);
+  const TAsciiScan scan = ScanAscii<char16_t>(value);
+  if (page.KeepsAscii() && scan.Ascii) {
+    if (!scan.HasAmpersand) return;
+    AnsiString bytes(value.size(), '\0');
+    std::transform(value.begin(), value.end(), bytes.begin(),
+                   [](char16_t c) { return static_cast<char>(c); });
+    const AnsiString decoded = DecodeEntities(bytes);
+    if (IsAscii<char>(decoded))
+      value.assign(decoded.begin(), decoded.end());  // ASCII widens to the same codes
+    else
+      value = page.Widen(decoded);
+    return;
+  }
+  value = page.Widen(DecodeEntities(page.Narrow(value)));
+}
+
+}  // namespace
+
 void TxmlNode::Prepare() {
   if (FPrepared) return;
   FPrepared = true;
   const TCodePage& page = SystemCodePage();
   // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
-  if (page.BytesRoundTrip()) {
-    if (FValue.find('&') != AnsiString::npos) FValue = DecodeEntities(FValue);
-    FValue = Trim(FValue);
-  } else {
-    FValue = page.Narrow(Trim(page.Widen(DecodeEntities(FValue))));
-  }
+  PrepareText(FValue, page);
   if (!FAttr) return;
-  for (int i = 0; i < FAttr->Count(); ++i) {
-    TAttrRec& record = *FAttr->GetItem(i);
-    record.Value = page.Widen(DecodeEntities(page.Narrow(Trim(record.Value))));
-  }
+  for (int i = 0; i < FAttr->Count(); ++i) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
 }
 
 }  // namespace td

@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/TextCompare.h"
+#include "xml/AsciiText.h"
 #include "xml/XmlReader.h"
 #include "xml/xXML.h"
 
@@ -540,10 +541,16 @@ void TxmlParser::BeginTokens(std::string_view bytes) {
 std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
+  const bool keepsAscii = page.KeepsAscii();
   TAttrRecList records;
   records.reserve(attributes.size());
-  for (const TPendingAttr& attribute : attributes)
-    records.push_back({AnsiString(attribute.Key), page.Widen(attribute.Value)});
+  for (const TPendingAttr& attribute : attributes) {
+    const std::string_view value = attribute.Value;
+    records.push_back(
+        {AnsiString(attribute.Key), keepsAscii && IsAscii(value)
+                                        ? UnicodeString(value.begin(), value.end())  // the same codes
+                                        : page.Widen(value)});
+  }
   auto table = std::make_unique<TStrAttrHash>();
   table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
@@ -551,8 +558,10 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
 }
 
 // The current node, and the children that the open elements (the current node and its ancestors up to the
-// root) have gathered so far, in document order: a node's children are linked when it closes, as one list
-// of exactly their number; whatever is still open is linked when reading ends, on an error too.
+// root) have gathered so far, in document order. An element's first child goes straight into its list,
+// which holds one child without an array; once a second one comes, its children are gathered here and
+// linked when it closes, as one list of exactly their number. Whatever is still open is linked when
+// reading ends, on an error too.
 class TxmlParser::TOpenElements {
  public:
   explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
@@ -576,8 +585,21 @@ class TxmlParser::TOpenElements {
     auto child = std::make_unique<TxmlNode>();
     child->FParent = FCurrent;
     child->FValid = false;
-    FChildren.push_back(child.get());
-    return child.release();  // owned through the gathered list, then the parent's
+    TChildList& own = FCurrent->FNodes;
+    const bool gathering = !FChildren.empty() && FChildren.back()->FParent == FCurrent;
+    if (own.empty() && !gathering) {
+      own.push_back(child.get());  // the first child: no allocation
+    } else {
+      const size_t needed = FChildren.size() + own.size() + 1;
+      if (needed > FChildren.capacity())  // a failure here changes nothing
+        FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
+      if (!own.empty()) {
+        FChildren.push_back(own[0]);  // the first child joins the gathered ones
+        own.clear();
+      }
+      FChildren.push_back(child.get());
+    }
+    return child.release();  // owned through the current node's list or the gathered list
   }
   // Makes a new element the current node's last child and the current node.
   TxmlNode* Open() {
@@ -593,8 +615,8 @@ class TxmlParser::TOpenElements {
   }
 
  private:
-  // Where the current node's children start: they are the last gathered, as everything below them is
-  // linked already.
+  // Where the current node's gathered children start: they are the last gathered, as everything below
+  // them is linked already.
   size_t FirstChild() const {
     size_t first = FChildren.size();
     while (first > 0 && FChildren[first - 1]->FParent == FCurrent) --first;
@@ -602,7 +624,8 @@ class TxmlParser::TOpenElements {
   }
   void LinkChildren() {
     const size_t first = FirstChild();
-    FCurrent->FNodes.assign(FChildren.begin() + static_cast<ptrdiff_t>(first), FChildren.end());
+    if (first == FChildren.size()) return;  // none gathered: a single child is in the list already
+    FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
   }
   void DropChildren() {

@@ -118,6 +118,15 @@ TEST(CodePage, EveryByteRoundTrips) {
   }
 }
 
+TEST(CodePage, KeepsAsciiOnlyWhereEveryAsciiByteIsItself) {
+  for (const char* name : {"windows-1252", "windows-1251", "windows-1254", "UTF-8"})
+    EXPECT_TRUE(TCodePage(name).KeepsAscii()) << name;
+#ifndef _WIN32
+  // An EBCDIC page reads the ASCII byte codes as other characters.
+  EXPECT_FALSE(TCodePage("ibm-037").KeepsAscii());
+#endif
+}
+
 TEST(Trim, RemovesCodesUpToSpaceOnly) {
   EXPECT_EQ(Trim(std::string_view(" \t\r\nab c\x01 ")), "ab c");
   EXPECT_EQ(Trim(std::string_view("\xa0x\xa0")), "\xa0x\xa0");  // a no-break space is above 32

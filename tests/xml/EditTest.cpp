@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
@@ -114,6 +115,58 @@ TEST_F(Edit, MovingKeepsTheOrderOfTheOthers) {
   auto single = ParseTree("<only/>");
   single->Move(1, 1);
   EXPECT_EQ(ChildNames(*single), "only");
+}
+
+// A child list holds one child in place and the rest in an array that grows: a fixed-seed run of
+// appends, inserts, deletes, moves and re-parentings keeps the same order as a plain list doing the same.
+TEST_F(Edit, ChildListsKeepTheirOrderThroughEveryEdit) {
+  auto root = std::make_unique<TxmlNode>();
+  TxmlNode& other = *root->Add("other");
+  TxmlNode& parent = *root->Add("parent");
+  std::vector<TxmlNode*> model;
+  uint32_t state = 12345;
+  const auto next = [&state](uint32_t bound) {
+    state = state * 1103515245U + 12345U;
+    return static_cast<int>((state >> 16) % bound);
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int count = static_cast<int>(model.size());
+    switch (next(count < 3 ? 2 : 5)) {
+      case 0:
+        model.push_back(parent.Add("a"));
+        break;
+      case 1: {
+        const int at = next(static_cast<uint32_t>(count) + 1);
+        model.insert(model.begin() + at, parent.Insert(at));
+        break;
+      }
+      case 2: {
+        const int at = next(static_cast<uint32_t>(count));
+        parent.Delete(at);
+        model.erase(model.begin() + at);
+        break;
+      }
+      case 3: {
+        const int from = next(static_cast<uint32_t>(count));
+        const int to = next(static_cast<uint32_t>(count));
+        parent.Move(from, to);
+        TxmlNode* moved = model[static_cast<size_t>(from)];
+        model.erase(model.begin() + from);
+        model.insert(model.begin() + to, moved);
+        break;
+      }
+      default: {
+        const int at = next(static_cast<uint32_t>(count));
+        model[static_cast<size_t>(at)]->SetParent(&other);
+        model.erase(model.begin() + at);
+        break;
+      }
+    }
+    ASSERT_EQ(std::vector<TxmlNode*>(parent.Children().begin(), parent.Children().end()), model) << step;
+  }
+  bool sound = false;
+  EXPECT_EQ(root->Check(&sound), S_OK);
+  EXPECT_TRUE(sound);
 }
 
 TEST_F(Edit, CopyNodeMergesByNameAttribute) {

@@ -429,7 +429,7 @@ TEST_F(Lookup, CheckReportsADamagedChildListAsAFailure) {
   EXPECT_EQ(root->Check(nullptr), E_POINTER);
 
   // Damage the list on purpose: c listed a second time under a, whose parent it is not.
-  auto& list = const_cast<std::vector<TxmlNode*>&>(root->GetNodes(0)->Children());
+  auto& list = const_cast<TChildList&>(root->GetNodes(0)->Children());
   list.push_back(root->GetNodes(1));
   bool untouched = true;
   EXPECT_TRUE(FAILED(root->Check(&untouched)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FormatSettingsGuard.h"
+#include "xml/AsciiText.h"
 #include "xml/xXML.h"
 
 namespace td {
@@ -68,6 +69,66 @@ TEST_F(NodeTree, PreparingNarrowsAttributeValuesThroughTheCodePage) {
   node.EnsureAttrTable().Add("a", u"\u00e9\u0416");
   node.Prepare();
   EXPECT_EQ(node.GetAttrTable()->Get("a"), u"\u00e9?");
+}
+
+// A reference may decode to a byte beyond ASCII, which each code page reads its own way; ASCII values
+// and well-formed UTF-8 text come out as they went in, trimmed.
+TEST_F(NodeTree, PreparedValuesFollowTheCodePageWhateverTheirShape) {
+  struct Case {
+    const char* locale;
+    std::u16string decodedAttribute;
+    std::string decodedText;
+  };
+  const Case cases[] = {
+      {"en_US", u"\u00e9x", "\xe9x"},
+      {"ru_RU", u"\u0439x", "\xe9x"},
+      {"en_US.UTF-8", u"\u00e9x", "\xc3\xa9x"},
+  };
+  for (const Case& c : cases) {
+    test::FormatSettingsGuard guard(c.locale);
+    TxmlNode decoded;
+    decoded.SetValue("&#-23;x \t");
+    decoded.EnsureAttrTable().Add("a", u" &#-23;x ");
+    decoded.GetAttrTable()->Add("plain", u"\t plain value  ");
+    decoded.Prepare();
+    EXPECT_EQ(decoded.RawValue(), c.decodedText) << c.locale;
+    EXPECT_EQ(decoded.GetAttrTable()->Get("a"), c.decodedAttribute) << c.locale;
+    EXPECT_EQ(decoded.GetAttrTable()->Get("plain"), u"plain value") << c.locale;
+
+    TxmlNode utf8;
+    utf8.SetValue(" \xc3\xa9\r\n");
+    utf8.Prepare();
+    EXPECT_EQ(utf8.RawValue(), "\xc3\xa9") << c.locale;
+  }
+}
+
+// The scan looks at eight bytes at a time: a non-ASCII character or an "&" is found at every position
+// of texts of every length around that width, in both character sizes.
+template <typename Char>
+void CheckAsciiScan(Char nonAscii) {
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::basic_string<Char> text(length, Char('a'));
+      text[at] = Char('&');
+      EXPECT_TRUE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
+      EXPECT_TRUE(ScanAscii<Char>(text).Ascii) << length << " " << at;
+      text[at] = nonAscii;
+      EXPECT_FALSE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
+      EXPECT_FALSE(ScanAscii<Char>(text).Ascii) << length << " " << at;
+      if constexpr (sizeof(Char) == 2) {
+        text[at] = u'\u0126';  // "&" in its low byte only
+        EXPECT_FALSE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
+      }
+    }
+  }
+  EXPECT_TRUE(ScanAscii<Char>({}).Ascii);
+  EXPECT_FALSE(ScanAscii<Char>({}).HasAmpersand);
+}
+
+TEST(AsciiScan, FindsEachNonAsciiCharacterAndAmpersand) {
+  CheckAsciiScan<char>('\x80');
+  CheckAsciiScan<char16_t>(u'\u0100');
+  CheckAsciiScan<char16_t>(u'\u0080');
 }
 
 TEST(Entities, DecodeTable) {
