@@ -68,22 +68,20 @@ char* PutEncoded(char* out, char byte) {
 
 constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
 constexpr uint64_t kByteHighs = 0x8080808080808080ULL;
-constexpr uint64_t kUnitOnes = 0x0001000100010001ULL;
-constexpr uint64_t kUnitHighs = 0x0080008000800080ULL;
 
-// Bit 7 of every lane set where the lane of `lanes` (each below 0x80) differs from c; lanes are bytes
-// (ones = kByteOnes) or 16-bit units (kUnitOnes). No lane carries into the next.
-constexpr uint64_t LanesDiffering(uint64_t lanes, uint64_t ones, unsigned char c) {
-  return (lanes ^ (ones * c)) + ones * 0x7F;
+// Bit 7 of every byte set where that byte of `bytes` (each below 0x80) differs from c; no byte carries
+// into the next.
+constexpr uint64_t BytesDiffering(uint64_t bytes, unsigned char c) {
+  return (bytes ^ (kByteOnes * c)) + kByteOnes * 0x7F;
 }
 
-// True when some lane of `lanes` (each below 0x80) is code 0 or a character that takes a reference;
-// lanes flagged in `never` (bit 7 set) count as neither.
-constexpr bool HasSpecialLane(uint64_t lanes, uint64_t ones, uint64_t highs, uint64_t never = 0) {
-  const uint64_t differing = LanesDiffering(lanes, ones, 0) & LanesDiffering(lanes, ones, '&') &
-                             LanesDiffering(lanes, ones, '<') & LanesDiffering(lanes, ones, '>') &
-                             LanesDiffering(lanes, ones, '"');
-  return ((differing | never) & highs) != highs;
+// True when some byte of word is code 0 or a character that takes a reference.
+constexpr bool HasSpecialByte(uint64_t word) {
+  // Bytes at or above 0x80 never take a reference: their top bit marks them as differing.
+  const uint64_t low = word & ~kByteHighs;
+  const uint64_t differing = BytesDiffering(low, 0) & BytesDiffering(low, '&') & BytesDiffering(low, '<') &
+                             BytesDiffering(low, '>') & BytesDiffering(low, '"');
+  return ((differing | word) & kByteHighs) != kByteHighs;
 }
 
 #if defined(__SSE2__)
@@ -92,6 +90,25 @@ inline __m128i SpecialBytes(__m128i bytes) {
   const auto equal = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
   return _mm_or_si128(_mm_or_si128(equal('\0'), equal('&')),
                       _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('"')));
+}
+#endif
+
+#if defined(__SSE2__)
+// Writes the low bytes of the 8 or 4 units at p to out; yields a bit for each unit that is not a plain
+// ASCII character (at or above 0x80, code 0, or taking a reference). Saturation turns units from 0x80
+// up into bytes with the top bit set, or into 0 (0x8000 and up read as negative): flagged either way.
+inline unsigned NarrowBlock8(const char16_t* p, char* out) {
+  const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i bytes = _mm_packus_epi16(units, units);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(SpecialBytes(bytes), bytes))) & 0xFF;
+}
+inline unsigned NarrowBlock4(const char16_t* p, char* out) {
+  const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  const __m128i bytes = _mm_packus_epi16(units, units);
+  const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  std::memcpy(out, &low, sizeof low);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(SpecialBytes(bytes), bytes))) & 0xF;
 }
 #endif
 
@@ -127,9 +144,7 @@ TEncoded EncodeBytes(char* out, const char* p, const char* end, unsigned& highBi
   while (end - p >= 8) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    const uint64_t highs = word & kByteHighs;
-    // Bytes at or above 0x80 never take a reference.
-    if (HasSpecialLane(word & ~kByteHighs, kByteOnes, kByteHighs, highs)) {
+    if (HasSpecialByte(word)) {
       for (const char* stop = p + 8; p != stop; ++p) {
         highBits |= static_cast<unsigned char>(*p);
         char* next = PutEncoded(out, *p);
@@ -138,7 +153,7 @@ TEncoded EncodeBytes(char* out, const char* p, const char* end, unsigned& highBi
       }
       continue;
     }
-    highBits |= static_cast<unsigned>(highs != 0) << 7;
+    highBits |= static_cast<unsigned>((word & kByteHighs) != 0) << 7;
     std::memcpy(out, &word, sizeof word);
     out += 8;
     p += 8;
@@ -196,9 +211,9 @@ char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, c
   return PutEncoded(out, page.FromUnicode(unit));
 }
 
-// Narrows and encodes units [p, end) into out (room: kRoomPerUnit per unit). With asciiFast, runs of
-// units below 0x80 that take no reference are narrowed by truncation, several at a time; every other
-// unit goes through narrowOne.
+// Narrows and encodes units [p, end) into out (room: kRoomPerUnit per unit). With asciiFast, units
+// below 0x80 that take no reference are narrowed by truncation, eight at a time where SSE2 is there;
+// every other unit goes through narrowOne.
 template <typename NarrowOne>
 TEncoded NarrowEncodeUnits(char* out, const char16_t* p, const char16_t* end, bool asciiFast,
                            NarrowOne narrowOne) {
@@ -214,41 +229,33 @@ TEncoded NarrowEncodeUnits(char* out, const char16_t* p, const char16_t* end, bo
     return {out, false};
   }
 #if defined(__SSE2__)
-  while (end - p >= 8) {
-    // Saturation turns units from 0x80 up into bytes with the top bit set or into 0 (0x8000 and up,
-    // read as negative): either way they leave the fast path, and 0 counts as special.
-    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i bytes = _mm_packus_epi16(units, units);
-    const __m128i special = SpecialBytes(bytes);
-    const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(special, bytes))) & 0xFF;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+  // Blocks of eight or four units. A block that would reach past the end is moved back over units
+  // already written one byte each (they narrow to the same bytes again), so that short values and
+  // tails take a block too; only when too few such units lie behind is the rest done one by one.
+  size_t plainBehind = 0;
+  while (p != end) {
+    const auto left = static_cast<size_t>(end - p);
+    const size_t reach = left + plainBehind;
+    const size_t width = reach >= 8 ? 8 : reach >= 4 ? 4 : 0;
+    if (width == 0) break;
+    if (left < width) {
+      p -= width - left;
+      out -= width - left;
+    }
+    const unsigned stops = width == 8 ? NarrowBlock8(p, out) : NarrowBlock4(p, out);
     if (stops == 0) {
-      out += 8;
-      p += 8;
+      out += width;
+      p += width;
+      plainBehind += width;
       continue;
     }
     const int plain = std::countr_zero(stops);
     out += plain;
     p += plain;
     if (!step()) return {out, true};
+    plainBehind = 0;
   }
 #endif
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 4) {
-      uint64_t lanes;
-      std::memcpy(&lanes, p, sizeof lanes);
-      if ((lanes & ~(kUnitOnes * 0x7F)) != 0 || HasSpecialLane(lanes, kUnitOnes, kUnitHighs)) {
-        if (!step()) return {out, true};
-        continue;
-      }
-      // The four low bytes side by side.
-      const uint64_t pairs = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFFULL;
-      const auto packed = static_cast<uint32_t>(pairs | (pairs >> 16));
-      std::memcpy(out, &packed, sizeof packed);
-      out += 4;
-      p += 4;
-    }
-  }
   while (p != end) {
     const char16_t unit = *p;
     if (unit < 0x80 && ClassOf(static_cast<char>(unit)) == bcPlain) {
@@ -314,8 +321,9 @@ void TWriteBuffer::AppendEncoded(std::string_view s) {
   }
 }
 
-TWriteBuffer::TEncodedEnd TWriteBuffer::NarrowEncodeChunk(char* out, const char16_t* p,
-                                                          const char16_t* end) const {
+// Inlined into its two callers: attributes are many and mostly short, a call's cost would show.
+[[gnu::always_inline]] inline TWriteBuffer::TEncodedEnd TWriteBuffer::NarrowEncodeChunk(
+    char* out, const char16_t* p, const char16_t* end) const {
   const TEncoded encoded =
       FUtf8 ? NarrowEncodeUnits(out, p, end, true,
                                 [](char* to, const char16_t*& from, const char16_t* last) {

@@ -65,27 +65,29 @@ class TWriteBuffer {
   static constexpr uint64_t kSpaces = 0x2020202020202020ULL;
 
   void AppendLongRun(size_t count);
-  // Copies s to out (room: s.size() + kWord) and notes its top bits; yields the end. Words at a time,
-  // the last one overlapping the one before.
+  // Copies s to out (room: s.size() + kWord) and notes its top bits; yields the end. Whole words, or
+  // two overlapping halves of one for short texts; never a byte beyond s is read.
   char* CopyTracked(char* out, std::string_view s) {
     const char* p = s.data();
     const size_t n = s.size();
     uint64_t high = 0;
-    const auto copyWord = [&](size_t at) {
-      uint64_t word;
-      std::memcpy(&word, p + at, kWord);
+    const auto copy = [&]<typename Word>(Word, size_t at) {
+      Word word;
+      std::memcpy(&word, p + at, sizeof word);
       high |= word;
-      std::memcpy(out + at, &word, kWord);
+      std::memcpy(out + at, &word, sizeof word);
     };
     if (n >= kWord) {
       size_t at = 0;
-      for (; at + kWord <= n; at += kWord) copyWord(at);
-      if (at < n) copyWord(n - kWord);
-    } else {
-      for (size_t at = 0; at < n; ++at) {
-        high |= static_cast<unsigned char>(p[at]);
-        out[at] = p[at];
-      }
+      for (; at + kWord <= n; at += kWord) copy(uint64_t{}, at);
+      if (at < n) copy(uint64_t{}, n - kWord);
+    } else if (n >= 4) {
+      copy(uint32_t{}, 0);
+      copy(uint32_t{}, n - 4);
+    } else if (n > 0) {
+      copy(uint8_t{}, 0);
+      copy(uint8_t{}, n / 2);
+      copy(uint8_t{}, n - 1);
     }
     FHighBits |= (high & 0x8080808080808080ULL) != 0 ? 0x80u : 0u;
     return out + n;
