@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "platform/CodePage.h"
 
@@ -287,7 +289,12 @@ bool MapsAsciiToItself(const TCodePage& page) {
 
 TWriteBuffer::TWriteBuffer(size_t firstRoom, const TCodePage& page)
     : FPage(page), FUtf8(page.IsUtf8()), FAsciiIdentity(MapsAsciiToItself(page)) {
-  FBytes.reserve(firstRoom);
+  try {
+    FBytes.reserve(firstRoom);
+  } catch (const std::bad_alloc&) {
+    // The room asked for is a guess: without it the buffer grows as it is written.
+  } catch (const std::length_error&) {
+  }
   FCursor = FBytes.data();
   FLimit = FCursor;
 }

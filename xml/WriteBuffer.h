@@ -15,7 +15,7 @@ class TCodePage;
 // grows geometrically. Attribute values are narrowed through the code page given.
 class TWriteBuffer {
  public:
-  // page is UTF-8 or single-byte.
+  // page is UTF-8 or single-byte. firstRoom is reserved when memory allows, untouched until written.
   TWriteBuffer(size_t firstRoom, const TCodePage& page);
 
   size_t Size() const { return static_cast<size_t>(FCursor - FBytes.data()); }

@@ -38,14 +38,13 @@ class TAnsiLines {
  public:
   static constexpr int kIndentWidth = 2;
 
-  TAnsiLines(TWriteXMLOptions options, size_t sizeLimit)
+  TAnsiLines(TWriteXMLOptions options, size_t sizeLimit, size_t expectedSize)
       : FPage(SystemCodePage()),
         FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)),
         FNarrowsDirectly(FPage.IsUtf8() || FPage.BytesRoundTrip()),
         FSizeLimit(sizeLimit),
-        // The output grows geometrically from here: no bound is computed up front, so a document whose
-        // file form is huge (deep nesting indents every line) fails at the limit or out of memory.
-        FOut(std::min(kFirstStep, sizeLimit), FPage) {}
+        // Room beyond the limit is never needed; past the expected size the output grows geometrically.
+        FOut(std::min(expectedSize, sizeLimit), FPage) {}
 
   bool WritesAttribute(std::u16string_view value) const { return FWriteEmptyAttributes || !value.empty(); }
 
@@ -104,8 +103,6 @@ class TAnsiLines {
   }
 
  private:
-  static constexpr size_t kFirstStep = 64 * 1024;
-
   [[noreturn]] static void RaiseSizeLimit(size_t limit) {
     throw EWriteError("The written document would exceed the size limit of " + std::to_string(limit) +
                       " bytes");
@@ -194,6 +191,51 @@ class TxmlWriter {
     }
   }
 
+  // A guess at the size of the file form of the nodes below `top` (with self, of top too), from their
+  // raw texts, which preparing only shortens: the room reserved up front, so that the output is not
+  // moved and copied while it grows. Values count one byte per unit; a margin covers references and
+  // wider characters, and beyond it the output grows. The first few thousand attributes are measured;
+  // the rest are counted at their average, so that the guess reads no more than the nodes and tables.
+  static size_t EstimateFileForm(const TxmlNode& top, bool self) {
+    struct Pending {
+      const TxmlNode* node;
+      size_t level;
+    };
+    std::vector<Pending> pending;
+    const auto addChildren = [&pending](const TxmlNode& node, size_t level) {
+      for (const TxmlNode* child : node.Children()) pending.push_back({child, level});
+    };
+    if (self)
+      pending.push_back({&top, 1});
+    else
+      addChildren(top, 1);
+    constexpr size_t kMeasuredAttributes = 4096;
+    size_t measuredAttributes = 0;
+    size_t measuredBytes = 0;
+    size_t bytes = 256;
+    while (!pending.empty()) {
+      const auto [node, level] = pending.back();
+      pending.pop_back();
+      // The start line and the closing line, each with its indent, name, markup and line end.
+      bytes += 2 * (TAnsiLines::kIndentWidth * level + node->GetName().size() + 8) + node->RawValue().size();
+      if (const TStrAttrHash* table = node->GetAttrTable()) {
+        const auto count = static_cast<size_t>(table->Count());
+        if (measuredAttributes < kMeasuredAttributes) {
+          for (int i = 0; i < table->Count(); ++i) {
+            const TAttrRec& record = *table->GetItem(i);
+            measuredBytes += record.Name.size() + 4 + RecordValue(record).size();
+          }
+          measuredAttributes += count;
+        } else {
+          bytes += count * (measuredBytes / measuredAttributes + 1);
+        }
+      }
+      addChildren(*node, level + 1);
+    }
+    bytes += measuredBytes;
+    return bytes + bytes / 4;
+  }
+
  private:
   template <typename Lines>
   static size_t Indent(int level) {
@@ -257,7 +299,7 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
 }
 
 std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
-  TAnsiLines lines(options, sizeLimit);
+  TAnsiLines lines(options, sizeLimit, TxmlWriter::EstimateFileForm(*this, options.Contains(wxoWriteSelf)));
   FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
     std::string header = "<?xml version=\"1.0\"";
