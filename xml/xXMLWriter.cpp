@@ -10,147 +10,99 @@
 
 #include "platform/CodePage.h"
 #include "platform/Files.h"
+#include "xml/WriteBuffer.h"
 #include "xml/xXML.h"
 
 namespace td {
 
 namespace {
 
-template <typename Char>
-void AppendAscii(std::basic_string<Char>& out, std::string_view ascii) {
-  out.append(ascii.begin(), ascii.end());
+// The one place the writer reads an attribute record's value.
+std::u16string_view RecordValue(const TAttrRec& record) {
+  return record.Value;
 }
 
-constexpr bool IsHighSurrogateUnit(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool IsLowSurrogateUnit(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
+// A blank, name, =, and value in double quotes, encoded.
+template <typename Lines>
+void AppendAttributeInPieces(Lines& lines, std::string_view name, std::u16string_view value) {
+  lines.AppendAscii(" ");
+  lines.AppendText(name);
+  lines.AppendAscii("=\"");
+  lines.AppendEncodedValue(value);
+  lines.AppendAscii("\"");
 }
 
-// Lines of the file form: 8-bit, 2 spaces of indent per level, written straight into one byte string
+// Lines of the file form: 8-bit, 2 spaces of indent per level, written straight into one byte buffer
 // (the line being built is its tail).
 class TAnsiLines {
  public:
-  using String = std::string;
   static constexpr int kIndentWidth = 2;
-  static constexpr std::string_view kEmptyNodeMarker = "< />";
 
-  TAnsiLines(TWriteXMLOptions options, size_t sizeLimit)
+  TAnsiLines(TWriteXMLOptions options, size_t sizeLimit, size_t expectedSize)
       : FPage(SystemCodePage()),
         FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)),
+        FNarrowsDirectly(FPage.IsUtf8() || FPage.BytesRoundTrip()),
         FSizeLimit(sizeLimit),
-        FAsciiIdentity(MapsAsciiToItself(FPage)) {
-    // The output grows geometrically from here: no bound is computed up front, so a document whose
-    // file form is huge (deep nesting indents every line) fails at the limit or out of memory.
-    FOut.reserve(std::min(kFirstStep, sizeLimit));
-  }
+        // Room beyond the limit is never needed; past the expected size the output grows geometrically.
+        FOut(std::min(expectedSize, sizeLimit), FPage) {}
 
-  bool WritesAttribute(const TAttrRec& record) const {
-    return FWriteEmptyAttributes || !record.Value.empty();
-  }
-  void AppendText(String& line, std::string_view s) const { line += s; }
+  bool WritesAttribute(std::u16string_view value) const { return FWriteEmptyAttributes || !value.empty(); }
+
+  void BeginLine() { FLineStart = FOut.Size(); }
+  void AppendSpaces(size_t count) { FOut.AppendSpaces(count); }
+  void AppendAscii(std::string_view s) { FOut.AppendAscii(s); }
+  void AppendText(std::string_view s) { FOut.AppendText(s); }
   // Values go through the code page once, so that what it cannot hold comes out as its replacement.
   // Under UTF-8 the entities can be encoded on the bytes: they are ASCII, which no multi-byte sequence
   // holds, and the bytes that are no UTF-8 are rewritten with the whole file form (Take).
-  void AppendEncodedValue(String& line, std::u16string_view value) const {
-    if (FPage.BytesRoundTrip())
-      AppendNarrowedEncoded(line, value);
-    else if (FPage.IsUtf8())
-      AppendEncodedEntities(line, FPage.Narrow(value));
+  void AppendEncodedValue(std::u16string_view value) {
+    if (FNarrowsDirectly)
+      FOut.AppendNarrowedEncoded(value);
     else
-      line += FPage.Narrow(EncodeEntities(FPage.Widen(FPage.Narrow(value))));
+      FOut.AppendText(FPage.Narrow(EncodeEntities(FPage.Widen(FPage.Narrow(value)))));
   }
-  void AppendEncodedText(String& line, std::string_view value) const {
-    if (FPage.BytesRoundTrip() || FPage.IsUtf8())
-      AppendEncodedEntities(line, value);
+  void AppendAttribute(std::string_view name, std::u16string_view value) {
+    if (FNarrowsDirectly)
+      FOut.AppendAttribute(name, value);
     else
-      line += FPage.Narrow(EncodeEntities(FPage.Widen(value)));
+      AppendAttributeInPieces(*this, name, value);
   }
-
-  String& BeginLine() {
-    FLineStart = FOut.size();
-    return FOut;
+  void AppendEncodedText(std::string_view value) {
+    if (FNarrowsDirectly)
+      FOut.AppendEncoded(value);
+    else
+      FOut.AppendText(FPage.Narrow(EncodeEntities(FPage.Widen(value))));
   }
-  std::string_view CurrentLine() const { return std::string_view(FOut).substr(FLineStart); }
-  void RestartLine() { FOut.resize(FLineStart); }
-  void DiscardLine() { FOut.resize(FLineStart); }
+  // True when the current line, after its first `indent` characters, is exactly text.
+  bool LineRestIs(size_t indent, std::string_view text) const {
+    return FOut.Tail(FLineStart + indent) == text;
+  }
+  void RestartLine() { FOut.Truncate(FLineStart); }
   // Ends the current line; yields its index. Raises EWriteError once the output passes the size limit.
   int CommitLine() {
-    FOut += "\r\n";
-    if (FOut.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
+    FOut.AppendAscii("\r\n");
+    if (FOut.Size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
     return FCount++;
   }
   int Add(std::string_view line) {
-    BeginLine() += line;
+    BeginLine();
+    AppendText(line);
     return CommitLine();
   }
   // Under UTF-8 the file form is UTF-8 throughout: names and comments read from a file of the old
-  // single-byte page keep bytes that are no UTF-8, and go out as the UTF-8 of how they read.
+  // single-byte page keep bytes that are no UTF-8, and go out as the UTF-8 of how they read. Only
+  // pieces taken as they stand can hold such bytes: narrowed values are UTF-8 by construction.
   std::string Take() {
-    if (FPage.IsUtf8()) {
-      FPage.Rewrite(FOut);
-      if (FOut.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
+    const bool mayHoldForeignBytes = FOut.HoldsForeignBytes();
+    std::string bytes = FOut.Take();
+    if (FPage.IsUtf8() && mayHoldForeignBytes) {
+      FPage.Rewrite(bytes);
+      if (bytes.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
     }
-    return std::move(FOut);
+    return bytes;
   }
 
  private:
-  // Narrow then encode; the same bytes as encoding the narrowed text. The leading run of units that
-  // narrow to bytes needing no reference (most values whole) is narrowed straight into the line.
-  void AppendNarrowedEncoded(String& line, std::u16string_view value) const {
-    const size_t start = line.size();
-    line.resize(start + value.size());
-    char* out = line.data() + start;
-    size_t plain = 0;
-    for (; plain < value.size(); ++plain) {
-      const char16_t unit = value[plain];
-      if (unit < 0x80 && FAsciiIdentity) {  // the common case: no table lookup
-        if (NeedsReference(static_cast<char>(unit))) break;
-        out[plain] = static_cast<char>(unit);
-        continue;
-      }
-      if (IsHighSurrogateUnit(unit) || IsLowSurrogateUnit(unit)) break;
-      const char byte = FPage.FromUnicode(unit);
-      if (NeedsReference(byte)) break;
-      out[plain] = byte;
-    }
-    line.resize(start + plain);
-    if (plain < value.size()) AppendNarrowedEncodedSlowly(line, value.substr(plain));
-  }
-
-  static bool MapsAsciiToItself(const TCodePage& page) {
-    for (char16_t unit = 0; unit < 0x80; ++unit)
-      if (page.FromUnicode(unit) != static_cast<char>(unit)) return false;
-    return true;
-  }
-
-  static bool NeedsReference(char byte) {
-    return byte == 0 || byte == '&' || byte == '<' || byte == '>' || byte == '"';
-  }
-
-  // Narrow then encode, a chunk at a time.
-  void AppendNarrowedEncodedSlowly(String& line, std::u16string_view value) const {
-    char chunk[256];
-    size_t used = 0;
-    for (size_t i = 0; i < value.size(); ++i) {
-      const char16_t unit = value[i];
-      if (IsHighSurrogateUnit(unit) && i + 1 < value.size() && IsLowSurrogateUnit(value[i + 1])) {
-        chunk[used++] = kReplacementChar;  // one character beyond the BMP
-        ++i;
-      } else {
-        chunk[used++] = FPage.FromUnicode(unit);
-      }
-      if (used == sizeof chunk) {
-        if (!AppendEncodedEntities(line, std::string_view(chunk, used))) return;
-        used = 0;
-      }
-    }
-    AppendEncodedEntities(line, std::string_view(chunk, used));
-  }
-
-  static constexpr size_t kFirstStep = 64 * 1024;
-
   [[noreturn]] static void RaiseSizeLimit(size_t limit) {
     throw EWriteError("The written document would exceed the size limit of " + std::to_string(limit) +
                       " bytes");
@@ -158,9 +110,9 @@ class TAnsiLines {
 
   const TCodePage& FPage;
   bool FWriteEmptyAttributes;
+  bool FNarrowsDirectly;  // values narrow and encode in one pass
   size_t FSizeLimit;
-  bool FAsciiIdentity;
-  std::string FOut;
+  TWriteBuffer FOut;
   size_t FLineStart = 0;
   int FCount = 0;
 };
@@ -168,34 +120,34 @@ class TAnsiLines {
 // Lines for a caller's list: UTF-16, 4 spaces of indent per level, every attribute written.
 class TUnicodeLines {
  public:
-  using String = UnicodeString;
   static constexpr int kIndentWidth = 4;
-  static constexpr std::u16string_view kEmptyNodeMarker = u"< />";
 
   explicit TUnicodeLines(TStringList& list) : FList(list) {}
 
-  bool WritesAttribute(const TAttrRec&) const { return true; }
-  void AppendText(String& line, std::string_view s) const { line += Widen(s); }
-  void AppendEncodedValue(String& line, std::u16string_view value) const {
-    AppendEncodedEntities(line, value);
-  }
-  void AppendEncodedText(String& line, std::string_view value) const {
-    AppendEncodedEntities(line, Widen(value));
-  }
+  bool WritesAttribute(std::u16string_view) const { return true; }
 
-  String& BeginLine() {
-    FLine.clear();
-    return FLine;
+  void BeginLine() { FLine.clear(); }
+  void AppendSpaces(size_t count) { FLine.append(count, u' '); }
+  void AppendAscii(std::string_view s) { FLine.append(s.begin(), s.end()); }
+  void AppendText(std::string_view s) { FLine += Widen(s); }
+  void AppendEncodedValue(std::u16string_view value) { AppendEncodedEntities(FLine, value); }
+  void AppendEncodedText(std::string_view value) { AppendEncodedEntities(FLine, Widen(value)); }
+  void AppendAttribute(std::string_view name, std::u16string_view value) {
+    AppendAttributeInPieces(*this, name, value);
   }
-  std::u16string_view CurrentLine() const { return FLine; }
+  bool LineRestIs(size_t indent, std::string_view text) const {
+    const std::u16string_view rest = std::u16string_view(FLine).substr(indent);
+    return std::equal(rest.begin(), rest.end(), text.begin(), text.end());
+  }
   void RestartLine() { FLine.clear(); }
-  void DiscardLine() { FLine.clear(); }
   int CommitLine() { return FList.Add(FLine); }
 
  private:
   TStringList& FList;
   UnicodeString FLine;
 };
+
+constexpr std::string_view kEmptyNodeMarker = "< />";
 
 }  // namespace
 
@@ -220,73 +172,117 @@ class TxmlWriter {
     enter(top, level);
     while (!stack.empty()) {
       Frame& frame = stack.back();
-      if (frame.nextChild < frame.node->FNodes.size()) {
-        TxmlNode& child = *frame.node->FNodes[frame.nextChild++];
+      const auto& children = frame.node->Children();
+      if (frame.nextChild < children.size()) {
+        TxmlNode& child = *children[frame.nextChild++];
         enter(child, frame.level + 1);  // may grow the stack: frame is not used after this
         continue;
       }
-      TxmlNode& node = *frame.node;
-      if (!node.FNodes.empty() && frame.lineWritten && (node.FValid || closeInvalid)) {
-        typename Lines::String& line = lines.BeginLine();
-        line.append(static_cast<size_t>(Indent<Lines>(frame.level)), ' ');
-        AppendAscii(line, "</");
-        lines.AppendText(line, node.FName);
-        line.push_back('>');
+      const TxmlNode& node = *frame.node;
+      if (children.size() != 0 && frame.lineWritten && (node.GetValid() || closeInvalid)) {
+        lines.BeginLine();
+        lines.AppendSpaces(Indent<Lines>(frame.level));
+        lines.AppendAscii("</");
+        lines.AppendText(node.GetName());
+        lines.AppendAscii(">");
         lines.CommitLine();
       }
       stack.pop_back();
     }
   }
 
+  // A guess at the size of the file form of the nodes below `top` (with self, of top too), from their
+  // raw texts, which preparing only shortens: the room reserved up front, so that the output is not
+  // moved and copied while it grows. Values count one byte per unit; a margin covers references and
+  // wider characters, and beyond it the output grows. The first few thousand attributes are measured;
+  // the rest are counted at their average, so that the guess reads no more than the nodes and tables.
+  static size_t EstimateFileForm(const TxmlNode& top, bool self) {
+    struct Pending {
+      const TxmlNode* node;
+      size_t level;
+    };
+    std::vector<Pending> pending;
+    const auto addChildren = [&pending](const TxmlNode& node, size_t level) {
+      for (const TxmlNode* child : node.Children()) pending.push_back({child, level});
+    };
+    if (self)
+      pending.push_back({&top, 1});
+    else
+      addChildren(top, 1);
+    constexpr size_t kMeasuredAttributes = 4096;
+    size_t measuredAttributes = 0;
+    size_t measuredBytes = 0;
+    size_t bytes = 256;
+    while (!pending.empty()) {
+      const auto [node, level] = pending.back();
+      pending.pop_back();
+      // The start line and the closing line, each with its indent, name, markup and line end.
+      bytes += 2 * (TAnsiLines::kIndentWidth * level + node->GetName().size() + 8) + node->RawValue().size();
+      if (const TStrAttrHash* table = node->GetAttrTable()) {
+        const auto count = static_cast<size_t>(table->Count());
+        if (measuredAttributes < kMeasuredAttributes) {
+          for (int i = 0; i < table->Count(); ++i) {
+            const TAttrRec& record = *table->GetItem(i);
+            measuredBytes += record.Name.size() + 4 + RecordValue(record).size();
+          }
+          measuredAttributes += count;
+        } else {
+          bytes += count * (measuredBytes / measuredAttributes + 1);
+        }
+      }
+      addChildren(*node, level + 1);
+    }
+    bytes += measuredBytes;
+    return bytes + bytes / 4;
+  }
+
  private:
   template <typename Lines>
-  static int Indent(int level) {
-    return level > 0 ? Lines::kIndentWidth * level : 0;
+  static size_t Indent(int level) {
+    return level > 0 ? static_cast<size_t>(Lines::kIndentWidth) * static_cast<size_t>(level) : 0;
   }
 
   // Builds and adds the node's own line; yields false when it is the empty-node marker (not added).
   template <typename Lines>
   static bool WriteStartLine(Lines& lines, TxmlNode& node, int level, bool closeInvalid) {
-    const size_t indent = static_cast<size_t>(Indent<Lines>(level));
-    const AnsiString& value = node.FValue;  // prepared by the caller
-    const bool hasChildren = !node.FNodes.empty();
-    typename Lines::String& line = lines.BeginLine();
-    line.append(indent, ' ');
-    line.push_back('<');
-    lines.AppendText(line, node.FName);
-    if (node.FAttr) {
-      for (int i = 0; i < node.FAttr->Count(); ++i) {
-        const TAttrRec& record = *node.FAttr->GetItem(i);
-        if (!lines.WritesAttribute(record)) continue;
-        line.push_back(' ');
-        lines.AppendText(line, record.Name);
-        AppendAscii(line, "=\"");
-        lines.AppendEncodedValue(line, record.Value);
-        line.push_back('"');
+    const size_t indent = Indent<Lines>(level);
+    const std::string_view value = node.RawValue();  // prepared by the caller
+    const std::string_view name = node.GetName();
+    const bool hasChildren = node.Children().size() != 0;
+    const TStrAttrHash* table = node.GetAttrTable();
+    lines.BeginLine();
+    lines.AppendSpaces(indent);
+    lines.AppendAscii("<");
+    lines.AppendText(name);
+    if (table) {
+      for (int i = 0, count = table->Count(); i < count; ++i) {
+        const TAttrRec& record = *table->GetItem(i);
+        const std::u16string_view recordValue = RecordValue(record);
+        if (lines.WritesAttribute(recordValue)) lines.AppendAttribute(record.Name, recordValue);
       }
     }
     if (hasChildren) {
-      AppendAscii(line, node.FAttr ? " >" : ">");
+      lines.AppendAscii(table ? " >" : ">");
     } else if (value.empty()) {
-      AppendAscii(line, node.FValid || closeInvalid ? " />" : " >");
-    } else if (node.FNodeType == xnText) {
-      line.push_back('>');
-      lines.AppendEncodedText(line, value);
-      AppendAscii(line, "</");
-      lines.AppendText(line, node.FName);
-      line.push_back('>');
+      lines.AppendAscii(node.GetValid() || closeInvalid ? " />" : " >");
+    } else if (node.GetNodeType() == xnText) {
+      lines.AppendAscii(">");
+      lines.AppendEncodedText(value);
+      lines.AppendAscii("</");
+      lines.AppendText(name);
+      lines.AppendAscii(">");
     } else {
       lines.RestartLine();
-      line.append(indent, ' ');
-      AppendAscii(line, "<!--");
-      lines.AppendText(line, value);
-      AppendAscii(line, "-->");
+      lines.AppendSpaces(indent);
+      lines.AppendAscii("<!--");
+      lines.AppendText(value);
+      lines.AppendAscii("-->");
     }
-    if (lines.CurrentLine().substr(indent) == Lines::kEmptyNodeMarker) {
-      lines.DiscardLine();
+    if (lines.LineRestIs(indent, kEmptyNodeMarker)) {
+      lines.RestartLine();
       return false;
     }
-    if (hasChildren && !value.empty()) lines.AppendEncodedText(line, value);
+    if (hasChildren && !value.empty()) lines.AppendEncodedText(value);
     node.FLineNumber = lines.CommitLine();
     return true;
   }
@@ -303,7 +299,7 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
 }
 
 std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
-  TAnsiLines lines(options, sizeLimit);
+  TAnsiLines lines(options, sizeLimit, TxmlWriter::EstimateFileForm(*this, options.Contains(wxoWriteSelf)));
   FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
     std::string header = "<?xml version=\"1.0\"";
@@ -319,7 +315,7 @@ std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions 
   if (options.Contains(wxoWriteSelf)) {
     TxmlWriter::WriteSubtree(lines, *this, 1, options);
   } else {
-    for (TxmlNode* child : FNodes) TxmlWriter::WriteSubtree(lines, *child, 1, options);
+    for (TxmlNode* child : Children()) TxmlWriter::WriteSubtree(lines, *child, 1, options);
   }
   std::string bytes = lines.Take();
   // Small outputs give back the room reserved beyond them; for large ones that room was never touched.

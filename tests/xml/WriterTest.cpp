@@ -175,6 +175,56 @@ TEST_F(Writer, ValuesEndAtTheFirstNulCharacter) {
   }
 }
 
+// Values of every length around the widths the writer takes at once (and past the pieces it encodes
+// long values in), mixing plain ASCII with references, code 0, characters in and outside the code
+// page, pairs and lone halves of surrogates: each is written exactly as the narrowed, encoded text.
+TEST_F(Writer, ValuesAreWrittenAsTheirNarrowedEncodedText) {
+  const char16_t kUnits[] = {u'a', u'Z', u'7',  u' ',   u'&',   u'<',   u'>',   u'"',   u'\'',  0,     0x7F,
+                             0x80, 0xE9, 0x416, 0x20AC, 0x4E2D, 0xFFFD, 0xD83D, 0xDE00, 0xDBFF, 0xDC00};
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t bound) {
+    seed = seed * 1103515245 + 12345;
+    return (seed >> 8) % bound;
+  };
+  const auto randomValue = [&](size_t length) {
+    std::u16string value;
+    const bool mostlyAscii = next(2) == 0;
+    for (size_t i = 0; i < length; ++i) {
+      const uint32_t pick = next(std::size(kUnits) * 4);
+      // Code 0 is rare, and never in long values, so that most values run to their end.
+      const char16_t unit = kUnits[pick % std::size(kUnits)];
+      const bool dropZero = unit == 0 && (length > 40 || next(8) != 0);
+      value += (mostlyAscii && pick >= std::size(kUnits)) || dropZero ? u'x' : unit;
+    }
+    return value;
+  };
+  std::vector<size_t> lengths;
+  for (size_t length = 0; length <= 40; ++length) lengths.push_back(length);
+  for (size_t length : {4095U, 4096U, 4097U, 8191U, 8193U}) lengths.push_back(length);
+  for (const char* locale : {"en_US", "en_US.UTF-8", "ru_RU"}) {
+    test::FormatSettingsGuard guard(locale);
+    for (size_t length : lengths) {
+      for (int round = 0; round < 6; ++round) {
+        std::u16string value = randomValue(length);
+        // A pair across the boundary of the pieces long values are encoded in.
+        if (length > 4096 && round == 0) value.replace(4095, 2, u"\U0001F600");
+        const std::string text = Narrow(randomValue(length));
+        TxmlNodePtr root = Read("<e/>");
+        TxmlNode& e = *root->GetNodes(0);
+        e.Prepare();
+        e.EnsureAttrTable().Add("v", value);
+        e.SetValue(text);
+        const std::string encodedValue = EncodeEntities8(Narrow(value));
+        const std::string encodedText = EncodeEntities8(text);
+        const std::string expected = text.empty()
+                                         ? Lines({"  <e v=\"" + encodedValue + "\" />"})
+                                         : Lines({"  <e v=\"" + encodedValue + "\">" + encodedText + "</e>"});
+        ASSERT_EQ(Save(*root, {wxoWriteEmptyAttributes}), expected) << locale << " length " << length;
+      }
+    }
+  }
+}
+
 TEST_F(Writer, SaveToFileWritesTheFileForm) {
   test::TempDir dir;
   TxmlNodePtr root = Read(kExample);
