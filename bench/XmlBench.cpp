@@ -225,6 +225,7 @@ void RegisterAll() {
 int main(int argc, char** argv) {
   // A fixed code page and locale, whatever the machine's: windows-1252 converts byte for byte.
   td::SetFormatSettings(td::FormatSettingsForLocale("en_US"));
+  bench::KeepFreedMemory();
   xmlInitParser();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

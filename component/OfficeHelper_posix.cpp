@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -91,7 +90,9 @@ void ReapEndedHelpers() {
 
 bool IsZombie(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::ostringstream content;  // through rdbuf(): istreambuf_iterator trips GCC 12's null check at -O3
+  content << stat.rdbuf();
+  const std::string text = content.str();
   const size_t end = text.rfind(')');
   return end != std::string::npos && end + 2 < text.size() && text[end + 2] == 'Z';
 }
