@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <limits>
 
 extern "C" {
 void* __libc_malloc(size_t size);
@@ -97,11 +96,6 @@ namespace bench {
 
 int64_t HeapBytesInUse() {
   return gInUse;
-}
-
-void KeepFreedMemory() {
-  mallopt(M_MMAP_MAX, 0);
-  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 HeapPeak::HeapPeak() : FBaseline(gInUse) {

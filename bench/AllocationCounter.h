@@ -9,11 +9,6 @@ namespace bench {
 // Bytes in use right now: each live block's usable size plus malloc's per-block header.
 int64_t HeapBytesInUse();
 
-// Makes the C library keep freed memory and serve large blocks from its heap as well, so that no
-// library's timing depends on whether the benchmark before it left pages mapped: by default the
-// threshold for mapping a block of its own moves with the frees the process has seen.
-void KeepFreedMemory();
-
 // The peak of heap use over a stretch of code, relative to the use when the stretch began.
 class HeapPeak {
  public:

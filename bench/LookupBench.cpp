@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 #include <string>
 
+#include "bench/SteadyHeap.h"
 #include "platform/FormatSettings.h"
 #include "xml/xXML.h"
 
@@ -323,6 +324,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::KeepFreedMemory();
   benchmark::Initialize(&argc, argv);
   Docs();  // builds the documents before any timing
   RatioReporter reporter;

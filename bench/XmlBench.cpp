@@ -28,6 +28,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/BenchDocuments.h"
+#include "bench/SteadyHeap.h"
 #include "platform/FormatSettings.h"
 #include "xml/xXML.h"
 
