@@ -74,6 +74,8 @@ TDateTime ParseTimeText(std::string_view t) {
 
 bool TxmlNode::GetValueBool(std::string_view name) {
   const std::u16string_view text = ValueView(name);
+  // The usual spellings of "True" are no numbers: answered first, without two failed parses.
+  if (SameAscii(text, u"True")) return true;
   int32_t integer = 0;
   if (TryStrToInt(text, integer) && (integer & 0xFF) != 0) return true;
   double number = 0;
