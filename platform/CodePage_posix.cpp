@@ -2,6 +2,7 @@
 
 #include <unicode/ucnv.h>
 
+#include "platform/AsciiText.h"
 #include "platform/LocaleState.h"
 
 namespace td {
@@ -63,6 +64,7 @@ AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
 
 UnicodeString TCodePage::Widen(std::string_view s) const {
   if (FUtf8) return FromUtf8(s, FToUnicode);
+  if (FKeepsAscii && IsAscii(s)) return UnicodeString(s.begin(), s.end());  // the same codes
   UnicodeString out(s.size(), u'\0');
   for (size_t i = 0; i < s.size(); ++i) out[i] = ToUnicode(static_cast<unsigned char>(s[i]));
   return out;

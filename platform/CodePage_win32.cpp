@@ -5,6 +5,7 @@
 #include <climits>
 #include <string>
 
+#include "platform/AsciiText.h"
 #include "platform/LocaleState_win32.h"
 
 namespace td {
@@ -74,6 +75,7 @@ AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
 
 UnicodeString TCodePage::Widen(std::string_view s) const {
   if (FUtf8) return FromUtf8(s, FToUnicode);
+  if (FKeepsAscii && IsAscii(s)) return UnicodeString(s.begin(), s.end());  // the same codes
   if (s.empty()) return {};
   const UINT page = CodePageNumber(FName);
   const int length = CheckedLength(s.size());

@@ -1,17 +1,11 @@
 #include "platform/TextCompare.h"
 
+#include "platform/AsciiText.h"
 #include "platform/LocaleState.h"
 
 namespace td {
 
 namespace {
-
-template <typename Char>
-bool IsPrintableAscii(std::basic_string_view<Char> s) {
-  for (const Char c : s)
-    if (c < 0x20 || c > 0x7E) return false;
-  return true;
-}
 
 bool CollatorEqual(std::u16string_view a, std::u16string_view b) {
   UErrorCode status = U_ZERO_ERROR;

@@ -1,5 +1,6 @@
 #include "settings/KeyIndex.h"
 
+#include "platform/AsciiText.h"
 #include "platform/TextCompare.h"
 
 namespace td {
@@ -12,12 +13,6 @@ constexpr size_t kIndexedFrom = 8;
 // with one lookup after each (every edit drops the index) costs no more than the scans would.
 constexpr int kScansBeforeIndexing = 2;
 constexpr size_t kNone = SIZE_MAX;
-
-bool IsPrintableAscii(std::string_view text) {
-  for (const char c : text)
-    if (c < 0x20 || c > 0x7E) return false;
-  return true;
-}
 
 // FNV-1a over the ASCII-folded bytes; never 0, which marks a free slot.
 uint64_t FoldedHash(std::string_view name) {
@@ -37,7 +32,7 @@ TxmlNode* ScanFor(const TChildList& children, const TNameMatcher& matcher) {
 void TKeyIndex::TChildNames::Extend(const TChildList& children) {
   for (size_t i = FIndexed; i < children.size(); ++i) {
     const AnsiString& name = children[i]->GetName();
-    if (IsPrintableAscii(name))
+    if (IsPrintableAscii<char>(name))
       Insert(FoldedHash(name), i);
     else
       FOthers.push_back(i);

@@ -5,9 +5,9 @@
 #include <new>
 #include <type_traits>
 
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/TextCompare.h"
-#include "xml/AsciiText.h"
 #include "xml/NodePool.h"
 #include "xml/xXML.h"
 
@@ -348,11 +348,7 @@ void PrepareAttributeValue(UnicodeString& value, const TCodePage& page) {
     AnsiString bytes(value.size(), '\0');
     std::transform(value.begin(), value.end(), bytes.begin(),
                    [](char16_t c) { return static_cast<char>(c); });
-    const AnsiString decoded = DecodeEntities(bytes);
-    if (IsAscii<char>(decoded))
-      value.assign(decoded.begin(), decoded.end());  // ASCII widens to the same codes
-    else
-      value = page.Widen(decoded);
+    value = page.Widen(DecodeEntities(bytes));
     return;
   }
   value = page.Widen(DecodeEntities(page.Narrow(value)));

@@ -14,7 +14,6 @@
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/TextCompare.h"
-#include "xml/AsciiText.h"
 #include "xml/XmlReader.h"
 #include "xml/xXML.h"
 
@@ -541,16 +540,10 @@ void TxmlParser::BeginTokens(std::string_view bytes) {
 std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
-  const bool keepsAscii = page.KeepsAscii();
   TAttrRecList records;
   records.reserve(attributes.size());
-  for (const TPendingAttr& attribute : attributes) {
-    const std::string_view value = attribute.Value;
-    records.push_back(
-        {AnsiString(attribute.Key), keepsAscii && IsAscii(value)
-                                        ? UnicodeString(value.begin(), value.end())  // the same codes
-                                        : page.Widen(value)});
-  }
+  for (const TPendingAttr& attribute : attributes)
+    records.push_back({AnsiString(attribute.Key), page.Widen(attribute.Value)});
   auto table = std::make_unique<TStrAttrHash>();
   table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table

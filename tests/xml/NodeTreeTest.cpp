@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/FormatSettingsGuard.h"
-#include "xml/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "xml/xXML.h"
 
 namespace td {

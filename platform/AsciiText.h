@@ -1,5 +1,5 @@
-// The ASCII test behind the fast paths of reading and preparing: ASCII text reads the same in every
-// code page that keeps ASCII (TCodePage::KeepsAscii), so it needs no conversion.
+// ASCII tests behind the fast paths of widening, preparing and name comparison: ASCII text reads the
+// same in every code page that keeps ASCII (TCodePage::KeepsAscii), so it needs no conversion.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +49,14 @@ TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
 template <typename Char>
 bool IsAscii(std::basic_string_view<Char> s) {
   return ScanAscii(s).Ascii;
+}
+
+// True when every character is printable ASCII (codes 32 to 126).
+template <typename Char>
+bool IsPrintableAscii(std::basic_string_view<Char> s) {
+  for (const Char c : s)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
 }
 
 }  // namespace td
