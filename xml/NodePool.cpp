@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TD_POOL_ALWAYS)
+// The pool's own tests keep it on, so that the sanitizer watches its pages.
+#elif defined(__SANITIZE_ADDRESS__)
 #define TD_POOL_DISABLED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -25,11 +27,16 @@ constexpr size_t kSlotAlignment = alignof(void*);
 // The start of every page. A page is held once by each slot in use and once by the thread that cuts
 // slots from it, so it goes when the last of them lets go, whichever thread that is.
 struct PageHeader {
-  std::atomic<size_t> Holds{1};
+  std::atomic<size_t> Holds;
 };
 
-void Release(PageHeader* page) noexcept {
-  if (page->Holds.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+// While a page is being cut, it is held kAdvanceHolds times beyond the cutting thread's own hold, more
+// than it has slots: a slot taken costs no atomic operation, and the holds not used up by slots go back
+// in one step when the thread moves on. A slot freed meanwhile by any thread cannot bring the count to 0.
+constexpr size_t kAdvanceHolds = kPageSize;
+
+void Release(PageHeader* page, size_t holds = 1) noexcept {
+  if (page->Holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
   page->~PageHeader();
   ::operator delete(static_cast<void*>(page), kPageAlignment);
 }
@@ -45,15 +52,13 @@ class TCurrentPage {
   TCurrentPage() = default;
   TCurrentPage(const TCurrentPage&) = delete;
   TCurrentPage& operator=(const TCurrentPage&) = delete;
-  ~TCurrentPage() {
-    if (FPage) Release(FPage);
-  }
+  ~TCurrentPage() { LetGo(); }
 
   void* Take(size_t size) {
     // Never empty, so that a slot never starts at its page's end, which is the next page's start.
     const size_t slot = size == 0 ? kSlotAlignment : (size + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
     if (static_cast<size_t>(FEnd - FNext) < slot) StartPage();
-    FPage->Holds.fetch_add(1, std::memory_order_relaxed);
+    ++FSlotsTaken;
     void* taken = FNext;
     FNext += slot;
     return taken;
@@ -62,16 +67,24 @@ class TCurrentPage {
  private:
   void StartPage() {
     void* memory = ::operator new(kPageSize, kPageAlignment);
-    if (FPage) Release(FPage);
-    FPage = new (memory) PageHeader;
+    LetGo();
+    FPage = new (memory) PageHeader{1 + kAdvanceHolds};
+    FSlotsTaken = 0;
     static_assert(sizeof(PageHeader) % kSlotAlignment == 0);
     FNext = static_cast<char*>(memory) + sizeof(PageHeader);
     FEnd = static_cast<char*>(memory) + kPageSize;
+  }
+  // Gives back the holds no slot took, and the thread's own.
+  void LetGo() noexcept {
+    if (!FPage) return;
+    Release(FPage, kAdvanceHolds - FSlotsTaken + 1);
+    FPage = nullptr;
   }
 
   PageHeader* FPage = nullptr;
   char* FNext = nullptr;
   char* FEnd = nullptr;
+  size_t FSlotsTaken = 0;
 };
 
 }  // namespace

@@ -1,0 +1,63 @@
+// The pages that nodes, tables and records come from: a page must stay while any slot in it is in use,
+// whichever thread cut or frees the slots, and its memory must not be handed out again before that.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "xml/NodePool.h"
+
+namespace td {
+namespace {
+
+constexpr size_t kSlotSize = 64;
+constexpr int kSlots = 3000;  // several pages
+
+std::vector<void*> TakeSlots(int count, unsigned char pattern) {
+  std::vector<void*> slots;
+  for (int i = 0; i < count; ++i) {
+    slots.push_back(AllocatePooled(kSlotSize));
+    std::memset(slots.back(), pattern, kSlotSize);
+  }
+  return slots;
+}
+
+bool Holds(const void* slot, unsigned char pattern) {
+  const auto* bytes = static_cast<const unsigned char*>(slot);
+  for (size_t i = 0; i < kSlotSize; ++i)
+    if (bytes[i] != pattern) return false;
+  return true;
+}
+
+void FreeSlots(const std::vector<void*>& slots) {
+  for (void* slot : slots) FreePooled(slot, kSlotSize);
+}
+
+TEST(NodePool, SlotsOutliveTheirThreadAndPagesGoOnlyWithTheirLastSlot) {
+  std::vector<void*> built;
+  std::thread([&] { built = TakeSlots(kSlots, 0xA5); }).join();  // the thread lets go of its page
+  // Every slot but one on each page goes; the ones left must keep their pages.
+  std::vector<void*> kept;
+  for (size_t i = 0; i < built.size(); ++i) {
+    if (i % 500 == 499) {
+      kept.push_back(built[i]);
+    } else {
+      FreePooled(built[i], kSlotSize);
+    }
+  }
+  const std::vector<void*> later = TakeSlots(kSlots, 0x5A);  // would reuse any page freed too early
+  for (const void* slot : kept) EXPECT_TRUE(Holds(slot, 0xA5));
+  FreeSlots(kept);
+
+  // Slots of the page this thread is still cutting, freed by another thread.
+  std::thread([&] { FreeSlots(later); }).join();
+  const std::vector<void*> more = TakeSlots(kSlots, 0x3C);
+  const std::vector<void*> again = TakeSlots(10, 0xC3);
+  for (const void* slot : more) EXPECT_TRUE(Holds(slot, 0x3C));
+  FreeSlots(more);
+  FreeSlots(again);
+}
+
+}  // namespace
+}  // namespace td
