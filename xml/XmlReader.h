@@ -81,6 +81,7 @@ class TReaderWord {
 struct TPendingAttr {
   std::string_view Key;
   std::string_view Value;
+  bool Settled = false;  // the value is known to be settled (see TxmlNode::Prepare)
 };
 
 // The tokenizer over one input held in memory.

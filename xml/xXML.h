@@ -80,7 +80,11 @@ class TStrAttrHash {
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
   // Takes records as they stand, reporting `room` as the room held; this table's own records are dropped.
-  void Adopt(TAttrRecList records, int room);
+  // plainValues tells that every value is settled text (see TxmlNode::Prepare).
+  void Adopt(TAttrRecList records, int room, bool plainValues);
+  // True while every value is known to be settled text: set only by Adopt, dropped when a record is
+  // added, replaced or handed out for writing, so that Prepare may skip the values.
+  bool PlainValues() const { return FPlainValues; }
   // The room after one growth step from room: a quarter more above 64, 16 more above 8, else 4 more.
   static int GrownRoom(int room) { return room + (room > 64 ? room / 4 : room > 8 ? 16 : 4); }
 
@@ -94,6 +98,7 @@ class TStrAttrHash {
   // may be less: a table made by the reader holds exactly its records.
   TAttrRecList FList;
   int FCapacity = 0;
+  bool FPlainValues = false;
 };
 
 // Replaces &, <, > and " by their entity references; stops at the first character with code 0.
@@ -186,7 +191,9 @@ class TxmlNode {
   // The children in document order (owned by this node).
   const TChildList& Children() const { return FNodes; }
 
-  // Resolves entities in and trims the text and the attribute values, once.
+  // Resolves entities in and trims the text and the attribute values, once. Attribute values the reader
+  // found settled (ASCII without "&" and without characters of code 32 or less at their ends) are what
+  // preparing would make of them under a code page that keeps ASCII, and are left untouched there.
   void Prepare();
 
   // Replaces the children with the content of a file; a missing file changes nothing.

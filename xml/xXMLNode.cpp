@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "platform/AsciiText.h"
 #include "platform/CodePage.h"
@@ -24,16 +25,19 @@ void TStrAttrHash::operator delete(void* block, size_t size) noexcept {
 }
 
 void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
+  FPlainValues = false;
   if (Count() == FCapacity) Grow();
   FList.push_back({std::move(key), std::move(value)});
 }
 
 void TStrAttrHash::Put(std::string_view key, UnicodeString&& value) {
   const int index = IndexOf(key);
-  if (index >= 0)
+  if (index >= 0) {
+    FPlainValues = false;
     FList[static_cast<size_t>(index)].Value = std::move(value);
-  else
+  } else {
     Add(AnsiString(key), std::move(value));
+  }
 }
 
 UnicodeString TStrAttrHash::Get(std::string_view key) const {
@@ -41,22 +45,25 @@ UnicodeString TStrAttrHash::Get(std::string_view key) const {
   return record ? record->Value : UnicodeString();
 }
 
+// The writable forms hand out records whose values may then change.
 PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
+  FPlainValues = false;
+  return const_cast<PAttrRec>(std::as_const(*this).GetAttr(key));
+}
+
+const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
   const int index = IndexOf(key);
   return index >= 0 ? &FList[static_cast<size_t>(index)] : nullptr;
 }
 
-const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
-  return const_cast<TStrAttrHash*>(this)->GetAttr(key);
-}
-
 PAttrRec TStrAttrHash::GetItem(int index) {
-  if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return &FList[static_cast<size_t>(index)];
+  FPlainValues = false;
+  return const_cast<PAttrRec>(std::as_const(*this).GetItem(index));
 }
 
 const TAttrRec* TStrAttrHash::GetItem(int index) const {
-  return const_cast<TStrAttrHash*>(this)->GetItem(index);
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  return &FList[static_cast<size_t>(index)];
 }
 
 void TStrAttrHash::Clear() {
@@ -68,11 +75,13 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   FList.clear();
   SetCapacity(hash.Count());
   FList.assign(hash.FList.begin(), hash.FList.end());
+  FPlainValues = hash.FPlainValues;
 }
 
-void TStrAttrHash::Adopt(TAttrRecList records, int room) {
+void TStrAttrHash::Adopt(TAttrRecList records, int room, bool plainValues) {
   FList = std::move(records);
   FCapacity = room;
+  FPlainValues = plainValues;
 }
 
 const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
@@ -362,7 +371,8 @@ void TxmlNode::Prepare() {
   const TCodePage& page = SystemCodePage();
   // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
   PrepareText(FValue, page);
-  if (!FAttr) return;
+  // Values the reader found settled are left untouched, which spares a walk over their memory.
+  if (!FAttr || (FAttr->PlainValues() && page.KeepsAscii())) return;
   for (int i = 0; i < FAttr->Count(); ++i) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
 }
 

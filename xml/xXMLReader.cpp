@@ -98,6 +98,42 @@ inline const char* FindAnyOf3(const char* p, const char* end) {
   return p;
 }
 
+// FindAnyOf3, telling also whether every byte before the one found is settled: ASCII other than "&". Only
+// vector compares look at that; without them the answer is "no".
+template <char A, char B, char C>
+inline const char* FindAnyOf3Settled(const char* p, const char* end, bool& settled) {
+#ifdef __SSE2__
+  unsigned unsettled = 0;
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
+        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(chunk) |
+                                           _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))));
+    if (mask != 0) {
+      settled = (unsettled | (odd & ((mask & -mask) - 1))) == 0;  // the bytes before the first hit
+      return p + std::countr_zero(mask);
+    }
+    unsettled |= odd;
+  }
+  for (; p != end && *p != A && *p != B && *p != C; ++p)
+    unsettled |= static_cast<unsigned char>(*p) >= 0x80 || *p == '&' ? 1u : 0u;
+  settled = unsettled == 0;
+  return p;
+#else
+  settled = false;
+  return FindAnyOf3<A, B, C>(p, end);
+#endif
+}
+
+// True when text, with every byte settled, has no byte of code 32 or less at its ends.
+bool SettledEnds(std::string_view text) {
+  return text.empty() ||
+         (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
+}
+
 // True when every byte of table is a control byte, a space, or one of others.
 template <char... Others>
 constexpr bool StopsAreLowOr(const ByteTable& table) {
@@ -134,13 +170,14 @@ int RoomAfterAdding(int room, size_t count) {
 }
 
 // Where an attribute name="value" starting at p ends: the closing quote of its value, with the '=' before
-// the quotes at equalsSign; null for any other shape. p is not a stop byte.
-inline const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign) {
+// the quotes at equalsSign and whether the value's bytes are settled; null for any other shape. p is not
+// a stop byte.
+inline const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign, bool& settled) {
   while (++p != end && !In(kAttributeStops, *p)) {
   }
   if (end - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
   equalsSign = p;
-  const char* const close = FindAnyOf3<'"', '\n', '\r'>(p + 2, end);
+  const char* const close = FindAnyOf3Settled<'"', '\n', '\r'>(p + 2, end, settled);
   return close != end && *close == '"' ? close : nullptr;
 }
 
@@ -399,13 +436,15 @@ inline bool TxmlTokenizer::ReadPlainAttributes() {
       return true;
     }
     const char* equalsSign = nullptr;
-    const char* const close = In(kAttributeStops, *p) ? nullptr : PlainAttributeEnd(p, FEnd, equalsSign);
+    bool settled = false;
+    const char* const close =
+        In(kAttributeStops, *p) ? nullptr : PlainAttributeEnd(p, FEnd, equalsSign, settled);
     if (!close) {
       MoveTo(attribute);
       return false;
     }
-    FAttrs.push_back({{p, static_cast<size_t>(equalsSign - p)},
-                      {equalsSign + 2, static_cast<size_t>(close - equalsSign - 2)}});
+    const std::string_view value(equalsSign + 2, static_cast<size_t>(close - equalsSign - 2));
+    FAttrs.push_back({{p, static_cast<size_t>(equalsSign - p)}, value, settled && SettledEnds(value)});
     attribute = close + 1;
     if (attribute == FEnd) {
       MoveTo(FEnd);
@@ -542,10 +581,14 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const TCodePage& page = *FCodePage;
   TAttrRecList records;
   records.reserve(attributes.size());
-  for (const TPendingAttr& attribute : attributes)
+  // Settled bytes widen to the same text on a page that keeps ASCII.
+  bool plainValues = page.KeepsAscii();
+  for (const TPendingAttr& attribute : attributes) {
+    plainValues = plainValues && attribute.Settled;
     records.push_back({AnsiString(attribute.Key), page.Widen(attribute.Value)});
+  }
   auto table = std::make_unique<TStrAttrHash>();
-  table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
+  table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()), plainValues);
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }

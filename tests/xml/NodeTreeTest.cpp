@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/FormatSettingsGuard.h"
 #include "platform/AsciiText.h"
+#include "tests/support/FormatSettingsGuard.h"
 #include "xml/xXML.h"
 
 namespace td {
@@ -62,6 +62,37 @@ TEST_F(NodeTree, TextIsDecodedBeforeTrimmingAttributesAfter) {
   EXPECT_EQ(node.GetValue(), "x");
   EXPECT_EQ(node.GetAttrTable()->Get("a"), u" x");
   EXPECT_EQ(node.GetAttrTable()->Get("b"), u"<b>");
+}
+
+// The reader marks tables whose values preparing would leave as they are; any change to a value before
+// the first read must still be prepared.
+TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
+  struct Case {
+    const char* edit;
+    void (*apply)(TStrAttrHash& table);
+    const char* key;
+    std::u16string prepared;
+  };
+  const Case cases[] = {
+      {"item written", [](TStrAttrHash& t) { t.GetItem(0)->Value = u" a&amp;b "; }, "a", u"a&b"},
+      {"record written", [](TStrAttrHash& t) { t.GetAttr("b")->Value = u" q "; }, "b", u"q"},
+      {"value put", [](TStrAttrHash& t) { t.Put("a", u"&lt;r "); }, "a", u"<r"},
+      {"record added", [](TStrAttrHash& t) { t.Add("c", u" s "); }, "c", u"s"},
+      {"table assigned",
+       [](TStrAttrHash& t) {
+         TStrAttrHash other;
+         other.Add("a", u" t ");
+         t.Assign(other);
+       },
+       "a", u"t"},
+  };
+  for (const Case& c : cases) {
+    TxmlParser parser;
+    parser.LoadFromBuffer(R"(<e a="plain" b="x"/>)");
+    TxmlNode& element = *parser.GetRoot()->GetNodes(0);
+    c.apply(*element.GetAttrTable());
+    EXPECT_EQ(element.GetValues(c.key), c.prepared) << c.edit;
+  }
 }
 
 TEST_F(NodeTree, PreparingNarrowsAttributeValuesThroughTheCodePage) {
