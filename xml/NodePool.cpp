@@ -4,25 +4,16 @@
 #include <cstdint>
 #include <new>
 
-#if defined(TD_POOL_ALWAYS)
-// The pool's own tests keep it on, so that the sanitizer watches its pages.
-#elif defined(__SANITIZE_ADDRESS__)
-#define TD_POOL_DISABLED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TD_POOL_DISABLED 1
-#endif
-#endif
-
 namespace td {
 
 #ifndef TD_POOL_DISABLED
+constinit thread_local TPoolCursor tPoolCursor;
+
 namespace {
 
 // Pages are aligned to their size, so that a slot's page is found from the slot's address alone.
 constexpr size_t kPageSize = 32 * 1024;
 constexpr std::align_val_t kPageAlignment{kPageSize};
-constexpr size_t kSlotAlignment = alignof(void*);
 
 // The start of every page. A page is held once by each slot in use and once by the thread that cuts
 // slots from it, so it goes when the last of them lets go, whichever thread that is.
@@ -46,7 +37,8 @@ PageHeader* PageOf(void* slot) {
   return reinterpret_cast<PageHeader*>(address);
 }
 
-// The page the calling thread cuts slots from.
+// The page the calling thread cuts slots from (its cursor tells how far), held until the thread moves
+// on to another page or ends.
 class TCurrentPage {
  public:
   TCurrentPage() = default;
@@ -54,45 +46,33 @@ class TCurrentPage {
   TCurrentPage& operator=(const TCurrentPage&) = delete;
   ~TCurrentPage() { LetGo(); }
 
-  void* Take(size_t size) {
-    // Never empty, so that a slot never starts at its page's end, which is the next page's start.
-    const size_t slot = size == 0 ? kSlotAlignment : (size + kSlotAlignment - 1) & ~(kSlotAlignment - 1);
-    if (static_cast<size_t>(FEnd - FNext) < slot) StartPage();
-    ++FSlotsTaken;
-    void* taken = FNext;
-    FNext += slot;
-    return taken;
-  }
-
- private:
   void StartPage() {
     void* memory = ::operator new(kPageSize, kPageAlignment);
     LetGo();
     FPage = new (memory) PageHeader{1 + kAdvanceHolds};
-    FSlotsTaken = 0;
-    static_assert(sizeof(PageHeader) % kSlotAlignment == 0);
-    FNext = static_cast<char*>(memory) + sizeof(PageHeader);
-    FEnd = static_cast<char*>(memory) + kPageSize;
+    static_assert(sizeof(PageHeader) % alignof(void*) == 0);
+    tPoolCursor = {static_cast<char*>(memory) + sizeof(PageHeader), static_cast<char*>(memory) + kPageSize,
+                   0};
   }
+
+ private:
   // Gives back the holds no slot took, and the thread's own.
   void LetGo() noexcept {
     if (!FPage) return;
-    Release(FPage, kAdvanceHolds - FSlotsTaken + 1);
+    Release(FPage, kAdvanceHolds - tPoolCursor.SlotsTaken + 1);
     FPage = nullptr;
+    tPoolCursor = {};
   }
 
   PageHeader* FPage = nullptr;
-  char* FNext = nullptr;
-  char* FEnd = nullptr;
-  size_t FSlotsTaken = 0;
 };
 
 }  // namespace
 
-void* AllocatePooled(size_t size) {
-  if (size > kMaxPooledSize) return ::operator new(size);
+void* AllocatePooledFromNewPage(size_t size) {
   thread_local TCurrentPage current;
-  return current.Take(size);
+  current.StartPage();
+  return AllocatePooled(size);  // a fresh page has room for any pooled size
 }
 
 void FreePooled(void* slot, size_t size) noexcept {
@@ -102,11 +82,6 @@ void FreePooled(void* slot, size_t size) noexcept {
     Release(PageOf(slot));
 }
 #else
-// Under the address sanitizer every node is an allocation of its own, so that a use after free is seen.
-void* AllocatePooled(size_t size) {
-  return ::operator new(size);
-}
-
 void FreePooled(void* slot, size_t) noexcept {
   ::operator delete(slot);
 }

@@ -8,13 +8,53 @@
 #include <cstdint>
 #include <new>
 
+// Under the address sanitizer every object is an allocation of its own, so that a use after free is
+// seen; the pool's own tests keep the pool on (TD_POOL_ALWAYS), so that the sanitizer watches its pages.
+#if !defined(TD_POOL_ALWAYS)
+#if defined(__SANITIZE_ADDRESS__)
+#define TD_POOL_DISABLED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TD_POOL_DISABLED 1
+#endif
+#endif
+#endif
+
 namespace td {
 
 // Objects up to this size come from pages; larger ones are plain allocations.
 inline constexpr size_t kMaxPooledSize = 512;
 
+// The part of the page a thread cuts slots from that is not cut yet, and the number of slots cut from
+// it. Kept apart from the page's owner, without a destructor, so that taking a slot is a few inline
+// instructions on a plain thread-local variable.
+struct TPoolCursor {
+  char* Next = nullptr;
+  char* End = nullptr;
+  size_t SlotsTaken = 0;
+};
+extern constinit thread_local TPoolCursor tPoolCursor;
+
+// AllocatePooled for a slot the current page has no room for.
+void* AllocatePooledFromNewPage(size_t size);
+
 // Room for an object of `size` bytes, aligned as a pointer; raises std::bad_alloc.
-void* AllocatePooled(size_t size);
+inline void* AllocatePooled(size_t size) {
+#ifdef TD_POOL_DISABLED
+  return ::operator new(size);
+#else
+  if (size > kMaxPooledSize) return ::operator new(size);
+  // Never empty, so that a slot never starts at its page's end, which is the next page's start.
+  const size_t slot = size == 0 ? alignof(void*) : (size + alignof(void*) - 1) & ~(alignof(void*) - 1);
+  TPoolCursor& cursor = tPoolCursor;
+  if (static_cast<size_t>(cursor.End - cursor.Next) < slot) return AllocatePooledFromNewPage(size);
+  void* taken = cursor.Next;
+  cursor.Next += slot;
+  ++cursor.SlotsTaken;
+  return taken;
+#endif
+}
+
 // Gives back room from AllocatePooled, with the same size; any thread may free any room.
 void FreePooled(void* slot, size_t size) noexcept;
 
