@@ -15,11 +15,7 @@ namespace {
 constexpr size_t kPageSize = 32 * 1024;
 constexpr std::align_val_t kPageAlignment{kPageSize};
 
-// The start of every page. A page is held once by each slot in use and once by the thread that cuts
-// slots from it, so it goes when the last of them lets go, whichever thread that is.
-struct PageHeader {
-  std::atomic<size_t> Holds;
-};
+using PageHeader = TPoolPageHeader;
 
 // While a page is being cut, it is held kAdvanceHolds times beyond the cutting thread's own hold, more
 // than it has slots: a slot taken costs no atomic operation, and the holds not used up by slots go back
@@ -49,19 +45,19 @@ class TCurrentPage {
   void StartPage() {
     void* memory = ::operator new(kPageSize, kPageAlignment);
     LetGo();
-    FPage = new (memory) PageHeader{1 + kAdvanceHolds};
+    FPage = new (memory) PageHeader{1 + kAdvanceHolds, 0};
     static_assert(sizeof(PageHeader) % alignof(void*) == 0);
     tPoolCursor = {static_cast<char*>(memory) + sizeof(PageHeader), static_cast<char*>(memory) + kPageSize,
-                   0};
+                   FPage};
   }
 
  private:
-  // Gives back the holds no slot took, and the thread's own.
+  // Gives back the holds no slot took, and the thread's own. Only the page is read: at a thread's end
+  // its other thread-local variables may be gone already.
   void LetGo() noexcept {
     if (!FPage) return;
-    Release(FPage, kAdvanceHolds - tPoolCursor.SlotsTaken + 1);
+    Release(FPage, kAdvanceHolds - FPage->SlotsTaken + 1);
     FPage = nullptr;
-    tPoolCursor = {};
   }
 
   PageHeader* FPage = nullptr;

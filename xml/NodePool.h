@@ -4,6 +4,7 @@
 // objects close together.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -25,13 +26,20 @@ namespace td {
 // Objects up to this size come from pages; larger ones are plain allocations.
 inline constexpr size_t kMaxPooledSize = 512;
 
-// The part of the page a thread cuts slots from that is not cut yet, and the number of slots cut from
-// it. Kept apart from the page's owner, without a destructor, so that taking a slot is a few inline
-// instructions on a plain thread-local variable.
+// The start of every page. A page is held once by each slot in use and once by the thread that cuts
+// slots from it, so it goes when the last of them lets go, whichever thread that is (xml/NodePool.cpp).
+struct TPoolPageHeader {
+  std::atomic<size_t> Holds;
+  size_t SlotsTaken;  // counted by the thread that cuts the page
+};
+
+// The part of the page a thread cuts slots from that is not cut yet. Kept apart from the page's owner,
+// without a destructor, so that taking a slot is a few inline instructions on a plain thread-local
+// variable.
 struct TPoolCursor {
   char* Next = nullptr;
   char* End = nullptr;
-  size_t SlotsTaken = 0;
+  TPoolPageHeader* Page = nullptr;
 };
 extern constinit thread_local TPoolCursor tPoolCursor;
 
@@ -50,7 +58,7 @@ inline void* AllocatePooled(size_t size) {
   if (static_cast<size_t>(cursor.End - cursor.Next) < slot) return AllocatePooledFromNewPage(size);
   void* taken = cursor.Next;
   cursor.Next += slot;
-  ++cursor.SlotsTaken;
+  ++cursor.Page->SlotsTaken;
   return taken;
 #endif
 }
