@@ -5,6 +5,12 @@
 // What both platforms' code pages share; the tables and the system's choice are per platform.
 namespace td {
 
+UnicodeString TCodePage::Widen(std::string_view s) const {
+  UnicodeString out;
+  WidenInto(s, out);
+  return out;
+}
+
 AnsiString TCodePage::Narrow(std::u16string_view s) const {
   return FUtf8 ? ToUtf8(s) : NarrowSingleByte(s);
 }

@@ -41,6 +41,8 @@ class TCodePage {
 
   AnsiString Narrow(std::u16string_view s) const;
   UnicodeString Widen(std::string_view s) const;
+  // Widen into out, reusing its storage.
+  void WidenInto(std::string_view s, UnicodeString& out) const;
   // Replaces s by the bytes the code page writes for it: Narrow(Widen(s)). Under UTF-8 the result is
   // well-formed UTF-8 that widens to the same text, and well-formed text is left as it is.
   void Rewrite(AnsiString& s) const;

@@ -62,12 +62,21 @@ AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   return out;
 }
 
-UnicodeString TCodePage::Widen(std::string_view s) const {
-  if (FUtf8) return FromUtf8(s, FToUnicode);
-  if (FKeepsAscii && IsAscii(s)) return UnicodeString(s.begin(), s.end());  // the same codes
-  UnicodeString out(s.size(), u'\0');
-  for (size_t i = 0; i < s.size(); ++i) out[i] = ToUnicode(static_cast<unsigned char>(s[i]));
-  return out;
+void TCodePage::WidenInto(std::string_view s, UnicodeString& out) const {
+  if (FUtf8) {
+    out = FromUtf8(s, FToUnicode);
+    return;
+  }
+  out.resize(s.size());
+  char16_t* const to = out.data();
+  // Long ASCII text is widened by zero extension, which goes many bytes at a time; short text is not
+  // worth the look and goes through the table, which gives ASCII the same codes on such a page.
+  constexpr size_t kShortText = 16;
+  if (s.size() > kShortText && FKeepsAscii && IsAscii(s)) {
+    for (size_t i = 0; i < s.size(); ++i) to[i] = static_cast<unsigned char>(s[i]);
+    return;
+  }
+  for (size_t i = 0; i < s.size(); ++i) to[i] = ToUnicode(static_cast<unsigned char>(s[i]));
 }
 
 const TCodePage& SystemCodePage() {

@@ -73,16 +73,25 @@ AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   return out;
 }
 
-UnicodeString TCodePage::Widen(std::string_view s) const {
-  if (FUtf8) return FromUtf8(s, FToUnicode);
-  if (FKeepsAscii && IsAscii(s)) return UnicodeString(s.begin(), s.end());  // the same codes
-  if (s.empty()) return {};
+void TCodePage::WidenInto(std::string_view s, UnicodeString& out) const {
+  if (FUtf8) {
+    out = FromUtf8(s, FToUnicode);
+    return;
+  }
+  if (FKeepsAscii && IsAscii(s)) {
+    out.assign(s.begin(), s.end());  // the same codes
+    return;
+  }
+  if (s.empty()) {
+    out.clear();
+    return;
+  }
   const UINT page = CodePageNumber(FName);
   const int length = CheckedLength(s.size());
   const int size = MultiByteToWideChar(page, 0, s.data(), length, nullptr, 0);
-  std::wstring out(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(page, 0, s.data(), length, out.data(), size);
-  return UnicodeString(out.begin(), out.end());
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(page, 0, s.data(), length, wide.data(), size);
+  out.assign(wide.begin(), wide.end());
 }
 
 const TCodePage& SystemCodePage() {

@@ -585,7 +585,9 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   bool plainValues = page.KeepsAscii();
   for (const TPendingAttr& attribute : attributes) {
     plainValues = plainValues && attribute.Settled;
-    records.push_back({AnsiString(attribute.Key), page.Widen(attribute.Value)});
+    TAttrRec& record = records.emplace_back();  // filled in place: no temporaries to move
+    record.Name.assign(attribute.Key);
+    page.WidenInto(attribute.Value, record.Value);
   }
   auto table = std::make_unique<TStrAttrHash>();
   table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()), plainValues);
