@@ -170,6 +170,18 @@ AnsiString EncodeEntities8(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// The named references DecodeEntities resolves, in the order it tries them, without their "&".
+struct TNamedEntity {
+  std::string_view form;
+  char replacement;
+};
+constexpr TNamedEntity kNamedEntities[] = {
+    {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
+
+}  // namespace
+
 AnsiString DecodeEntities(std::string_view s) {
   AnsiString out;
   out.reserve(s.size());
@@ -192,14 +204,8 @@ AnsiString DecodeEntities(std::string_view s) {
       out.push_back('&');
       continue;
     }
-    struct Named {
-      std::string_view form;
-      char replacement;
-    };
-    static constexpr Named kNamed[] = {
-        {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
     bool resolved = false;
-    for (const Named& named : kNamed) {
+    for (const TNamedEntity& named : kNamedEntities) {
       if (s[at] == named.form[0] && startsWith(at, named.form)) {
         out.push_back(named.replacement);
         i = at + named.form.size();
@@ -336,8 +342,38 @@ void TrimInPlace(std::basic_string<Char>& s) {
 // the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
 // bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
 // when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
+// Resolves the named references in place, exactly as DecodeEntities does; yields false, changing
+// nothing, for text that holds "&#", whose numbers only DecodeEntities reads.
+template <typename Char>
+bool DecodeNamedEntitiesInPlace(std::basic_string<Char>& s) {
+  for (size_t at = s.find(Char{'&'}); at != s.npos; at = s.find(Char{'&'}, at + 1))
+    if (at + 1 < s.size() && s[at + 1] == Char{'#'}) return false;
+  const auto formAt = [&s](size_t at, std::string_view form) {
+    if (s.size() - at < form.size()) return false;
+    for (size_t k = 0; k < form.size(); ++k)
+      if (s[at + k] != static_cast<Char>(form[k])) return false;
+    return true;
+  };
+  size_t write = 0;
+  for (size_t read = 0; read < s.size();) {
+    Char c = s[read++];
+    if (c == Char{'&'}) {
+      for (const TNamedEntity& named : kNamedEntities) {
+        if (formAt(read, named.form)) {
+          c = static_cast<Char>(named.replacement);
+          read += named.form.size();
+          break;
+        }
+      }
+    }
+    s[write++] = c;
+  }
+  s.resize(write);
+  return true;
+}
+
 void PrepareText(AnsiString& text, const TCodePage& page) {
-  if (text.find('&') != AnsiString::npos) text = DecodeEntities(text);
+  if (text.find('&') != AnsiString::npos && !DecodeNamedEntitiesInPlace(text)) text = DecodeEntities(text);
   if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
     text = page.Narrow(Trim(page.Widen(text)));
     return;
@@ -348,12 +384,13 @@ void PrepareText(AnsiString& text, const TCodePage& page) {
 }
 
 // Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
-// is its own byte form, so only a value with a reference is rebuilt.
+// is its own byte form, so only a value with a reference is rebuilt, in place unless it holds "&#".
 void PrepareAttributeValue(UnicodeString& value, const TCodePage& page) {
   TrimInPlace(value);
   const TAsciiScan scan = ScanAscii<char16_t>(value);
   if (page.KeepsAscii() && scan.Ascii) {
-    if (!scan.HasAmpersand) return;
+    // Named references decode to ASCII, which such a page reads as the same characters.
+    if (!scan.HasAmpersand || DecodeNamedEntitiesInPlace(value)) return;
     AnsiString bytes(value.size(), '\0');
     std::transform(value.begin(), value.end(), bytes.begin(),
                    [](char16_t c) { return static_cast<char>(c); });

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "platform/AsciiText.h"
+#include "platform/CodePage.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "xml/xXML.h"
 
@@ -92,6 +96,23 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
     TxmlNode& element = *parser.GetRoot()->GetNodes(0);
     c.apply(*element.GetAttrTable());
     EXPECT_EQ(element.GetValues(c.key), c.prepared) << c.edit;
+  }
+}
+
+// Named references are decoded in place where no "&#" is about; whatever the shape, text and values come
+// out as DecodeEntities makes them (text decoded then trimmed, values trimmed then decoded).
+TEST_F(NodeTree, PreparedReferencesMatchDecodeEntities) {
+  std::mt19937 random(7);
+  constexpr std::string_view kAlphabet = "&#;amplgtquonbs x1";
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    for (int k = static_cast<int>(random() % 14); k > 0; --k) text += kAlphabet[random() % kAlphabet.size()];
+    TxmlNode node;
+    node.SetValue(text);
+    node.EnsureAttrTable().Add("a", Widen(text));
+    node.Prepare();
+    EXPECT_EQ(node.RawValue(), Trim(DecodeEntities(text))) << text;
+    EXPECT_EQ(node.GetAttrTable()->Get("a"), Widen(DecodeEntities(Trim(text)))) << text;
   }
 }
 
