@@ -52,6 +52,7 @@ struct TShortText {
   static constexpr size_t kMaxLength = 16;
   uint64_t Head;
   uint64_t Tail;
+  uint64_t Outside;  // nonzero when a byte lies outside printable ASCII
 
   explicit TShortText(std::string_view text) {
     const char* p = text.data();
@@ -59,17 +60,20 @@ struct TShortText {
     if (n >= 8) {
       Head = Load8(p);
       Tail = Load8(p + n - 8);
-    } else if (n >= 4) {
+      Outside = NonPrintable(Head) | NonPrintable(Tail);
+      return;
+    }
+    if (n >= 4) {
       Head = Load4(p) | Load4(p + n - 4) << 32;
-      Tail = Head;
     } else {
       const auto byte = [p](size_t i) { return uint64_t{static_cast<unsigned char>(p[i])}; };
       Head = kOnes * 'A';
       if (n > 0) Head = (Head & ~uint64_t{0xFFFFFF}) | byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16;
-      Tail = Head;
     }
+    Tail = Head;  // one word covers the text: checked once
+    Outside = NonPrintable(Head);
   }
-  bool HasNonPrintable() const { return (NonPrintable(Head) | NonPrintable(Tail)) != 0; }
+  bool HasNonPrintable() const { return Outside != 0; }
 };
 
 }  // namespace ascii_words
@@ -91,6 +95,13 @@ class TNameMatcher {
   // when none. One loop over many candidates, with the name's words kept at hand throughout.
   template <typename T, typename NameOf>
   T* FirstMatch(T* first, T* last, NameOf nameOf) const {
+    if (FFoldAscii && FName.size() <= ascii_words::TShortText::kMaxLength) {
+      for (;; ++first) {
+        bool matched = false;
+        first = NextUnsettledFolded(first, last, nameOf, matched);
+        if (first == last || matched || MatchesByRule(nameOf(*first))) return first;
+      }
+    }
     const TQuick quick = Quick();
     for (; first != last; ++first) {
       const std::string_view candidate = nameOf(*first);
@@ -105,30 +116,57 @@ class TNameMatcher {
 
  private:
   enum class TQuickAnswer { Yes, No, Ask };
-  // What the bytes decide without the locale's comparison.
-  struct TQuick {
-    std::string_view Name;
+  // The words of a short printable-ASCII name, for ASCII folding.
+  struct TFoldedName {
+    size_t Length;
     uint64_t HeadLower;
     uint64_t TailLower;
     uint64_t HeadCase;
     uint64_t TailCase;
+
+    // The bytes' answer for a candidate of at most 16 bytes.
+    TQuickAnswer Answer(std::string_view candidate) const {
+      // Setting the case bit of the name's letters in the candidate leaves the name's lower-case form
+      // exactly when every byte equals the name's or is a letter of it in the other case.
+      const ascii_words::TShortText text(candidate);
+      if (candidate.size() == Length && (text.Head | HeadCase) == HeadLower &&
+          (text.Tail | TailCase) == TailLower)
+        return TQuickAnswer::Yes;
+      // Only a candidate outside printable ASCII can still collate equal to a different text.
+      return text.HasNonPrintable() ? TQuickAnswer::Ask : TQuickAnswer::No;
+    }
+  };
+  // What the bytes decide without the locale's comparison.
+  struct TQuick {
+    std::string_view Name;
+    TFoldedName Folded;
     bool FoldAscii;
 
     TQuickAnswer Answer(std::string_view candidate) const {
-      if (FoldAscii && candidate.size() <= ascii_words::TShortText::kMaxLength) {
-        // Setting the case bit of the name's letters in the candidate leaves the name's lower-case
-        // form exactly when every byte equals the name's or is a letter of it in the other case.
-        const ascii_words::TShortText text(candidate);
-        if (candidate.size() == Name.size() && (text.Head | HeadCase) == HeadLower &&
-            (text.Tail | TailCase) == TailLower)
-          return TQuickAnswer::Yes;
-        // Only a candidate outside printable ASCII can still collate equal to a different text.
-        return text.HasNonPrintable() ? TQuickAnswer::Ask : TQuickAnswer::No;
-      }
+      if (FoldAscii && candidate.size() <= ascii_words::TShortText::kMaxLength)
+        return Folded.Answer(candidate);
       return candidate == Name ? TQuickAnswer::Yes : TQuickAnswer::Ask;
     }
   };
-  TQuick Quick() const { return {FName, FHeadLower, FTailLower, FHeadCase, FTailCase, FFoldAscii}; }
+  TQuick Quick() const { return {FName, Folded(), FFoldAscii}; }
+  TFoldedName Folded() const { return {FName.size(), FHeadLower, FTailLower, FHeadCase, FTailCase}; }
+  // For a short printable-ASCII name under ASCII folding: the first candidate from first on that
+  // matches (matched set) or that the bytes leave open (long, or outside printable ASCII); last when
+  // every candidate is settled as no match. Without calls, the name's words stay in registers.
+  template <typename T, typename NameOf>
+  T* NextUnsettledFolded(T* first, T* last, NameOf nameOf, bool& matched) const {
+    const TFoldedName name = Folded();
+    for (; first != last; ++first) {
+      const std::string_view candidate = nameOf(*first);
+      if (candidate.size() > ascii_words::TShortText::kMaxLength) return first;
+      const TQuickAnswer answer = name.Answer(candidate);
+      if (answer != TQuickAnswer::No) {
+        matched = answer == TQuickAnswer::Yes;
+        return first;
+      }
+    }
+    return last;
+  }
   // The answer for a candidate the checks above left open.
   bool MatchesByRule(std::string_view candidate) const;
 
