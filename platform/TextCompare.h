@@ -45,6 +45,15 @@ inline uint64_t NonPrintable(uint64_t word) {
   return ((word - kOnes * 0x20) | (word + kOnes) | word) & kHighBits;
 }
 
+// The case bits (0x20) of the letters in a word of printable ASCII: a byte with its case bit set is a
+// letter when it lies from "a" to "z", which the two sums tell by their top bits without carries.
+inline uint64_t LetterCaseBits(uint64_t word) {
+  const uint64_t lower = word | kOnes * 0x20;
+  const uint64_t fromA = lower + kOnes * (0x80 - 'a');
+  const uint64_t beyondZ = lower + kOnes * (0x80 - 'z' - 1);
+  return (fromA & ~beyondZ & kHighBits) >> 2;
+}
+
 // A text of at most 16 bytes as two words that together cover every byte (they overlap when the text
 // is shorter; texts under four bytes are padded with 'A'). Texts of one length give words whose bytes
 // stand at the same offsets, so two such texts compare word by word.
@@ -85,7 +94,21 @@ struct TShortText {
 // comparison; otherwise every candidate with other bytes does, against the name widened once.
 class TNameMatcher {
  public:
-  explicit TNameMatcher(std::string_view name);
+  // Short printable-ASCII names under ASCII folding, the usual case, are set up here without a call.
+  explicit TNameMatcher(std::string_view name) : FName(name) {
+    if (name.size() <= ascii_words::TShortText::kMaxLength && AsciiFoldingDecides()) {
+      const ascii_words::TShortText text(name);
+      if (!text.HasNonPrintable()) {
+        FFoldAscii = true;
+        FHeadCase = ascii_words::LetterCaseBits(text.Head);
+        FTailCase = ascii_words::LetterCaseBits(text.Tail);
+        FHeadLower = text.Head | FHeadCase;
+        FTailLower = text.Tail | FTailCase;
+        return;
+      }
+    }
+    SetUpOtherName();
+  }
 
   bool Matches(std::string_view candidate) const {
     const TQuickAnswer answer = Quick().Answer(candidate);
@@ -169,6 +192,11 @@ class TNameMatcher {
   }
   // The answer for a candidate the checks above left open.
   bool MatchesByRule(std::string_view candidate) const;
+  // Sets up a long name, or one that ASCII folding does not settle.
+  void SetUpOtherName();
+  // True when ASCII folding gives the name rule's answer for printable-ASCII texts in the locale in
+  // force.
+  static bool AsciiFoldingDecides();
 
   std::string_view FName;
   std::u16string FWideName;  // the name widened, when candidates go to the locale's comparison
@@ -178,7 +206,7 @@ class TNameMatcher {
   uint64_t FTailLower = 0;
   uint64_t FHeadCase = 0;
   uint64_t FTailCase = 0;
-  bool FFoldAscii;
+  bool FFoldAscii = false;
 };
 
 // The ASCII rule: same length and equal unit by unit after mapping "a" to "z" onto "A" to "Z"; nothing
