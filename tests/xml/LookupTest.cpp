@@ -184,22 +184,38 @@ TEST(ComparisonRules, NameMatcherAgreesAtEveryLengthAndPosition) {
 
 // A table lookup scans its records in one loop that settles most candidates by their bytes: each
 // candidate after a short and a long mismatch must be found exactly when the name rule says so, and a
-// candidate the rule turns down must not stop the scan before the name itself.
+// candidate the rule turns down must not stop the scan before the name itself. Besides the names of
+// every length, names the locale matches across letters and lengths (Turkish i, sharp s, accents).
 TEST(ComparisonRules, TableLookupsFindTheFirstRecordTheNameRuleAccepts) {
+  const auto check = [](const std::string& name, const std::string& candidate) {
+    const std::string keys[] = {"#", std::string(20, '#'), candidate, name};
+    TStrAttrHash table;
+    for (const std::string& key : keys) table.Add(key, u"");
+    const auto first = std::find_if(std::begin(keys), std::end(keys),
+                                    [&name](const std::string& key) { return SameName(name, key); });
+    EXPECT_EQ(table.GetAttr(name), table.GetItem(static_cast<int>(first - std::begin(keys))))
+        << ::testing::PrintToString(name) << " candidate " << ::testing::PrintToString(candidate);
+  };
+  const std::vector<std::string> localeNames = {"item",
+                                                "ITEM",
+                                                "\xDDTEM",
+                                                "it",
+                                                "Stra\xDF"
+                                                "e",
+                                                "STRASSE",
+                                                "\xC9t\xE9",
+                                                "\xE9t\xE9",
+                                                "ETE",
+                                                "\xFDtem"};
   for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+    SCOPED_TRACE(locale);
     test::FormatSettingsGuard guard(locale);
     for (size_t length = 0; length <= 20; ++length) {
       const auto [name, candidates] = NameAndCandidates(length);
-      for (const std::string& candidate : candidates) {
-        const std::string keys[] = {"#", std::string(20, '#'), candidate, name};
-        TStrAttrHash table;
-        for (const std::string& key : keys) table.Add(key, u"");
-        const auto first = std::find_if(std::begin(keys), std::end(keys),
-                                        [&name](const std::string& key) { return SameName(name, key); });
-        EXPECT_EQ(table.GetAttr(name), table.GetItem(static_cast<int>(first - std::begin(keys))))
-            << locale << " length " << length << " candidate " << ::testing::PrintToString(candidate);
-      }
+      for (const std::string& candidate : candidates) check(name, candidate);
     }
+    for (const std::string& name : localeNames)
+      for (const std::string& candidate : localeNames) check(name, candidate);
   }
 }
 
