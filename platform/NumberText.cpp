@@ -1,7 +1,9 @@
 #include "platform/NumberText.h"
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,28 +33,8 @@ size_t CopyDigits(std::u16string_view s, size_t& i, std::string& out) {
   return i - start;
 }
 
-}  // namespace
-
-bool TryStrToInt(std::u16string_view s, int32_t& value) {
-  return TryStrToIntOf(s, value);
-}
-bool TryStrToInt(std::string_view s, int32_t& value) {
-  return TryStrToIntOf(s, value);
-}
-
-int32_t StrToIntDef(std::u16string_view s, int32_t def) {
-  int32_t value;
-  return TryStrToInt(s, value) ? value : def;
-}
-
-int32_t StrToIntDef(std::string_view s, int32_t def) {
-  int32_t value;
-  return TryStrToInt(s, value) ? value : def;
-}
-
-bool TryStrToFloat(std::u16string_view s, double& value, char16_t decimalSeparator) {
-  value = 0;
-  // The text is rewritten into the C form ("-12.5e3") and converted with correct rounding.
+// The text rewritten into the C form ("-12.5e3") and converted with correct rounding.
+bool ConvertByCopy(std::u16string_view s, double& value, char16_t decimalSeparator) {
   std::string plain;
   size_t i = 0;
   while (i < s.size() && s[i] == u' ') ++i;
@@ -79,6 +61,101 @@ bool TryStrToFloat(std::u16string_view s, double& value, char16_t decimalSeparat
   if (error != std::errc() || end != plain.data() + plain.size() || !std::isfinite(parsed)) return false;
   value = parsed;
   return true;
+}
+
+// What reading a text in place found: its value, no number at all, or a number only the full
+// conversion can round.
+enum class TShortRead { Done, NotANumber, Convert };
+
+// Texts whose digits make an integer of at most 2^53 scaled by at most 10^22 (most written numbers)
+// convert exactly: one correctly rounded multiplication or division of two exact doubles gives the
+// correctly rounded value, the same as the full conversion. Reads the text in place, with the same
+// syntax as ConvertByCopy.
+TShortRead ConvertShort(std::u16string_view s, double& value, char16_t decimalSeparator) {
+  constexpr uint64_t kExactLimit = uint64_t{1} << 53;
+  constexpr ptrdiff_t kExponentLimit = 100'000;
+  constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char16_t* p = s.data();
+  const char16_t* const end = p + s.size();
+  while (p != end && *p == u' ') ++p;
+  bool negative = false;
+  if (p != end && (*p == u'+' || *p == u'-')) negative = *p++ == u'-';
+  uint64_t mantissa = 0;
+  ptrdiff_t scale = 0;  // the power of ten the mantissa is to be multiplied with
+  size_t digits = 0;
+  bool exact = true;  // false once the mantissa would pass 2^53 or the exponent is far out of range
+  const auto readDigits = [&](bool fraction) {
+    for (; p != end && IsDigit(*p); ++p, ++digits) {
+      const auto digit = static_cast<unsigned>(*p - u'0');
+      if (exact && mantissa <= (kExactLimit - digit) / 10) {
+        mantissa = mantissa * 10 + digit;
+        if (fraction) --scale;
+      } else {
+        exact = false;
+      }
+    }
+  };
+  readDigits(false);
+  if (p != end && *p == decimalSeparator) {
+    ++p;
+    readDigits(true);
+  }
+  if (digits == 0) return TShortRead::NotANumber;
+  if (p != end && (*p == u'e' || *p == u'E')) {
+    ++p;
+    bool negativeExponent = false;
+    if (p != end && (*p == u'+' || *p == u'-')) negativeExponent = *p++ == u'-';
+    if (p == end || !IsDigit(*p)) return TShortRead::NotANumber;
+    ptrdiff_t exponent = 0;
+    for (; p != end && IsDigit(*p); ++p) {
+      if (exponent > kExponentLimit)
+        exact = false;
+      else
+        exponent = exponent * 10 + (*p - u'0');
+    }
+    scale += negativeExponent ? -exponent : exponent;
+  }
+  while (p != end && *p == u' ') ++p;
+  if (p != end) return TShortRead::NotANumber;
+  // Extended-precision arithmetic (x87) would round twice.
+  if (FLT_EVAL_METHOD != 0 || !exact || scale < -22 || scale > 22) return TShortRead::Convert;
+  const auto magnitude = static_cast<double>(mantissa);
+  const double result = scale < 0 ? magnitude / kPowers[-scale] : magnitude * kPowers[scale];
+  value = negative ? -result : result;
+  return TShortRead::Done;
+}
+
+}  // namespace
+
+bool TryStrToInt(std::u16string_view s, int32_t& value) {
+  return TryStrToIntOf(s, value);
+}
+bool TryStrToInt(std::string_view s, int32_t& value) {
+  return TryStrToIntOf(s, value);
+}
+
+int32_t StrToIntDef(std::u16string_view s, int32_t def) {
+  int32_t value;
+  return TryStrToInt(s, value) ? value : def;
+}
+
+int32_t StrToIntDef(std::string_view s, int32_t def) {
+  int32_t value;
+  return TryStrToInt(s, value) ? value : def;
+}
+
+bool TryStrToFloat(std::u16string_view s, double& value, char16_t decimalSeparator) {
+  value = 0;
+  switch (ConvertShort(s, value, decimalSeparator)) {
+    case TShortRead::Done:
+      return true;
+    case TShortRead::NotANumber:
+      return false;
+    case TShortRead::Convert:
+      break;
+  }
+  return ConvertByCopy(s, value, decimalSeparator);
 }
 
 bool TryStrToFloat(std::u16string_view s, double& value, const TFormatSettings& settings) {

@@ -50,24 +50,23 @@ size_t ReadIntegerPrefix(std::basic_string_view<Char> s, int32_t& value, THexRan
   }
   const size_t digitsStart = i;
   uint32_t magnitude = 0;
+  const uint32_t base = hex ? 16 : 10;
+  const bool wraps = hex && hexRange == THexRange::Wraps;
+  const uint64_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
   for (; i < s.size(); ++i) {
     const auto c = static_cast<uint32_t>(s[i]);
-    uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+    uint32_t digit = c - '0';
+    if (digit > 9) {
+      if (!hex || (c | 0x20) < 'a' || (c | 0x20) > 'f') break;
       digit = (c | 0x20) - 'a' + 10;
-    } else {
-      break;
     }
-    if (hex && hexRange == THexRange::Wraps) {
+    if (wraps) {
       if (magnitude > 0x0FFFFFFFu) break;
       magnitude = magnitude * 16 + digit;
     } else {
-      const uint32_t base = hex ? 16 : 10;
-      const uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-      if (magnitude > (limit - digit) / base) break;
-      magnitude = magnitude * base + digit;
+      const uint64_t next = uint64_t{magnitude} * base + digit;  // no wrap: magnitude < 2^32
+      if (next > limit) break;
+      magnitude = static_cast<uint32_t>(next);
     }
   }
   if (i == digitsStart) return 0;

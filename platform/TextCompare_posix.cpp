@@ -21,16 +21,6 @@ bool FastPathApplies(std::basic_string_view<Char> a, std::basic_string_view<Char
   return ActiveLocale().asciiFoldingMatchesCollator && IsPrintableAscii(a) && IsPrintableAscii(b);
 }
 
-// The case bits (0x20) of the letters in a word of printable ASCII: a byte with its case bit set is a
-// letter when it lies from "a" to "z", which the two sums tell by their top bits without carries.
-uint64_t LetterCaseBits(uint64_t word) {
-  using namespace ascii_words;
-  const uint64_t lower = word | kOnes * 0x20;
-  const uint64_t fromA = lower + kOnes * (0x80 - 'a');
-  const uint64_t beyondZ = lower + kOnes * (0x80 - 'z' - 1);
-  return (fromA & ~beyondZ & kHighBits) >> 2;
-}
-
 }  // namespace
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -41,22 +31,15 @@ bool SameName(std::string_view a, std::string_view b) {
   return CollatorEqual(page.Widen(a), page.Widen(b));
 }
 
-TNameMatcher::TNameMatcher(std::string_view name) : FName(name) {
-  const bool foldingApplies = ActiveLocale().asciiFoldingMatchesCollator;
-  if (name.size() <= ascii_words::TShortText::kMaxLength) {
-    const ascii_words::TShortText text(name);
-    FFoldAscii = foldingApplies && !text.HasNonPrintable();
-    if (FFoldAscii) {
-      FHeadCase = LetterCaseBits(text.Head);
-      FTailCase = LetterCaseBits(text.Tail);
-      FHeadLower = text.Head | FHeadCase;
-      FTailLower = text.Tail | FTailCase;
-      return;
-    }
-  } else {
-    FFoldAscii = foldingApplies && IsPrintableAscii(name);
-  }
-  if (!FFoldAscii) FWideName = SystemCodePage().Widen(name);
+bool TNameMatcher::AsciiFoldingDecides() {
+  return ActiveLocale().asciiFoldingMatchesCollator;
+}
+
+void TNameMatcher::SetUpOtherName() {
+  // A short name here has a byte outside printable ASCII, or folding does not apply.
+  FFoldAscii =
+      FName.size() > ascii_words::TShortText::kMaxLength && AsciiFoldingDecides() && IsPrintableAscii(FName);
+  if (!FFoldAscii) FWideName = SystemCodePage().Widen(FName);
 }
 
 bool TNameMatcher::MatchesByRule(std::string_view candidate) const {

@@ -36,8 +36,13 @@ bool SameText(std::u16string_view a, std::u16string_view b) {
 
 // The system decides every comparison here but that of equal bytes: its rule ignores more than letter
 // case for some punctuation, so ASCII folding is no shortcut.
-TNameMatcher::TNameMatcher(std::string_view name)
-    : FName(name), FWideName(SystemCodePage().Widen(name)), FFoldAscii(false) {}
+bool TNameMatcher::AsciiFoldingDecides() {
+  return false;
+}
+
+void TNameMatcher::SetUpOtherName() {
+  FWideName = SystemCodePage().Widen(FName);
+}
 
 bool TNameMatcher::MatchesByRule(std::string_view candidate) const {
   if (FName.empty() || candidate.empty()) return false;

@@ -36,17 +36,20 @@ std::u16string_view AttrView(TxmlNode& node, std::string_view name) {
 // The first of children from position first on whose name the matcher accepts, with its position.
 TxmlNode* FirstNamed(const TChildList& children, size_t first, const TNameMatcher& matcher,
                      size_t& position) {
+  if (first >= children.size()) return nullptr;
   // Siblings may lie far apart in memory (each after its own subtree): their names are fetched a few
   // candidates ahead, so that the waits for memory overlap.
-  constexpr size_t kFetchAhead = 16;
-  for (size_t i = first; i < children.size(); ++i) {
-    if (i + kFetchAhead < children.size()) __builtin_prefetch(&children[i + kFetchAhead]->GetName());
-    if (matcher.Matches(children[i]->GetName())) {
-      position = i;
-      return children[i];
-    }
-  }
-  return nullptr;
+  constexpr ptrdiff_t kFetchAhead = 16;
+  TxmlNode* const* const begin = children.data();
+  TxmlNode* const* const end = begin + children.size();
+  TxmlNode* const* const found =
+      matcher.FirstMatch(begin + first, end, [end](TxmlNode* const& child) -> std::string_view {
+        if (end - &child > kFetchAhead) __builtin_prefetch(&(&child)[kFetchAhead]->GetName());
+        return child->GetName();
+      });
+  if (found == end) return nullptr;
+  position = static_cast<size_t>(found - begin);
+  return *found;
 }
 
 TxmlNode* FirstNamed(const TxmlNode& node, const TNameMatcher& matcher) {

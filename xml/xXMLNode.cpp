@@ -84,21 +84,29 @@ void TStrAttrHash::Adopt(TAttrRecList records, int room, bool plainValues) {
   FPlainValues = plainValues;
 }
 
+namespace {
+// The position of the first record whose key the matcher accepts, or -1; inlined into both lookups so
+// that a matcher made for one lookup stays in registers.
+[[gnu::always_inline]] inline int FirstMatchIn(const TAttrRecList& records, const TNameMatcher& key) {
+  const TAttrRec* first = records.data();
+  const TAttrRec* last = first + records.size();
+  const TAttrRec* found =
+      key.FirstMatch(first, last, [](const TAttrRec& record) -> std::string_view { return record.Name; });
+  return found == last ? -1 : static_cast<int>(found - first);
+}
+}  // namespace
+
 const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
   const int index = IndexOf(key);
   return index >= 0 ? &FList[static_cast<size_t>(index)] : nullptr;
 }
 
 int TStrAttrHash::IndexOf(std::string_view key) const {
-  return IndexOf(TNameMatcher(key));
+  return FirstMatchIn(FList, TNameMatcher(key));
 }
 
 int TStrAttrHash::IndexOf(const TNameMatcher& key) const {
-  const TAttrRec* first = FList.data();
-  const TAttrRec* last = first + FList.size();
-  const TAttrRec* found =
-      key.FirstMatch(first, last, [](const TAttrRec& record) -> std::string_view { return record.Name; });
-  return found == last ? -1 : static_cast<int>(found - first);
+  return FirstMatchIn(FList, key);
 }
 
 void TStrAttrHash::SetCapacity(int newCapacity) {

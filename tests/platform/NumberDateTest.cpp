@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/DateUtils.h"
 #include "platform/NumberText.h"
@@ -67,6 +72,77 @@ TEST(NumberText, FloatsAreReadWithTheGivenSeparatorOnly) {
     double value = 99;
     EXPECT_EQ(TryStrToFloat(c.text, value, c.separator), c.ok) << ToUtf8(c.text);
     EXPECT_EQ(value, c.value) << ToUtf8(c.text);
+  }
+}
+
+// The correctly rounded value of a text in the C form, as the full conversion gives it; nullopt where
+// that is no finite number.
+std::optional<double> ReferenceValue(const std::string& text) {
+  const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+  double value = 0;
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+// Short texts are read without the full conversion; the value must be the same bits on both sides of
+// where that stops (2^53, 10^22, leading and many zeros, huge exponents, signed zero), with either
+// separator.
+TEST(NumberText, FloatsRoundLikeTheFullConversionEverywhere) {
+  std::vector<std::string> texts = {"9007199254740992",
+                                    "9007199254740993",
+                                    "9007199254740994",
+                                    "900719925474099.3",
+                                    "1e22",
+                                    "1e23",
+                                    "3e-22",
+                                    "3e-23",
+                                    "123456789012345.6e7",
+                                    "0.000000000000000000000001",
+                                    "-0",
+                                    "-0.0e5",
+                                    "+0.0",
+                                    "00000000000000000000012.5",
+                                    "0.1000000000000000055511151231257827",
+                                    "1e-400",
+                                    "8.5e-323",
+                                    "1.7976931348623157e308",
+                                    "1.8e308",
+                                    "1e0000000000000000000001",
+                                    "4.35",
+                                    "0.3",
+                                    "2.675",
+                                    "-1.5e-7",
+                                    "1e+05",
+                                    "12345678901234567890e-10"};
+  texts.push_back("0." + std::string(30000, '0') + "1e30001");  // 1 after a huge exponent cancels the zeros
+  // An exponent too large to read whole, after as many zeros as the part read of it would cancel.
+  texts.push_back("0." + std::string(199999, '0') + "1e2000001");
+  texts.push_back("1" + std::string(400, '0') + "e-400");
+  std::mt19937 random(20261216);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = random() % 3 == 0 ? "-" : "";
+    const size_t digits = 1 + random() % 20;
+    const size_t point = random() % (digits + 1);
+    for (size_t d = 0; d < digits; ++d) {
+      if (d == point && d > 0) text.push_back('.');
+      text.push_back(static_cast<char>('0' + random() % 10));
+    }
+    if (random() % 2 == 0) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    const std::optional<double> expected = ReferenceValue(text);
+    for (const char16_t separator : {u'.', u','}) {
+      std::u16string wide(text.begin(), text.end());
+      for (char16_t& c : wide)
+        if (c == u'.') c = separator;
+      double value = 99;
+      ASSERT_EQ(TryStrToFloat(wide, value, separator), expected.has_value()) << text;
+      const double want = expected.value_or(0);
+      EXPECT_TRUE(value == want && std::signbit(value) == std::signbit(want))
+          << text << ": " << value << " against " << want;
+    }
   }
 }
 

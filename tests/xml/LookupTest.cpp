@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "com/ComError.h"
 #include "platform/TextCompare.h"
 #include "tests/support/FormatSettingsGuard.h"
@@ -134,38 +140,82 @@ TEST(ComparisonRules, NameMatcherGivesTheNameRulesAnswer) {
   }
 }
 
-// The matcher reads short names eight bytes at a time: names of every length up to past two words,
-// against the same name in the other letter case, with one byte changed, and with a byte outside
-// printable ASCII in each position, must get the name rule's own answer (both ask the same system
-// comparison, so this holds under Wine too).
-TEST(ComparisonRules, NameMatcherAgreesAtEveryLengthAndPosition) {
+// A name made of printable ASCII of the given length, and candidates around it: the same name in the
+// other letter case, longer and shorter, with one byte changed, and with a byte outside printable ASCII
+// put in or over each position.
+std::pair<std::string, std::vector<std::string>> NameAndCandidates(size_t length) {
   const std::string alphabet = "aZ_b9-Qx.y~ Cd@e[f`g{h";
   const char outside[] = {'\x00', '\x01', '\x1F', '\x7F', '\x80', '\xC3', '\xFF'};
+  const std::string name = alphabet.substr(0, length);
+  std::vector<std::string> candidates{name, name + "a", name.substr(0, length / 2)};
+  std::string swapped = name;
+  for (char& c : swapped)
+    c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
+  candidates.push_back(swapped);
+  for (size_t at = 0; at < length; ++at) {
+    std::string changed = name;
+    changed[at] = changed[at] == '#' ? '$' : '#';
+    candidates.push_back(changed);
+    for (const char byte : outside) {
+      std::string replaced = name;
+      replaced[at] = byte;
+      candidates.push_back(replaced);
+      candidates.push_back(name.substr(0, at) + byte + name.substr(at));
+    }
+  }
+  return {name, candidates};
+}
+
+// The matcher reads short names eight bytes at a time: names of every length up to past two words must
+// get the name rule's own answer for every candidate (both ask the same system comparison, so this
+// holds under Wine too).
+TEST(ComparisonRules, NameMatcherAgreesAtEveryLengthAndPosition) {
   for (const char* locale : {"en_US", "tr_TR"}) {
     test::FormatSettingsGuard guard(locale);
     for (size_t length = 0; length <= 20; ++length) {
-      const std::string name = alphabet.substr(0, length);
-      std::vector<std::string> candidates{name, name + "a", name.substr(0, length / 2)};
-      std::string swapped = name;
-      for (char& c : swapped)
-        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c >= 'A' && c <= 'Z' ? c + 32 : c);
-      candidates.push_back(swapped);
-      for (size_t at = 0; at < length; ++at) {
-        std::string changed = name;
-        changed[at] = changed[at] == '#' ? '$' : '#';
-        candidates.push_back(changed);
-        for (const char byte : outside) {
-          std::string replaced = name;
-          replaced[at] = byte;
-          candidates.push_back(replaced);
-          candidates.push_back(name.substr(0, at) + byte + name.substr(at));
-        }
-      }
+      const auto [name, candidates] = NameAndCandidates(length);
       const TNameMatcher matcher(name);
       for (const std::string& candidate : candidates)
         EXPECT_EQ(matcher.Matches(candidate), SameName(name, candidate))
             << locale << " length " << length << " candidate " << ::testing::PrintToString(candidate);
     }
+  }
+}
+
+// A table lookup scans its records in one loop that settles most candidates by their bytes: each
+// candidate after a short and a long mismatch must be found exactly when the name rule says so, and a
+// candidate the rule turns down must not stop the scan before the name itself. Besides the names of
+// every length, names the locale matches across letters and lengths (Turkish i, sharp s, accents).
+TEST(ComparisonRules, TableLookupsFindTheFirstRecordTheNameRuleAccepts) {
+  const auto check = [](const std::string& name, const std::string& candidate) {
+    const std::string keys[] = {"#", std::string(20, '#'), candidate, name};
+    TStrAttrHash table;
+    for (const std::string& key : keys) table.Add(key, u"");
+    const auto first = std::find_if(std::begin(keys), std::end(keys),
+                                    [&name](const std::string& key) { return SameName(name, key); });
+    EXPECT_EQ(table.GetAttr(name), table.GetItem(static_cast<int>(first - std::begin(keys))))
+        << ::testing::PrintToString(name) << " candidate " << ::testing::PrintToString(candidate);
+  };
+  const std::vector<std::string> localeNames = {"item",
+                                                "ITEM",
+                                                "\xDDTEM",
+                                                "it",
+                                                "Stra\xDF"
+                                                "e",
+                                                "STRASSE",
+                                                "\xC9t\xE9",
+                                                "\xE9t\xE9",
+                                                "ETE",
+                                                "\xFDtem"};
+  for (const char* locale : {"en_US", "tr_TR", "de_DE"}) {
+    SCOPED_TRACE(locale);
+    test::FormatSettingsGuard guard(locale);
+    for (size_t length = 0; length <= 20; ++length) {
+      const auto [name, candidates] = NameAndCandidates(length);
+      for (const std::string& candidate : candidates) check(name, candidate);
+    }
+    for (const std::string& name : localeNames)
+      for (const std::string& candidate : localeNames) check(name, candidate);
   }
 }
 
