@@ -80,11 +80,12 @@ class TStrAttrHash {
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
   // Takes records as they stand, reporting `room` as the room held; this table's own records are dropped.
-  // plainValues tells that every value is settled text (see TxmlNode::Prepare).
-  void Adopt(TAttrRecList records, int room, bool plainValues);
-  // True while every value is known to be settled text: set only by Adopt, dropped when a record is
-  // added, replaced or handed out for writing, so that Prepare may skip the values.
-  bool PlainValues() const { return FPlainValues; }
+  // Bit i of settledValues tells that the value of record i is settled text (see TxmlNode::Prepare).
+  void Adopt(TAttrRecList records, int room, uint32_t settledValues);
+  // The records among the first 32 whose values are known to be settled text (bit i for record i): set
+  // only by Adopt, dropped when a record is added, replaced or handed out for writing, so that Prepare
+  // may skip those values.
+  uint32_t SettledValues() const { return FSettledValues; }
   // The room after one growth step from room: a quarter more above 64, 16 more above 8, else 4 more.
   static int GrownRoom(int room) { return room + (room > 64 ? room / 4 : room > 8 ? 16 : 4); }
 
@@ -98,7 +99,7 @@ class TStrAttrHash {
   // may be less: a table made by the reader holds exactly its records.
   TAttrRecList FList;
   int FCapacity = 0;
-  bool FPlainValues = false;
+  uint32_t FSettledValues = 0;  // bit i for record i, of the first 32
 };
 
 // Replaces &, <, > and " by their entity references; stops at the first character with code 0.

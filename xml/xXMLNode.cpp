@@ -25,7 +25,7 @@ void TStrAttrHash::operator delete(void* block, size_t size) noexcept {
 }
 
 void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
-  FPlainValues = false;
+  FSettledValues = 0;
   if (Count() == FCapacity) Grow();
   FList.push_back({std::move(key), std::move(value)});
 }
@@ -33,7 +33,7 @@ void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
 void TStrAttrHash::Put(std::string_view key, UnicodeString&& value) {
   const int index = IndexOf(key);
   if (index >= 0) {
-    FPlainValues = false;
+    FSettledValues = 0;
     FList[static_cast<size_t>(index)].Value = std::move(value);
   } else {
     Add(AnsiString(key), std::move(value));
@@ -47,7 +47,7 @@ UnicodeString TStrAttrHash::Get(std::string_view key) const {
 
 // The writable forms hand out records whose values may then change.
 PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
-  FPlainValues = false;
+  FSettledValues = 0;
   return const_cast<PAttrRec>(std::as_const(*this).GetAttr(key));
 }
 
@@ -57,7 +57,7 @@ const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
 }
 
 PAttrRec TStrAttrHash::GetItem(int index) {
-  FPlainValues = false;
+  FSettledValues = 0;
   return const_cast<PAttrRec>(std::as_const(*this).GetItem(index));
 }
 
@@ -75,13 +75,13 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   FList.clear();
   SetCapacity(hash.Count());
   FList.assign(hash.FList.begin(), hash.FList.end());
-  FPlainValues = hash.FPlainValues;
+  FSettledValues = hash.FSettledValues;
 }
 
-void TStrAttrHash::Adopt(TAttrRecList records, int room, bool plainValues) {
+void TStrAttrHash::Adopt(TAttrRecList records, int room, uint32_t settledValues) {
   FList = std::move(records);
   FCapacity = room;
-  FPlainValues = plainValues;
+  FSettledValues = settledValues;
 }
 
 namespace {
@@ -416,9 +416,13 @@ void TxmlNode::Prepare() {
   const TCodePage& page = SystemCodePage();
   // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
   PrepareText(FValue, page);
+  if (!FAttr) return;
   // Values the reader found settled are left untouched, which spares a walk over their memory.
-  if (!FAttr || (FAttr->PlainValues() && page.KeepsAscii())) return;
-  for (int i = 0; i < FAttr->Count(); ++i) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
+  const uint32_t settled = page.KeepsAscii() ? FAttr->SettledValues() : 0;
+  const int count = FAttr->Count();
+  if (count < 32 && settled == (uint32_t{1} << count) - 1) return;
+  for (int i = 0; i < count; ++i)
+    if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
 }
 
 }  // namespace td

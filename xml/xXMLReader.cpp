@@ -582,15 +582,18 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   TAttrRecList records;
   records.reserve(attributes.size());
   // Settled bytes widen to the same text on a page that keeps ASCII.
-  bool plainValues = page.KeepsAscii();
+  uint32_t settledValues = 0;
+  uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
   for (const TPendingAttr& attribute : attributes) {
-    plainValues = plainValues && attribute.Settled;
+    if (attribute.Settled) settledValues |= bit;
+    bit <<= 1;
     TAttrRec& record = records.emplace_back();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
     page.WidenInto(attribute.Value, record.Value);
   }
   auto table = std::make_unique<TStrAttrHash>();
-  table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()), plainValues);
+  table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()),
+               page.KeepsAscii() ? settledValues : 0);
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }

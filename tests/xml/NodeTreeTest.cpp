@@ -97,6 +97,14 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
     c.apply(*element.GetAttrTable());
     EXPECT_EQ(element.GetValues(c.key), c.prepared) << c.edit;
   }
+  // Settled values beside others: each record is prepared or skipped on its own.
+  TxmlParser parser;
+  parser.LoadFromBuffer(R"(<e a="plain" b=" padded " c="x&amp;y" d="z"/>)");
+  TxmlNode& mixed = *parser.GetRoot()->GetNodes(0);
+  mixed.Prepare();
+  const TStrAttrHash& table = *mixed.GetAttrTable();
+  EXPECT_EQ(table.Get("a") + u"|" + table.Get("b") + u"|" + table.Get("c") + u"|" + table.Get("d"),
+            u"plain|padded|x&y|z");
 }
 
 // Named references are decoded in place where no "&#" is about; whatever the shape, text and values come
