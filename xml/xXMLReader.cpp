@@ -61,6 +61,17 @@ bool IsBlank(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
 }
 
+#ifdef __SSE2__
+// The bytes of chunk equal to A, B or C, one bit each.
+template <char A, char B, char C>
+inline unsigned MaskOf3(__m128i chunk) {
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
+      _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
 // The first byte in [p, end) that is A, B or C; end when there is none. Sixteen bytes are looked at a time
 // where the processor has vector compares, else eight: a byte equal to one of the three gives a zero byte
 // after the exclusive or, and the lowest flagged zero byte is exact (a borrow only flags bytes above a
@@ -70,10 +81,7 @@ inline const char* FindAnyOf3(const char* p, const char* end) {
 #ifdef __SSE2__
   while (end - p >= 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
-        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    const unsigned mask = MaskOf3<A, B, C>(chunk);
     if (mask != 0) return p + std::countr_zero(mask);
     p += 16;
   }
@@ -106,10 +114,7 @@ inline const char* FindAnyOf3Settled(const char* p, const char* end, bool& settl
   unsigned unsettled = 0;
   for (; end - p >= 16; p += 16) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
-        _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    const unsigned mask = MaskOf3<A, B, C>(chunk);
     const auto odd = static_cast<unsigned>(_mm_movemask_epi8(chunk) |
                                            _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))));
     if (mask != 0) {
