@@ -82,9 +82,9 @@ bool CommentReadsBack(std::string_view text) {
 }
 
 bool Unstable(TxmlNode& node) {
-  const AnsiString& text = node.GetValue();
+  const std::string_view text = node.GetValue();
   if (node.GetNodeType() == xnText) return !text.empty() && text.back() == '/';
-  return text.find('&') != AnsiString::npos || !CommentReadsBack(text);
+  return text.find('&') != std::string_view::npos || !CommentReadsBack(text);
 }
 
 bool WritesNothing(TxmlNode& node) {
@@ -100,12 +100,12 @@ bool FirstTripKeepsTree(TxmlNode& root) {
   const auto isBlank = [](char16_t c) { return c <= 32; };
   bool keeps = true;
   ForEachNode(root, [&](TxmlNode& node) {
-    const AnsiString& value = node.GetValue();
+    const std::string_view value = node.GetValue();
     if (node.GetParent() && node.GetParent() != &root && WritesNothing(node)) keeps = false;
     if (node.Count() > 0 && !value.empty()) keeps = false;
     if (!node.GetName().empty() && StartsWithNameDelimiter(node.GetName())) keeps = false;
     if (Unstable(node)) keeps = false;
-    if (node.GetNodeType() == xnText && value.find('\0') != AnsiString::npos) keeps = false;
+    if (node.GetNodeType() == xnText && value.find('\0') != std::string_view::npos) keeps = false;
     if (const TStrAttrHash* table = node.GetAttrTable()) {
       bool writesAttribute = false;
       for (int i = 0; i < table->Count(); ++i)
@@ -115,7 +115,7 @@ bool FirstTripKeepsTree(TxmlNode& root) {
         const std::string_view key = table->GetItem(i)->Name;
         if (key.empty() || key.find_first_of(std::string_view("\0\t\n\r />=\"", 9)) != std::string_view::npos)
           keeps = false;
-        const UnicodeString& attribute = table->GetItem(i)->Value;
+        const std::u16string_view attribute = table->GetItem(i)->Value;
         if (attribute.empty()) continue;
         if (isBlank(attribute.front()) || isBlank(attribute.back()) ||
             attribute.find_first_of(std::u16string_view(u"\0\r\n", 3)) != UnicodeString::npos)

@@ -41,13 +41,30 @@ class TCodePage {
 
   AnsiString Narrow(std::u16string_view s) const;
   UnicodeString Widen(std::string_view s) const;
-  // Widen into out, reusing its storage.
-  void WidenInto(std::string_view s, UnicodeString& out) const;
+  // Widen into out (a string of char16_t with any allocator), reusing its storage.
+  template <typename WideString>
+  void WidenInto(std::string_view s, WideString& out) const {
+    if (WidensByteForByte(s)) {
+      if constexpr (requires { out.ResizeForOverwrite(s.size()); }) {
+        WidenBytes(s, out.ResizeForOverwrite(s.size()));
+      } else {
+        out.resize(s.size());
+        WidenBytes(s, out.data());
+      }
+    } else {
+      out = WidenVarying(s);
+    }
+  }
   // Replaces s by the bytes the code page writes for it: Narrow(Widen(s)). Under UTF-8 the result is
   // well-formed UTF-8 that widens to the same text, and well-formed text is left as it is.
   void Rewrite(AnsiString& s) const;
 
  private:
+  // True when s widens to one character per byte, which WidenBytes then writes.
+  bool WidensByteForByte(std::string_view s) const;
+  void WidenBytes(std::string_view s, char16_t* to) const;
+  // Widen for the text WidensByteForByte refuses.
+  UnicodeString WidenVarying(std::string_view s) const;
   AnsiString NarrowSingleByte(std::u16string_view s) const;
   // Sets the round-trip flags from the finished tables.
   void CheckRoundTrips();

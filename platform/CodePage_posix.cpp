@@ -62,13 +62,11 @@ AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   return out;
 }
 
-void TCodePage::WidenInto(std::string_view s, UnicodeString& out) const {
-  if (FUtf8) {
-    out = FromUtf8(s, FToUnicode);
-    return;
-  }
-  out.resize(s.size());
-  char16_t* const to = out.data();
+bool TCodePage::WidensByteForByte(std::string_view) const {
+  return !FUtf8;
+}
+
+void TCodePage::WidenBytes(std::string_view s, char16_t* to) const {
   // Long ASCII text is widened by zero extension, which goes many bytes at a time; short text is not
   // worth the look and goes through the table, which gives ASCII the same codes on such a page.
   constexpr size_t kShortText = 16;
@@ -77,6 +75,10 @@ void TCodePage::WidenInto(std::string_view s, UnicodeString& out) const {
     return;
   }
   for (size_t i = 0; i < s.size(); ++i) to[i] = ToUnicode(static_cast<unsigned char>(s[i]));
+}
+
+UnicodeString TCodePage::WidenVarying(std::string_view s) const {
+  return FromUtf8(s, FToUnicode);
 }
 
 const TCodePage& SystemCodePage() {

@@ -73,25 +73,23 @@ AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   return out;
 }
 
-void TCodePage::WidenInto(std::string_view s, UnicodeString& out) const {
-  if (FUtf8) {
-    out = FromUtf8(s, FToUnicode);
-    return;
-  }
-  if (FKeepsAscii && IsAscii(s)) {
-    out.assign(s.begin(), s.end());  // the same codes
-    return;
-  }
-  if (s.empty()) {
-    out.clear();
-    return;
-  }
+bool TCodePage::WidensByteForByte(std::string_view s) const {
+  return !FUtf8 && FKeepsAscii && IsAscii(s);
+}
+
+void TCodePage::WidenBytes(std::string_view s, char16_t* to) const {
+  for (size_t i = 0; i < s.size(); ++i) to[i] = static_cast<unsigned char>(s[i]);  // ASCII: the same codes
+}
+
+UnicodeString TCodePage::WidenVarying(std::string_view s) const {
+  if (FUtf8) return FromUtf8(s, FToUnicode);
+  if (s.empty()) return {};
   const UINT page = CodePageNumber(FName);
   const int length = CheckedLength(s.size());
   const int size = MultiByteToWideChar(page, 0, s.data(), length, nullptr, 0);
   std::wstring wide(static_cast<size_t>(size), L'\0');
   MultiByteToWideChar(page, 0, s.data(), length, wide.data(), size);
-  out.assign(wide.begin(), wide.end());
+  return UnicodeString(wide.begin(), wide.end());
 }
 
 const TCodePage& SystemCodePage() {

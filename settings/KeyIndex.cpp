@@ -31,7 +31,7 @@ TxmlNode* ScanFor(const TChildList& children, const TNameMatcher& matcher) {
 
 void TKeyIndex::TChildNames::Extend(const TChildList& children) {
   for (size_t i = FIndexed; i < children.size(); ++i) {
-    const AnsiString& name = children[i]->GetName();
+    const std::string_view name = children[i]->GetName();
     if (IsPrintableAscii<char>(name))
       Insert(FoldedHash(name), i);
     else

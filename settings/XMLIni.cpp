@@ -244,9 +244,9 @@ TxmlNode* TXMLIni::MoveKeyPath(std::u16string_view src, std::u16string_view dst)
     throw;
   }
   dest->SetParent(source->GetParent());
-  AnsiString destName = dest->GetName();
+  const AnsiString destName(dest->GetName());
   dest->SetName(source->GetName());
-  source->SetName(std::move(destName));
+  source->SetName(destName);
   return dest;
 }
 

@@ -144,7 +144,7 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
   // The value of the current key's attribute name, or def when it is empty: a view into the key's
   // table (good until the table changes) or into def.
   std::u16string_view ReadText(std::u16string_view name, std::u16string_view def);
-  void WriteText(std::u16string_view name, UnicodeString value);
+  void WriteText(std::u16string_view name, std::u16string_view value);
   void WriteItems(std::u16string_view name, std::u16string_view text, int32_t limit);
   UnicodeString ReadItems(std::u16string_view name);
 

@@ -68,8 +68,8 @@ std::u16string_view TXMLIni::ReadText(std::u16string_view name, std::u16string_v
   return value.empty() ? def : value;
 }
 
-void TXMLIni::WriteText(std::u16string_view name, UnicodeString value) {
-  OpenedKey().SetValues(Narrow(name), std::move(value));
+void TXMLIni::WriteText(std::u16string_view name, std::u16string_view value) {
+  OpenedKey().SetValues(Narrow(name), value);
 }
 
 void TXMLIni::WriteItems(std::u16string_view name, std::u16string_view text, int32_t limit) {
@@ -106,7 +106,7 @@ UnicodeString TXMLIni::ReadItems(std::u16string_view name) {
 }
 
 HRESULT TXMLIni::WriteString(BSTR name, BSTR value) {
-  return GuardedCall([&] { WriteText(Arg(name), UnicodeString(Arg(value))); });
+  return GuardedCall([&] { WriteText(Arg(name), Arg(value)); });
 }
 
 HRESULT TXMLIni::ReadString(BSTR name, BSTR def, BSTR* result) {

@@ -303,7 +303,7 @@ const TAttrRec& TAttributeList::Item(int32_t index) const {
 
 UnicodeString TAttributeList::GetItem(int32_t index) {
   const TAttrRec& record = Item(index);
-  return Widen(record.Name) + u"=" + record.Value;
+  return Widen(record.Name) + u"=" + UnicodeString(record.Value);
 }
 
 UnicodeString TAttributeList::GetName(int32_t index) {

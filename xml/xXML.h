@@ -24,6 +24,7 @@
 #include "xml/ChildList.h"
 #include "xml/DelimitedWords.h"
 #include "xml/NodePool.h"
+#include "xml/PooledText.h"
 
 namespace td {
 
@@ -38,10 +39,14 @@ class TxmlNodeEnumerator;
 
 enum TxmlNodeType : uint8_t { xnText, xnComment };
 
+// Text held by a tree (names, values, texts), in the shared pages as the tree's objects are.
+using TTreeText = TPooledText<char>;
+using TTreeText16 = TPooledText<char16_t>;
+
 // One attribute: the key as written and its value.
 struct TAttrRec {
-  AnsiString Name;
-  UnicodeString Value;
+  TTreeText Name;
+  TTreeText16 Value;
 };
 using PAttrRec = TAttrRec*;
 // The array behind a table.
@@ -59,9 +64,9 @@ class TStrAttrHash {
   static void operator delete(void* block, size_t size) noexcept;
 
   // Appends a record, never looking for an existing key.
-  void Add(AnsiString key, UnicodeString value);
+  void Add(std::string_view key, std::u16string_view value);
   // Replaces the value of the first record whose key matches (its key unchanged), else adds.
-  void Put(std::string_view key, UnicodeString&& value);
+  void Put(std::string_view key, std::u16string_view value);
   // The value of the first matching record; empty text when none matches.
   UnicodeString Get(std::string_view key) const;
   // The first matching record, or null.
@@ -168,17 +173,19 @@ class TxmlNode {
   // The child at index; null at or beyond Count; raises EListError for a negative index.
   TxmlNode* GetNodes(int index) const;
 
-  const AnsiString& GetName() const { return FName; }
-  void SetName(AnsiString name) {
-    FName = std::move(name);
+  // The name and text are views, good until the node's name or text next changes (preparing may change
+  // the text).
+  std::string_view GetName() const { return FName; }
+  void SetName(std::string_view name) {
+    FName = name;
     TShapeEdits::Note();
   }
   // The text, prepared (entities resolved, trimmed) on first read.
-  const AnsiString& GetValue();
+  std::string_view GetValue();
   // Stores the text as given; the prepared flag is not touched.
-  void SetValue(AnsiString value) { FValue = std::move(value); }
+  void SetValue(std::string_view value) { FValue = value; }
   // The text as it stands, without preparing the node.
-  const AnsiString& RawValue() const { return FValue; }
+  std::string_view RawValue() const { return FValue; }
   TxmlNodeType GetNodeType() const { return FNodeType; }
   void SetNodeType(TxmlNodeType type) { FNodeType = type; }
   TxmlNode* GetParent() const { return FParent; }
@@ -221,7 +228,7 @@ class TxmlNode {
   std::u16string_view ValueView(std::string_view name);
   // Replaces the value of the first attribute name (keeping its key and position), else appends one;
   // creates the table and prepares the node first, so the value is stored exactly as given.
-  void SetValues(std::string_view name, UnicodeString value);
+  void SetValues(std::string_view name, std::u16string_view value);
   // True when the node has an attribute name; does not prepare the node.
   bool ValueExists(std::string_view name) const;
   // True when the node's name equals name.
@@ -285,12 +292,12 @@ class TxmlNode {
   // Appends a new valid child with an empty name.
   TxmlNode* Add();
   // Appends a new child (not valid) named name.
-  TxmlNode* Add(AnsiString name);
+  TxmlNode* Add(std::string_view name);
   // Makes n the last child (a child already stays where it is); yields n. Raises for a null n or when
   // n is this node or one of its ancestors.
   TxmlNode* Add(TxmlNode* n);
   // Add(nodeName).
-  TxmlNode* AddNode(AnsiString nodeName);
+  TxmlNode* AddNode(std::string_view nodeName);
   // Inserts a new valid child with an empty name at index (0 to Count); raises EListError outside.
   TxmlNode* Insert(int index);
   // Destroys the child at index; raises EListError outside 0 to Count - 1.
@@ -387,8 +394,8 @@ class TxmlNode {
   static std::unique_ptr<TxmlNode> CloneSubtree(TxmlNode& source);
 
   // Ordered for packing: a node is the most numerous object of a tree.
-  AnsiString FValue;
-  AnsiString FName;
+  TTreeText FName;  // first, so that a lookup's fetch of a node brings in its name
+  TTreeText FValue;
   TxmlNode* FParent = nullptr;
   TChildList FNodes;  // owned
   std::unique_ptr<TStrAttrHash> FAttr;

@@ -37,9 +37,9 @@ TxmlNode* TxmlNode::Add() {
   return child;
 }
 
-TxmlNode* TxmlNode::Add(AnsiString name) {
+TxmlNode* TxmlNode::Add(std::string_view name) {
   auto* child = new TxmlNode(this);  // owned by this node's child list
-  child->FName = std::move(name);
+  child->FName = name;
   return child;
 }
 
@@ -48,8 +48,8 @@ TxmlNode* TxmlNode::Add(TxmlNode* n) {
   return n;
 }
 
-TxmlNode* TxmlNode::AddNode(AnsiString nodeName) {
-  return Add(std::move(nodeName));
+TxmlNode* TxmlNode::AddNode(std::string_view nodeName) {
+  return Add(nodeName);
 }
 
 TxmlNode* TxmlNode::Insert(int index) {

@@ -37,14 +37,14 @@ std::u16string_view AttrView(TxmlNode& node, std::string_view name) {
 TxmlNode* FirstNamed(const TChildList& children, size_t first, const TNameMatcher& matcher,
                      size_t& position) {
   if (first >= children.size()) return nullptr;
-  // Siblings may lie far apart in memory (each after its own subtree): their names are fetched a few
-  // candidates ahead, so that the waits for memory overlap.
+  // Siblings may lie far apart in memory (each after its own subtree): the nodes, which hold where
+  // their names lie, are fetched a few candidates ahead, so that the waits for memory overlap.
   constexpr ptrdiff_t kFetchAhead = 16;
   TxmlNode* const* const begin = children.data();
   TxmlNode* const* const end = begin + children.size();
   TxmlNode* const* const found =
       matcher.FirstMatch(begin + first, end, [end](TxmlNode* const& child) -> std::string_view {
-        if (end - &child > kFetchAhead) __builtin_prefetch(&(&child)[kFetchAhead]->GetName());
+        if (end - &child > kFetchAhead) __builtin_prefetch((&child)[kFetchAhead]);
         return child->GetName();
       });
   if (found == end) return nullptr;
@@ -248,10 +248,16 @@ std::u16string_view TxmlNode::ValueView(std::string_view name) {
   return AttrView(*this, name);
 }
 
-void TxmlNode::SetValues(std::string_view name, UnicodeString value) {
+void TxmlNode::SetValues(std::string_view name, std::u16string_view value) {
   TStrAttrHash& table = EnsureAttrTable();
-  if (!FPrepared) Prepare();
-  table.Put(name, std::move(value));
+  if (!FPrepared) {
+    // Preparing may rewrite the values in the table, which value may be a view of.
+    const UnicodeString copy(value);
+    Prepare();
+    table.Put(name, copy);
+    return;
+  }
+  table.Put(name, value);
 }
 
 bool TxmlNode::ValueExists(std::string_view name) const {
@@ -298,7 +304,7 @@ TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::string_view attrLis
 
 TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::u16string_view attrList) {
   return FindChildByConditions(
-      *this, [nodeName](const AnsiString& name) { return SameAscii(name, nodeName); },
+      *this, [nodeName](std::string_view name) { return SameAscii(name, nodeName); },
       TAttrConditions(attrList));
 }
 
@@ -314,7 +320,7 @@ TxmlNode* TxmlNode::FindNodeByAttr(std::string_view nodeName, std::string_view a
 TxmlNode* TxmlNode::FindNodeByAttr2(std::string_view nodeName, std::string_view attr,
                                     std::u16string_view value) {
   return FindChildByConditions(
-      *this, [nodeName](const AnsiString& name) { return nodeName.empty() || SameAscii(name, nodeName); },
+      *this, [nodeName](std::string_view name) { return nodeName.empty() || SameAscii(name, nodeName); },
       TAttrConditions(AttrValueList(attr, value)));
 }
 
@@ -322,7 +328,7 @@ TxmlNode* TxmlNode::FindNodeByAttrRecursive(std::u16string_view nodeName, std::u
                                             std::u16string_view value) {
   const AnsiString name = Narrow(nodeName);
   const TAttrConditions conditions(AttrValueList(Narrow(attr), value));
-  const auto nameMatches = [&name](const AnsiString& childName) {
+  const auto nameMatches = [&name](std::string_view childName) {
     return name.empty() || SameAscii(childName, name);
   };
   return SearchChildrenFirst(
@@ -421,7 +427,7 @@ HRESULT TxmlNode::Check(bool* result) noexcept {
       pending.pop_back();
       for (const TxmlNode* child : node->FNodes) {
         if (!child || child->FParent != node)
-          throw Exception("Damaged child list below \"" + node->FName + "\"");
+          throw Exception("Damaged child list below \"" + AnsiString(node->FName) + "\"");
         pending.push_back(child);
       }
     }

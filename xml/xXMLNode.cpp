@@ -24,25 +24,26 @@ void TStrAttrHash::operator delete(void* block, size_t size) noexcept {
   FreePooled(block, size);
 }
 
-void TStrAttrHash::Add(AnsiString key, UnicodeString value) {
+void TStrAttrHash::Add(std::string_view key, std::u16string_view value) {
+  TAttrRec record{TTreeText(key), TTreeText16(value)};  // before growing: key or value may lie in this table
   FSettledValues = 0;
   if (Count() == FCapacity) Grow();
-  FList.push_back({std::move(key), std::move(value)});
+  FList.push_back(std::move(record));
 }
 
-void TStrAttrHash::Put(std::string_view key, UnicodeString&& value) {
+void TStrAttrHash::Put(std::string_view key, std::u16string_view value) {
   const int index = IndexOf(key);
   if (index >= 0) {
     FSettledValues = 0;
-    FList[static_cast<size_t>(index)].Value = std::move(value);
+    FList[static_cast<size_t>(index)].Value = value;
   } else {
-    Add(AnsiString(key), std::move(value));
+    Add(key, value);
   }
 }
 
 UnicodeString TStrAttrHash::Get(std::string_view key) const {
   const TAttrRec* record = GetAttr(key);
-  return record ? record->Value : UnicodeString();
+  return record ? UnicodeString(record->Value) : UnicodeString();
 }
 
 // The writable forms hand out records whose values may then change.
@@ -322,7 +323,7 @@ TxmlNode* TxmlNode::GetNodes(int index) const {
   return static_cast<size_t>(index) < FNodes.size() ? FNodes[static_cast<size_t>(index)] : nullptr;
 }
 
-const AnsiString& TxmlNode::GetValue() {
+std::string_view TxmlNode::GetValue() {
   Prepare();
   return FValue;
 }
@@ -335,9 +336,9 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
 namespace {
 
 // Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
-template <typename Char>
-void TrimInPlace(std::basic_string<Char>& s) {
-  using Code = std::make_unsigned_t<Char>;
+template <typename String>
+void TrimInPlace(String& s) {
+  using Code = std::make_unsigned_t<typename String::value_type>;
   size_t last = s.size();
   while (last > 0 && static_cast<Code>(s[last - 1]) <= 32) --last;
   size_t first = 0;
@@ -352,8 +353,9 @@ void TrimInPlace(std::basic_string<Char>& s) {
 // when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
 // Resolves the named references in place, exactly as DecodeEntities does; yields false, changing
 // nothing, for text that holds "&#", whose numbers only DecodeEntities reads.
-template <typename Char>
-bool DecodeNamedEntitiesInPlace(std::basic_string<Char>& s) {
+template <typename String>
+bool DecodeNamedEntitiesInPlace(String& s) {
+  using Char = typename String::value_type;
   for (size_t at = s.find(Char{'&'}); at != s.npos; at = s.find(Char{'&'}, at + 1))
     if (at + 1 < s.size() && s[at + 1] == Char{'#'}) return false;
   const auto formAt = [&s](size_t at, std::string_view form) {
@@ -380,7 +382,7 @@ bool DecodeNamedEntitiesInPlace(std::basic_string<Char>& s) {
   return true;
 }
 
-void PrepareText(AnsiString& text, const TCodePage& page) {
+void PrepareText(TTreeText& text, const TCodePage& page) {
   if (text.find('&') != AnsiString::npos && !DecodeNamedEntitiesInPlace(text)) text = DecodeEntities(text);
   if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
     text = page.Narrow(Trim(page.Widen(text)));
@@ -393,7 +395,7 @@ void PrepareText(AnsiString& text, const TCodePage& page) {
 
 // Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
 // is its own byte form, so only a value with a reference is rebuilt, in place unless it holds "&#".
-void PrepareAttributeValue(UnicodeString& value, const TCodePage& page) {
+void PrepareAttributeValue(TTreeText16& value, const TCodePage& page) {
   TrimInPlace(value);
   const TAsciiScan scan = ScanAscii<char16_t>(value);
   if (page.KeepsAscii() && scan.Ascii) {

@@ -156,7 +156,7 @@ void TxmlNode::SetEnumValue(std::string_view name, std::string_view enumNames, i
     first = false;
   }
   text.push_back(u']');
-  SetValues(name, std::move(text));
+  SetValues(name, text);
 }
 
 uint32_t TxmlNode::GetOrdValue(std::string_view name, std::string_view enumNames, uint32_t def) {

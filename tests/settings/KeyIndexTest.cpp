@@ -29,7 +29,7 @@ TxmlNodePtr ParentWith(const std::vector<std::string>& names) {
 }
 
 std::string Where(const TxmlNode* child) {
-  return child ? std::to_string(child->Index(false)) + " (" + child->GetName() + ")" : "none";
+  return child ? std::to_string(child->Index(false)) + " (" + std::string(child->GetName()) + ")" : "none";
 }
 
 // Asks the index often enough to pass the first plain scans and then use what it built.

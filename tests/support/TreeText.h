@@ -28,10 +28,13 @@ inline std::string Describe(const TxmlNode& node) {
   if (const TStrAttrHash* table = node.GetAttrTable()) {
     out += '[';
     for (int i = 0; i < table->Count(); ++i)
-      out += (i ? " " : "") + table->GetItem(i)->Name + "=" + Narrow(table->GetItem(i)->Value);
+      out.append(i ? " " : "")
+          .append(table->GetItem(i)->Name)
+          .append("=")
+          .append(Narrow(table->GetItem(i)->Value));
     out += ']';
   }
-  if (!node.RawValue().empty()) out += "=\"" + node.RawValue() + "\"";
+  if (!node.RawValue().empty()) out.append("=\"").append(node.RawValue()).append("\"");
   if (node.Count() > 0) {
     out += '{';
     for (const TxmlNode* child : node.Children()) {
@@ -46,7 +49,7 @@ inline std::string Describe(const TxmlNode& node) {
 // The names of node's children, separated by blanks.
 inline std::string ChildNames(const TxmlNode& node) {
   std::string out;
-  for (const TxmlNode* child : node.Children()) out += (out.empty() ? "" : " ") + child->GetName();
+  for (const TxmlNode* child : node.Children()) out.append(out.empty() ? "" : " ").append(child->GetName());
   return out;
 }
 

@@ -241,6 +241,18 @@ TEST_F(Lookup, AttributeAccessPreparesOnlyWhenThereIsATable) {
   EXPECT_EQ(node.GetValues("id"), u"&amp; 2 ");  // stored exactly, never decoded later
 }
 
+// A value viewed in the node's own table can be stored under another name: preparing rewrites the
+// table's values and adding may move its records while the view is read.
+TEST_F(Lookup, SetValuesStoresAViewOfTheSameTable) {
+  auto root = ParseTree("<n a=\" &lt;x&gt; \" b=\"1\"/>");
+  TxmlNode& node = *root->GetNodes(0);
+  node.SetValues("raw", node.GetAttrTable()->GetItem(0)->Value);  // not prepared yet
+  for (int i = 0; i < 40; ++i) node.SetValues("b" + std::to_string(i), node.ValueView("b"));
+  EXPECT_EQ(node.GetValues("raw"), u" &lt;x&gt; ");
+  EXPECT_EQ(node.GetValues("a"), u"<x>");
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(node.GetValues("b" + std::to_string(i)), u"1") << i;
+}
+
 // ---- Lookup among children ----
 
 TEST_F(Lookup, FindNodeByNameAndPosition) {

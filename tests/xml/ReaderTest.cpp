@@ -110,8 +110,10 @@ TEST_F(Reader, AttributeValueForms) {
     ASSERT_NE(table, nullptr) << c.tag;
     ASSERT_EQ(table->Count(), static_cast<int>(c.attributes.size())) << c.tag;
     for (int i = 0; i < table->Count(); ++i) {
-      EXPECT_EQ(table->GetItem(i)->Name, c.attributes[static_cast<size_t>(i)].first) << c.tag;
-      EXPECT_EQ(table->GetItem(i)->Value, c.attributes[static_cast<size_t>(i)].second) << c.tag;
+      EXPECT_EQ(std::string_view(table->GetItem(i)->Name), c.attributes[static_cast<size_t>(i)].first)
+          << c.tag;
+      EXPECT_EQ(std::u16string_view(table->GetItem(i)->Value), c.attributes[static_cast<size_t>(i)].second)
+          << c.tag;
     }
   }
 }
