@@ -2,7 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 
 namespace td {
 
@@ -13,7 +18,11 @@ namespace {
 
 // Pages are aligned to their size, so that a slot's page is found from the slot's address alone.
 constexpr size_t kPageSize = 32 * 1024;
-constexpr std::align_val_t kPageAlignment{kPageSize};
+// A page takes a little less than its alignment: the C library keeps a size word in front of every
+// block, 16 bytes in all with glibc's alignment, so a page that ends that much before the next boundary
+// lets the next page follow right after it. A page of the full size would leave a page-sized gap
+// before the next, doubling the address range a tree spans, which shows in walks over large trees.
+constexpr size_t kPageBytes = kPageSize - 16;
 
 using PageHeader = TPoolPageHeader;
 
@@ -22,10 +31,29 @@ using PageHeader = TPoolPageHeader;
 // in one step when the thread moves on. A slot freed meanwhile by any thread cannot bring the count to 0.
 constexpr size_t kAdvanceHolds = kPageSize;
 
+void* AllocatePage() {
+#ifdef _WIN32
+  void* memory = _aligned_malloc(kPageBytes, kPageSize);
+  if (!memory) throw std::bad_alloc();
+#else
+  void* memory = nullptr;
+  if (posix_memalign(&memory, kPageSize, kPageBytes) != 0) throw std::bad_alloc();
+#endif
+  return memory;
+}
+
+void FreePage(void* memory) noexcept {
+#ifdef _WIN32
+  _aligned_free(memory);
+#else
+  std::free(memory);
+#endif
+}
+
 void Release(PageHeader* page, size_t holds = 1) noexcept {
   if (page->Holds.fetch_sub(holds, std::memory_order_acq_rel) != holds) return;
   page->~PageHeader();
-  ::operator delete(static_cast<void*>(page), kPageAlignment);
+  FreePage(page);
 }
 
 PageHeader* PageOf(void* slot) {
@@ -43,11 +71,11 @@ class TCurrentPage {
   ~TCurrentPage() { LetGo(); }
 
   void StartPage() {
-    void* memory = ::operator new(kPageSize, kPageAlignment);
+    void* memory = AllocatePage();
     LetGo();
     FPage = new (memory) PageHeader{1 + kAdvanceHolds, 0};
     static_assert(sizeof(PageHeader) % alignof(void*) == 0);
-    tPoolCursor = {static_cast<char*>(memory) + sizeof(PageHeader), static_cast<char*>(memory) + kPageSize,
+    tPoolCursor = {static_cast<char*>(memory) + sizeof(PageHeader), static_cast<char*>(memory) + kPageBytes,
                    FPage};
   }
 
