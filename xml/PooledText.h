@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -65,7 +66,7 @@ class TPooledText {
   TPooledText& assign(View text) {
     if (text.size() > FCapacity) {
       TPooledText fresh = WithRoom(text.size());
-      Traits::copy(fresh.FData, text.data(), text.size());
+      CopyChars(fresh.FData, text.data(), text.size());
       *this = std::move(fresh);
     } else if (!text.empty()) {
       Traits::move(FData, text.data(), text.size());
@@ -126,6 +127,33 @@ class TPooledText {
     text.FData = static_cast<Char*>(AllocatePooled(bytes));
     text.FCapacity = static_cast<uint32_t>(bytes / sizeof(Char));
     return text;
+  }
+  // Copies count characters between memory that does not overlap; the short texts of names and values
+  // without a call into the C library.
+  static void CopyChars(Char* to, const Char* from, size_t count) noexcept {
+    const size_t bytes = count * sizeof(Char);
+    if (bytes > 16) {
+      Traits::copy(to, from, count);
+      return;
+    }
+    auto* out = reinterpret_cast<char*>(to);
+    const auto* in = reinterpret_cast<const char*>(from);
+    const auto copyAt = [&]<typename Word>(Word, size_t at) {
+      Word word;
+      std::memcpy(&word, in + at, sizeof word);
+      std::memcpy(out + at, &word, sizeof word);
+    };
+    if (bytes >= 8) {  // two words that overlap in the middle
+      copyAt(uint64_t{}, 0);
+      copyAt(uint64_t{}, bytes - 8);
+    } else if (bytes >= 4) {
+      copyAt(uint32_t{}, 0);
+      copyAt(uint32_t{}, bytes - 4);
+    } else if (bytes > 0) {
+      copyAt(uint8_t{}, 0);
+      copyAt(uint8_t{}, bytes / 2);
+      copyAt(uint8_t{}, bytes - 1);
+    }
   }
   static size_t CheckedSum(size_t a, size_t b) {
     if (b > kMaxSize - a) throw std::length_error("text too long");

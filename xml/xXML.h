@@ -60,8 +60,8 @@ class TStrAttrHash {
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
   // Tables live in shared pages (xml/NodePool.h).
-  static void* operator new(size_t size);
-  static void operator delete(void* block, size_t size) noexcept;
+  static void* operator new(size_t size) { return AllocatePooled(size); }
+  static void operator delete(void* block, size_t size) noexcept { FreePooled(block, size); }
 
   // Appends a record, never looking for an existing key.
   void Add(std::string_view key, std::u16string_view value);
@@ -86,7 +86,11 @@ class TStrAttrHash {
   void Assign(const TStrAttrHash& hash);
   // Takes records as they stand, reporting `room` as the room held; this table's own records are dropped.
   // Bit i of settledValues tells that the value of record i is settled text (see TxmlNode::Prepare).
-  void Adopt(TAttrRecList records, int room, uint32_t settledValues);
+  void Adopt(TAttrRecList records, int room, uint32_t settledValues) {
+    FList = std::move(records);
+    FCapacity = room;
+    FSettledValues = settledValues;
+  }
   // The records among the first 32 whose values are known to be settled text (bit i for record i): set
   // only by Adopt, dropped when a record is added, replaced or handed out for writing, so that Prepare
   // may skip those values.
@@ -158,14 +162,16 @@ class TxmlNode {
  public:
   // A valid root when parent is null; otherwise a not-yet-valid node appended to parent's children,
   // which then own it.
-  explicit TxmlNode(TxmlNode* parent = nullptr);
+  explicit TxmlNode(TxmlNode* parent = nullptr) : FParent(parent), FValid(parent == nullptr) {
+    if (parent) parent->FNodes.push_back(this);
+  }
   TxmlNode(const TxmlNode&) = delete;
   TxmlNode& operator=(const TxmlNode&) = delete;
   // Destroys the subtree and the attribute table; does not detach from the parent.
   virtual ~TxmlNode();
   // Nodes live in shared pages (xml/NodePool.h).
-  static void* operator new(size_t size);
-  static void operator delete(void* block, size_t size) noexcept;
+  static void* operator new(size_t size) { return AllocatePooled(size); }
+  static void operator delete(void* block, size_t size) noexcept { FreePooled(block, size); }
 
   // Destroys all children with their subtrees; name, value, attributes and flags stay.
   void Clear();

@@ -16,14 +16,6 @@ namespace td {
 
 // ---- TStrAttrHash ----
 
-void* TStrAttrHash::operator new(size_t size) {
-  return AllocatePooled(size);
-}
-
-void TStrAttrHash::operator delete(void* block, size_t size) noexcept {
-  FreePooled(block, size);
-}
-
 void TStrAttrHash::Add(std::string_view key, std::u16string_view value) {
   TAttrRec record{TTreeText(key), TTreeText16(value)};  // before growing: key or value may lie in this table
   FSettledValues = 0;
@@ -77,12 +69,6 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   SetCapacity(hash.Count());
   FList.assign(hash.FList.begin(), hash.FList.end());
   FSettledValues = hash.FSettledValues;
-}
-
-void TStrAttrHash::Adopt(TAttrRecList records, int room, uint32_t settledValues) {
-  FList = std::move(records);
-  FCapacity = room;
-  FSettledValues = settledValues;
 }
 
 namespace {
@@ -286,20 +272,8 @@ void TChildList::assign(const_iterator first, const_iterator last) {
 
 // ---- TxmlNode ----
 
-TxmlNode::TxmlNode(TxmlNode* parent) : FParent(parent), FValid(parent == nullptr) {
-  if (parent) parent->FNodes.push_back(this);
-}
-
 TxmlNode::~TxmlNode() {
   Clear();
-}
-
-void* TxmlNode::operator new(size_t size) {
-  return AllocatePooled(size);
-}
-
-void TxmlNode::operator delete(void* block, size_t size) noexcept {
-  FreePooled(block, size);
 }
 
 void TxmlNode::Clear() {
