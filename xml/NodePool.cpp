@@ -16,6 +16,9 @@ constinit thread_local TPoolCursor tPoolCursor;
 
 namespace {
 
+// The batch open on the thread, if any.
+constinit thread_local TPoolReleaseBatch* tReleaseBatch = nullptr;
+
 // Pages are aligned to their size, so that a slot's page is found from the slot's address alone.
 constexpr size_t kPageSize = 32 * 1024;
 // A page takes a little less than its alignment: the C library keeps a size word in front of every
@@ -102,13 +105,34 @@ void* AllocatePooledFromNewPage(size_t size) {
 void FreePooled(void* slot, size_t size) noexcept {
   if (size > kMaxPooledSize)
     ::operator delete(slot);
+  else if (TPoolReleaseBatch* batch = tReleaseBatch)
+    batch->Add(PageOf(slot));
   else
     Release(PageOf(slot));
+}
+
+TPoolReleaseBatch::TPoolReleaseBatch() noexcept : FOuter(tReleaseBatch) {
+  tReleaseBatch = this;
+}
+
+TPoolReleaseBatch::~TPoolReleaseBatch() {
+  Flush();
+  tReleaseBatch = FOuter;
+}
+
+void TPoolReleaseBatch::Flush() noexcept {
+  if (FPage) Release(FPage, FCount);
+  FPage = nullptr;
+  FCount = 0;
 }
 #else
 void FreePooled(void* slot, size_t) noexcept {
   ::operator delete(slot);
 }
+
+TPoolReleaseBatch::TPoolReleaseBatch() noexcept : FOuter(nullptr) {}
+TPoolReleaseBatch::~TPoolReleaseBatch() = default;
+void TPoolReleaseBatch::Flush() noexcept {}
 #endif
 
 }  // namespace td

@@ -66,6 +66,32 @@ inline void* AllocatePooled(size_t size) {
 // Gives back room from AllocatePooled, with the same size; any thread may free any room.
 void FreePooled(void* slot, size_t size) noexcept;
 
+// While one is open on a thread, the room the thread frees is counted per page and given back to the
+// page in one step when the frees move on to another page or the batch closes. Freeing a subtree frees
+// many objects of the same pages in turn, and giving back room costs an atomic operation each time.
+class TPoolReleaseBatch {
+ public:
+  TPoolReleaseBatch() noexcept;
+  TPoolReleaseBatch(const TPoolReleaseBatch&) = delete;
+  TPoolReleaseBatch& operator=(const TPoolReleaseBatch&) = delete;
+  ~TPoolReleaseBatch();
+
+  void Add(TPoolPageHeader* page) noexcept {
+    if (page != FPage) {
+      Flush();
+      FPage = page;
+    }
+    ++FCount;
+  }
+
+ private:
+  void Flush() noexcept;
+
+  TPoolPageHeader* FPage = nullptr;
+  size_t FCount = 0;
+  TPoolReleaseBatch* FOuter;  // the batch this one is opened within, if any
+};
+
 // A standard allocator over the pages, for the small arrays of a tree.
 template <typename T>
 struct TPoolAllocator {

@@ -282,6 +282,7 @@ void TxmlNode::Clear() {
   TShapeEdits::Note();
   std::vector<TxmlNode*> pending(FNodes.rbegin(), FNodes.rend());  // destroyed in document order
   FNodes = TChildList();
+  const TPoolReleaseBatch batch;  // neighbours in the tree are mostly neighbours in the pages
   while (!pending.empty()) {
     TxmlNode* node = pending.back();
     pending.pop_back();

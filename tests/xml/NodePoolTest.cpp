@@ -59,5 +59,34 @@ TEST(NodePool, SlotsOutliveTheirThreadAndPagesGoOnlyWithTheirLastSlot) {
   FreeSlots(again);
 }
 
+// Frees counted in a batch reach their pages when the frees move to another page and when the batch
+// closes, also for a batch opened within another. One free counted too many frees a page that still
+// has a slot in use; one too few leaves a page behind (the leak checker reports it).
+TEST(NodePool, BatchedFreesReachTheirPagesExactly) {
+  std::vector<void*> built;
+  std::thread([&] { built = TakeSlots(kSlots, 0xA5); }).join();
+  std::vector<void*> kept;
+  {
+    const TPoolReleaseBatch batch;
+    // From both ends in turn, so that consecutive frees change pages.
+    for (size_t low = 0, high = built.size() - 1; low < high; ++low, --high) {
+      for (const size_t i : {low, high}) {
+        if (i % 500 == 250) {
+          kept.push_back(built[i]);
+        } else if (i % 3 == 0) {
+          const TPoolReleaseBatch inner;
+          FreePooled(built[i], kSlotSize);
+        } else {
+          FreePooled(built[i], kSlotSize);
+        }
+      }
+    }
+  }
+  const std::vector<void*> later = TakeSlots(kSlots, 0x5A);  // would reuse any page freed too early
+  for (const void* slot : kept) EXPECT_TRUE(Holds(slot, 0xA5));
+  FreeSlots(kept);
+  FreeSlots(later);
+}
+
 }  // namespace
 }  // namespace td
