@@ -167,8 +167,9 @@ class TxmlNode {
   }
   TxmlNode(const TxmlNode&) = delete;
   TxmlNode& operator=(const TxmlNode&) = delete;
-  // Destroys the subtree and the attribute table; does not detach from the parent.
-  virtual ~TxmlNode();
+  // Destroys the subtree and the attribute table; does not detach from the parent. Not virtual, which
+  // keeps nodes 8 bytes smaller: a node of a derived type is freed as that type.
+  ~TxmlNode();
   // Nodes live in shared pages (xml/NodePool.h).
   static void* operator new(size_t size) { return AllocatePooled(size); }
   static void operator delete(void* block, size_t size) noexcept { FreePooled(block, size); }

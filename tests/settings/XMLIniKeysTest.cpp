@@ -280,11 +280,12 @@ TEST_F(KeysTest, KeyNodeAndRootWriteRepointTheStore) {
   EXPECT_EQ("A\\B", ini.CurrentPath());
 }
 
-// A node that reports its destruction.
+// A node that reports its destruction through its own type (a store that freed it as a plain node would
+// free it twice, which the sanitizer reports).
 class TrackedNode : public TxmlNode {
  public:
   explicit TrackedNode(bool& destroyed) : FDestroyed(destroyed) {}
-  ~TrackedNode() override { FDestroyed = true; }
+  ~TrackedNode() { FDestroyed = true; }
 
  private:
   bool& FDestroyed;
