@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "xml/NodePool.h"
+#include "xml/WordCopy.h"
 
 namespace td {
 
@@ -136,24 +136,7 @@ class TPooledText {
       Traits::copy(to, from, count);
       return;
     }
-    auto* out = reinterpret_cast<char*>(to);
-    const auto* in = reinterpret_cast<const char*>(from);
-    const auto copyAt = [&]<typename Word>(Word, size_t at) {
-      Word word;
-      std::memcpy(&word, in + at, sizeof word);
-      std::memcpy(out + at, &word, sizeof word);
-    };
-    if (bytes >= 8) {  // two words that overlap in the middle
-      copyAt(uint64_t{}, 0);
-      copyAt(uint64_t{}, bytes - 8);
-    } else if (bytes >= 4) {
-      copyAt(uint32_t{}, 0);
-      copyAt(uint32_t{}, bytes - 4);
-    } else if (bytes > 0) {
-      copyAt(uint8_t{}, 0);
-      copyAt(uint8_t{}, bytes / 2);
-      copyAt(uint8_t{}, bytes - 1);
-    }
+    CopyInWords(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), bytes, [](auto) {});
   }
   static size_t CheckedSum(size_t a, size_t b) {
     if (b > kMaxSize - a) throw std::length_error("text too long");

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "xml/WordCopy.h"
+
 namespace td {
 
 class TCodePage;
@@ -68,29 +70,10 @@ class TWriteBuffer {
   // Copies s to out (room: s.size() + kWord) and notes its top bits; yields the end. Whole words, or
   // two overlapping halves of one for short texts; never a byte beyond s is read.
   char* CopyTracked(char* out, std::string_view s) {
-    const char* p = s.data();
-    const size_t n = s.size();
     uint64_t high = 0;
-    const auto copy = [&]<typename Word>(Word, size_t at) {
-      Word word;
-      std::memcpy(&word, p + at, sizeof word);
-      high |= word;
-      std::memcpy(out + at, &word, sizeof word);
-    };
-    if (n >= kWord) {
-      size_t at = 0;
-      for (; at + kWord <= n; at += kWord) copy(uint64_t{}, at);
-      if (at < n) copy(uint64_t{}, n - kWord);
-    } else if (n >= 4) {
-      copy(uint32_t{}, 0);
-      copy(uint32_t{}, n - 4);
-    } else if (n > 0) {
-      copy(uint8_t{}, 0);
-      copy(uint8_t{}, n / 2);
-      copy(uint8_t{}, n - 1);
-    }
+    CopyInWords(out, s.data(), s.size(), [&high](auto word) { high |= word; });
     FHighBits |= (high & 0x8080808080808080ULL) != 0 ? 0x80u : 0u;
-    return out + n;
+    return out + s.size();
   }
   // Narrows and encodes units [p, end) (at most a chunk) into out; yields the end and whether it
   // stopped at code 0.

@@ -322,10 +322,6 @@ void TrimInPlace(String& s) {
   if (first != 0) s.erase(0, first);
 }
 
-// Decodes, then trims the text as the code page reads it. Where the bytes of code 32 or less read as
-// the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
-// bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
-// when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
 // Resolves the named references in place, exactly as DecodeEntities does; yields false, changing
 // nothing, for text that holds "&#", whose numbers only DecodeEntities reads.
 template <typename String>
@@ -357,8 +353,12 @@ bool DecodeNamedEntitiesInPlace(String& s) {
   return true;
 }
 
+// Decodes, then trims the text as the code page reads it. Where the bytes of code 32 or less read as
+// the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
+// bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
+// when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
 void PrepareText(TTreeText& text, const TCodePage& page) {
-  if (text.find('&') != AnsiString::npos && !DecodeNamedEntitiesInPlace(text)) text = DecodeEntities(text);
+  if (text.find('&') != TTreeText::npos && !DecodeNamedEntitiesInPlace(text)) text = DecodeEntities(text);
   if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
     text = page.Narrow(Trim(page.Widen(text)));
     return;
