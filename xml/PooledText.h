@@ -1,11 +1,14 @@
-// The text a tree holds (names, values, element text): a pointer to the characters, kept in the shared
-// pages (xml/NodePool.h), and two 32-bit counts, 16 bytes in all where std::string takes 32. Nodes and
-// attribute records stay small, and reading a document makes no general allocation per text.
+// The text a tree holds (names, values, element text) in 16 bytes where std::string takes 32 (12 on
+// 32-bit targets): a short text inside itself, a longer one in the shared pages (xml/NodePool.h) behind
+// a pointer and two 32-bit counts. Nodes and attribute records stay small, most names and short values
+// need no memory of their own, and reading a document makes no general allocation per text.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,105 +30,147 @@ class TPooledText {
   TPooledText() noexcept = default;
   explicit TPooledText(View text) { assign(text); }
   TPooledText(const TPooledText& other) : TPooledText(View(other)) {}
-  TPooledText(TPooledText&& other) noexcept
-      : FData(std::exchange(other.FData, nullptr)),
-        FSize(std::exchange(other.FSize, 0)),
-        FCapacity(std::exchange(other.FCapacity, 0)) {}
+  TPooledText(TPooledText&& other) noexcept { StealFrom(other); }
   TPooledText& operator=(const TPooledText& other) { return assign(View(other)); }
   TPooledText& operator=(TPooledText&& other) noexcept {
     if (this != &other) {
       Free();
-      FData = std::exchange(other.FData, nullptr);
-      FSize = std::exchange(other.FSize, 0);
-      FCapacity = std::exchange(other.FCapacity, 0);
+      StealFrom(other);
     }
     return *this;
   }
   TPooledText& operator=(View text) { return assign(text); }
   ~TPooledText() { Free(); }
 
-  operator View() const noexcept { return View(FData, FSize); }  // NOLINT: reads as the text it holds
+  operator View() const noexcept { return View(data(), size()); }  // NOLINT: reads as the text it holds
 
-  size_t size() const noexcept { return FSize; }
-  bool empty() const noexcept { return FSize == 0; }
-  Char* data() noexcept { return FData; }
-  const Char* data() const noexcept { return FData; }
-  Char* begin() noexcept { return FData; }
-  Char* end() noexcept { return FData + FSize; }
-  const Char* begin() const noexcept { return FData; }
-  const Char* end() const noexcept { return FData + FSize; }
-  Char& operator[](size_t index) noexcept { return FData[index]; }
-  Char operator[](size_t index) const noexcept { return FData[index]; }
-  Char front() const noexcept { return FData[0]; }
-  Char back() const noexcept { return FData[FSize - 1]; }
+  size_t size() const noexcept { return IsInline() ? FBytes[kTagByte] : HeapSize(); }
+  bool empty() const noexcept { return size() == 0; }
+  Char* data() noexcept { return IsInline() ? InlineChars() : HeapData(); }
+  const Char* data() const noexcept { return IsInline() ? InlineChars() : HeapData(); }
+  Char* begin() noexcept { return data(); }
+  Char* end() noexcept { return data() + size(); }
+  const Char* begin() const noexcept { return data(); }
+  const Char* end() const noexcept { return data() + size(); }
+  Char& operator[](size_t index) noexcept { return data()[index]; }
+  Char operator[](size_t index) const noexcept { return data()[index]; }
+  Char front() const noexcept { return data()[0]; }
+  Char back() const noexcept { return data()[size() - 1]; }
   size_t find(Char c, size_t from = 0) const noexcept { return View(*this).find(c, from); }
 
   // Keeps the memory, which a later text reuses.
-  void clear() noexcept { FSize = 0; }
+  void clear() noexcept { SetSize(0); }
   // text may lie in this text's own memory.
   TPooledText& assign(View text) {
-    if (text.size() > FCapacity) {
+    if (text.size() > Capacity()) {
       TPooledText fresh = WithRoom(text.size());
-      CopyChars(fresh.FData, text.data(), text.size());
+      CopyChars(fresh.HeapData(), text.data(), text.size());
       *this = std::move(fresh);
+    } else if (IsInline()) {
+      CopyOverlapping(InlineChars(), text.data(), text.size());
     } else if (!text.empty()) {
-      Traits::move(FData, text.data(), text.size());
+      Traits::move(HeapData(), text.data(), text.size());
     }
-    FSize = static_cast<uint32_t>(text.size());
+    SetSize(text.size());
     return *this;
   }
   // text may lie in this text's own memory.
   TPooledText& append(View text) {
-    const size_t newSize = CheckedSum(FSize, text.size());
-    if (newSize > FCapacity) {
+    const size_t oldSize = size();
+    const size_t newSize = CheckedSum(oldSize, text.size());
+    if (newSize > Capacity()) {
       TPooledText fresh = WithRoom(newSize);
-      Traits::copy(fresh.FData, FData, FSize);
-      Traits::copy(fresh.FData + FSize, text.data(), text.size());
+      Traits::copy(fresh.HeapData(), data(), oldSize);
+      Traits::copy(fresh.HeapData() + oldSize, text.data(), text.size());
       *this = std::move(fresh);
     } else if (!text.empty()) {
-      Traits::copy(FData + FSize, text.data(), text.size());
+      Traits::copy(data() + oldSize, text.data(), text.size());
     }
-    FSize = static_cast<uint32_t>(newSize);
+    SetSize(newSize);
     return *this;
   }
   // Grows with characters of code 0, or cuts the end off.
   void resize(size_t newSize) {
-    const size_t oldSize = FSize;
-    ResizeForOverwrite(newSize);
-    if (newSize > oldSize) Traits::assign(FData + oldSize, newSize - oldSize, Char{});
+    const size_t oldSize = size();
+    Char* const chars = ResizeForOverwrite(newSize);
+    if (newSize > oldSize) Traits::assign(chars + oldSize, newSize - oldSize, Char{});
   }
   // resize without filling: what lies beyond the old size is for the caller to write.
   Char* ResizeForOverwrite(size_t newSize) {
-    if (newSize > FCapacity) {
+    if (newSize > Capacity()) {
       TPooledText fresh = WithRoom(newSize);
-      Traits::copy(fresh.FData, FData, std::min<size_t>(FSize, newSize));
+      Traits::copy(fresh.HeapData(), data(), size());
       *this = std::move(fresh);
     }
-    FSize = static_cast<uint32_t>(newSize);
-    return FData;
+    SetSize(newSize);
+    return data();
   }
   void erase(size_t from, size_t count) noexcept {
-    if (from >= FSize) return;
-    count = std::min<size_t>(count, FSize - from);
-    Traits::move(FData + from, FData + from + count, FSize - from - count);
-    FSize -= static_cast<uint32_t>(count);
+    const size_t oldSize = size();
+    if (from >= oldSize) return;
+    count = std::min(count, oldSize - from);
+    Char* const chars = data();
+    Traits::move(chars + from, chars + from + count, oldSize - from - count);
+    SetSize(oldSize - count);
   }
 
   friend bool operator==(const TPooledText& a, View b) noexcept { return View(a) == b; }
 
+  // The most characters held inside the text itself, without memory from the pages.
+  static constexpr size_t kInlineRoom = (sizeof(Char*) + 2 * sizeof(uint32_t) - 1) / sizeof(Char);
+
  private:
   using Traits = std::char_traits<Char>;
-  // The longest text: counts are 32-bit, and the memory's size in bytes, rounded up, must fit a size_t.
-  static constexpr size_t kMaxSize = std::min<size_t>(UINT32_MAX, SIZE_MAX / sizeof(Char)) - alignof(void*);
+  // Two forms in the same bytes, told apart by the top bit of the last byte:
+  //  - inline (bit clear): up to kInlineRoom characters from the first byte, their count in the last;
+  //  - in the pages (bit set): the memory's address, the count, and the room with the top bit set
+  //    (the room's top byte is the last byte: the targets are little-endian).
+  // All bytes 0 is the empty inline text.
+  static_assert(std::endian::native == std::endian::little);
+  static constexpr size_t kBytes = sizeof(Char*) + 2 * sizeof(uint32_t);
+  static constexpr size_t kSizeAt = sizeof(Char*);
+  static constexpr size_t kRoomAt = kSizeAt + sizeof(uint32_t);
+  static constexpr size_t kTagByte = kBytes - 1;
+  static constexpr uint32_t kInPages = 0x80000000u;
+  // The longest text: the room is 31-bit, and the memory's size in bytes, rounded up, must fit a size_t.
+  static constexpr size_t kMaxSize = std::min<size_t>(kInPages - 1, SIZE_MAX / sizeof(Char)) - alignof(void*);
 
-  // Empty, with memory for `room` characters (more than 0).
+  bool IsInline() const noexcept { return (FBytes[kTagByte] & 0x80) == 0; }
+  Char* InlineChars() noexcept { return reinterpret_cast<Char*>(FBytes); }
+  const Char* InlineChars() const noexcept { return reinterpret_cast<const Char*>(FBytes); }
+  Char* HeapData() const noexcept { return Load<Char*>(0); }
+  uint32_t HeapSize() const noexcept { return Load<uint32_t>(kSizeAt); }
+  uint32_t HeapRoom() const noexcept { return Load<uint32_t>(kRoomAt) & ~kInPages; }
+  size_t Capacity() const noexcept { return IsInline() ? kInlineRoom : HeapRoom(); }
+  void SetSize(size_t newSize) noexcept {
+    if (IsInline())
+      FBytes[kTagByte] = static_cast<unsigned char>(newSize);
+    else
+      Store(kSizeAt, static_cast<uint32_t>(newSize));
+  }
+  template <typename T>
+  T Load(size_t at) const noexcept {
+    T value;
+    std::memcpy(&value, FBytes + at, sizeof value);
+    return value;
+  }
+  template <typename T>
+  void Store(size_t at, T value) noexcept {
+    std::memcpy(FBytes + at, &value, sizeof value);
+  }
+  void StealFrom(TPooledText& other) noexcept {
+    std::memcpy(FBytes, other.FBytes, kBytes);
+    std::memset(other.FBytes, 0, kBytes);
+  }
+
+  // Empty, with memory in the pages for `room` characters (more than kInlineRoom).
   static TPooledText WithRoom(size_t room) {
     if (room > kMaxSize) throw std::length_error("text too long");
     // The pages hand out whole units of a pointer's size, so the rounded room is all usable.
     const size_t bytes = (room * sizeof(Char) + alignof(void*) - 1) & ~(alignof(void*) - 1);
     TPooledText text;
-    text.FData = static_cast<Char*>(AllocatePooled(bytes));
-    text.FCapacity = static_cast<uint32_t>(bytes / sizeof(Char));
+    text.Store(0, static_cast<Char*>(AllocatePooled(bytes)));
+    text.Store(kRoomAt, static_cast<uint32_t>(bytes / sizeof(Char)) | kInPages);
     return text;
   }
   // Copies count characters between memory that does not overlap; the short texts of names and values
@@ -138,17 +183,21 @@ class TPooledText {
     }
     CopyInWords(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), bytes, [](auto) {});
   }
+  // CopyChars for at most kInlineRoom characters that may overlap: the source is read out first.
+  static void CopyOverlapping(Char* to, const Char* from, size_t count) noexcept {
+    Char chars[kInlineRoom];
+    CopyChars(chars, from, count);
+    CopyChars(to, chars, count);
+  }
   static size_t CheckedSum(size_t a, size_t b) {
     if (b > kMaxSize - a) throw std::length_error("text too long");
     return a + b;
   }
   void Free() noexcept {
-    if (FData) FreePooled(FData, FCapacity * sizeof(Char));
+    if (!IsInline()) FreePooled(HeapData(), HeapRoom() * sizeof(Char));
   }
 
-  Char* FData = nullptr;
-  uint32_t FSize = 0;
-  uint32_t FCapacity = 0;  // the characters the memory holds
+  alignas(Char*) unsigned char FBytes[kBytes] = {};
 };
 
 }  // namespace td
