@@ -24,7 +24,7 @@
 namespace td {
 
 // Objects up to this size come from pages; larger ones are plain allocations.
-inline constexpr size_t kMaxPooledSize = 512;
+inline constexpr size_t kMaxPooledSize = 1024;
 
 // The start of every page. A page is held once by each slot in use and once by the thread that cuts
 // slots from it, so it goes when the last of them lets go, whichever thread that is (xml/NodePool.cpp).

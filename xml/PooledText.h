@@ -67,7 +67,7 @@ class TPooledText {
       CopyChars(fresh.HeapData(), text.data(), text.size());
       *this = std::move(fresh);
     } else if (IsInline()) {
-      CopyOverlapping(InlineChars(), text.data(), text.size());
+      CopyInline(text.data(), text.size());
     } else if (!text.empty()) {
       Traits::move(HeapData(), text.data(), text.size());
     }
@@ -183,11 +183,22 @@ class TPooledText {
     }
     CopyInWords(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), bytes, [](auto) {});
   }
-  // CopyChars for at most kInlineRoom characters that may overlap: the source is read out first.
-  static void CopyOverlapping(Char* to, const Char* from, size_t count) noexcept {
-    Char chars[kInlineRoom];
-    CopyChars(chars, from, count);
-    CopyChars(to, chars, count);
+  // Copies count characters (at most kInlineRoom) into the inline room from anywhere, this text's own
+  // bytes included.
+  void CopyInline(const Char* from, size_t count) noexcept {
+    const size_t bytes = std::min(count, kInlineRoom) * sizeof(Char);  // a bound the compiler sees
+    const auto source = reinterpret_cast<uintptr_t>(from);
+    const auto own = reinterpret_cast<uintptr_t>(FBytes);
+    const auto copy = [bytes](void* to, const void* in) {
+      CopyInWords(static_cast<char*>(to), static_cast<const char*>(in), bytes, [](auto) {});
+    };
+    if (source >= own + kBytes || source + bytes <= own) {
+      copy(FBytes, from);
+    } else {
+      unsigned char chars[kBytes];  // a part of itself: read out before it is overwritten
+      copy(chars, from);
+      copy(FBytes, chars);
+    }
   }
   static size_t CheckedSum(size_t a, size_t b) {
     if (b > kMaxSize - a) throw std::length_error("text too long");

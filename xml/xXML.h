@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,19 +50,23 @@ struct TAttrRec {
   TTreeText16 Value;
 };
 using PAttrRec = TAttrRec*;
-// The array behind a table.
-using TAttrRecList = std::vector<TAttrRec, TPoolAllocator<TAttrRec>>;
 
 // The attribute table: a growable array searched front to back; records keep their insertion order
 // and keys may repeat (lookups see the first).
+//
+// A table the reader makes holds its records in its own block, after the table's fields: one allocation,
+// and 16 bytes, where a separate array would take two. A table made empty (or one that outgrows its
+// block) keeps them in an array of their own.
 class TStrAttrHash {
  public:
   TStrAttrHash() = default;
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
-  // Tables live in shared pages (xml/NodePool.h).
+  ~TStrAttrHash();
+  // Tables live in shared pages (xml/NodePool.h). A table with records in its block is larger than the
+  // class, so it is freed by its own measure.
   static void* operator new(size_t size) { return AllocatePooled(size); }
-  static void operator delete(void* block, size_t size) noexcept { FreePooled(block, size); }
+  static void operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept;
 
   // Appends a record, never looking for an existing key.
   void Add(std::string_view key, std::u16string_view value);
@@ -77,38 +82,64 @@ class TStrAttrHash {
   // The record at index; raises EListError outside 0 to Count - 1.
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
-  int Count() const { return static_cast<int>(FList.size()); }
+  int Count() const { return static_cast<int>(FCount); }
   // The number of records room is held for.
   int Capacity() const { return FCapacity; }
   // Drops the records; the room held stays.
   void Clear();
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
-  // Takes records as they stand, reporting `room` as the room held; this table's own records are dropped.
-  // Bit i of settledValues tells that the value of record i is settled text (see TxmlNode::Prepare).
-  void Adopt(TAttrRecList records, int room, uint32_t settledValues) {
-    FList = std::move(records);
-    FCapacity = room;
-    FSettledValues = settledValues;
-  }
   // The records among the first 32 whose values are known to be settled text (bit i for record i): set
-  // only by Adopt, dropped when a record is added, replaced or handed out for writing, so that Prepare
-  // may skip those values.
+  // only by the reader, dropped when a record is added, replaced or handed out for writing, so that
+  // Prepare may skip those values.
   uint32_t SettledValues() const { return FSettledValues; }
   // The room after one growth step from room: a quarter more above 64, 16 more above 8, else 4 more.
   static int GrownRoom(int room) { return room + (room > 64 ? room / 4 : room > 8 ? 16 : 4); }
 
  private:
+  friend class TxmlParser;
+
+  // Records kept apart from the table: the array and the records it has room for.
+  struct TOutside {
+    TAttrRec* Records = nullptr;
+    uint32_t Held = 0;
+  };
+
+  // An empty table with room for `records` records in its own block, for the reader to fill with
+  // AppendInBlock; it reports `room` as its room.
+  static std::unique_ptr<TStrAttrHash> WithRecordsInBlock(size_t records, int room);
+  explicit TStrAttrHash(uint32_t blockRoom, int room) noexcept
+      : FBlockRoom(blockRoom & 0x7fffffffu), FOutsideBlock(blockRoom == 0), FCapacity(room) {}
+  // A new empty record at the end of a table made by WithRecordsInBlock, within its block's room.
+  TAttrRec& AppendInBlock() { return *std::construct_at(BlockRecords() + FCount++); }
+  // The bytes of a table whose block holds `records` records.
+  static size_t BlockBytes(size_t records);
+
+  // Where the block's records start, just after the fields.
+  TAttrRec* BlockRecords() noexcept {
+    return reinterpret_cast<TAttrRec*>(reinterpret_cast<std::byte*>(this) + kFieldBytes);
+  }
+  TAttrRec* Records() noexcept { return FOutsideBlock ? FOutside.Records : BlockRecords(); }
+  const TAttrRec* Records() const noexcept { return const_cast<TStrAttrHash*>(this)->Records(); }
+  uint32_t Held() const noexcept { return FOutsideBlock ? FOutside.Held : FBlockRoom; }
+  // Room in memory for at least `records` records; the records stay as they are.
+  void Hold(size_t records);
   int IndexOf(std::string_view key) const;
   int IndexOf(const TNameMatcher& key) const;
   void SetCapacity(int newCapacity);
   void Grow();
 
-  // The records in use. The room reported (FCapacity) follows the growth rule; the memory actually held
-  // may be less: a table made by the reader holds exactly its records.
-  TAttrRecList FList;
+  static constexpr size_t kFieldBytes = 4 * sizeof(uint32_t);  // FOutside's place, checked in BlockBytes
+
+  uint32_t FCount = 0;
+  // The records the block holds after the fields; records there overlay FOutside.
+  uint32_t FBlockRoom : 31 = 0;
+  uint32_t FOutsideBlock : 1 = 1;  // the records (if any) are in FOutside's array
+  // The room reported follows the growth rule; the memory actually held may be less: a table made by
+  // the reader holds exactly its records.
   int FCapacity = 0;
   uint32_t FSettledValues = 0;  // bit i for record i, of the first 32
+  TOutside FOutside;            // the block's room for records starts here
 };
 
 // Replaces &, <, > and " by their entity references; stops at the first character with code 0.

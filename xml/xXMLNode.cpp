@@ -1,7 +1,9 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -16,18 +18,58 @@ namespace td {
 
 // ---- TStrAttrHash ----
 
+TStrAttrHash::~TStrAttrHash() {
+  std::destroy_n(Records(), FCount);
+  if (FOutsideBlock && FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
+}
+
+void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
+  const size_t bytes = BlockBytes(table->FBlockRoom);
+  table->~TStrAttrHash();
+  FreePooled(table, bytes);
+}
+
+size_t TStrAttrHash::BlockBytes(size_t records) {
+  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
+  return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRec));
+}
+
+std::unique_ptr<TStrAttrHash> TStrAttrHash::WithRecordsInBlock(size_t records, int room) {
+  if (records > INT32_MAX) throw std::bad_alloc();
+  void* const block = AllocatePooled(BlockBytes(records));
+  return std::unique_ptr<TStrAttrHash>(::new (block) TStrAttrHash(static_cast<uint32_t>(records), room));
+}
+
+void TStrAttrHash::Hold(size_t records) {
+  if (records <= Held()) return;
+  TAttrRec* const array = static_cast<TAttrRec*>(AllocatePooled(records * sizeof(TAttrRec)));
+  TAttrRec* const old = Records();
+  std::uninitialized_move_n(old, FCount, array);  // moving a record cannot fail
+  std::destroy_n(old, FCount);
+  if (FOutsideBlock) {
+    if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
+  } else {
+    std::construct_at(&FOutside);  // the block's records are gone: its room serves the array's fields
+    FOutsideBlock = 1;
+  }
+  FOutside.Records = array;
+  FOutside.Held = static_cast<uint32_t>(records);
+}
+
 void TStrAttrHash::Add(std::string_view key, std::u16string_view value) {
   TAttrRec record{TTreeText(key), TTreeText16(value)};  // before growing: key or value may lie in this table
   FSettledValues = 0;
   if (Count() == FCapacity) Grow();
-  FList.push_back(std::move(record));
+  Hold(std::max<size_t>(FCount + size_t{1}, static_cast<size_t>(FCapacity)));  // the room reported
+  std::construct_at(Records() + FCount, std::move(record));
+  ++FCount;
 }
 
 void TStrAttrHash::Put(std::string_view key, std::u16string_view value) {
   const int index = IndexOf(key);
   if (index >= 0) {
     FSettledValues = 0;
-    FList[static_cast<size_t>(index)].Value = value;
+    Records()[index].Value = value;
   } else {
     Add(key, value);
   }
@@ -46,7 +88,7 @@ PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
 
 const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
   const int index = IndexOf(key);
-  return index >= 0 ? &FList[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 ? Records() + index : nullptr;
 }
 
 PAttrRec TStrAttrHash::GetItem(int index) {
@@ -56,27 +98,30 @@ PAttrRec TStrAttrHash::GetItem(int index) {
 
 const TAttrRec* TStrAttrHash::GetItem(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  return &FList[static_cast<size_t>(index)];
+  return Records() + index;
 }
 
 void TStrAttrHash::Clear() {
-  FList.clear();
+  std::destroy_n(Records(), FCount);
+  FCount = 0;
 }
 
 void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   if (&hash == this) return;
-  FList.clear();
+  Clear();
   SetCapacity(hash.Count());
-  FList.assign(hash.FList.begin(), hash.FList.end());
+  Hold(hash.FCount);
+  std::uninitialized_copy_n(hash.Records(), hash.FCount, Records());
+  FCount = hash.FCount;
   FSettledValues = hash.FSettledValues;
 }
 
 namespace {
-// The position of the first record whose key the matcher accepts, or -1; inlined into both lookups so
-// that a matcher made for one lookup stays in registers.
-[[gnu::always_inline]] inline int FirstMatchIn(const TAttrRecList& records, const TNameMatcher& key) {
-  const TAttrRec* first = records.data();
-  const TAttrRec* last = first + records.size();
+// The position of the first of count records whose key the matcher accepts, or -1; inlined into both
+// lookups so that a matcher made for one lookup stays in registers.
+[[gnu::always_inline]] inline int FirstMatchIn(const TAttrRec* first, uint32_t count,
+                                               const TNameMatcher& key) {
+  const TAttrRec* last = first + count;
   const TAttrRec* found =
       key.FirstMatch(first, last, [](const TAttrRec& record) -> std::string_view { return record.Name; });
   return found == last ? -1 : static_cast<int>(found - first);
@@ -85,20 +130,20 @@ namespace {
 
 const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
   const int index = IndexOf(key);
-  return index >= 0 ? &FList[static_cast<size_t>(index)] : nullptr;
+  return index >= 0 ? Records() + index : nullptr;
 }
 
 int TStrAttrHash::IndexOf(std::string_view key) const {
-  return FirstMatchIn(FList, TNameMatcher(key));
+  return FirstMatchIn(Records(), FCount, TNameMatcher(key));
 }
 
 int TStrAttrHash::IndexOf(const TNameMatcher& key) const {
-  return FirstMatchIn(FList, key);
+  return FirstMatchIn(Records(), FCount, key);
 }
 
 void TStrAttrHash::SetCapacity(int newCapacity) {
   if (newCapacity == FCapacity) return;
-  FList.reserve(static_cast<size_t>(newCapacity));
+  Hold(static_cast<size_t>(newCapacity));
   FCapacity = newCapacity;
 }
 

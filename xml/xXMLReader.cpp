@@ -584,21 +584,19 @@ void TxmlParser::BeginTokens(std::string_view bytes) {
 std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
-  TAttrRecList records;
-  records.reserve(attributes.size());
+  auto table = TStrAttrHash::WithRecordsInBlock(attributes.size(),
+                                                RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
   // Settled bytes widen to the same text on a page that keeps ASCII.
   uint32_t settledValues = 0;
   uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
   for (const TPendingAttr& attribute : attributes) {
     if (attribute.Settled) settledValues |= bit;
     bit <<= 1;
-    TAttrRec& record = records.emplace_back();  // filled in place: no temporaries to move
+    TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
     page.WidenInto(attribute.Value, record.Value);
   }
-  auto table = std::make_unique<TStrAttrHash>();
-  table->Adopt(std::move(records), RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()),
-               page.KeepsAscii() ? settledValues : 0);
+  table->FSettledValues = page.KeepsAscii() ? settledValues : 0;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }

@@ -270,6 +270,36 @@ TEST_F(AttrTable, GrowsByTheDocumentedSteps) {
   EXPECT_EQ(table.Capacity(), 147);
 }
 
+// The reader's tables hold their records in their own block; edits move them out to an array of their
+// own and must keep every record and the room the table reports.
+TEST_F(AttrTable, ATableReadFromADocumentGrowsOutOfItsBlock) {
+  TxmlParser parser;
+  parser.LoadFromBuffer(R"(<e a="1" b="2" c="3"/>)");
+  TStrAttrHash& table = *parser.GetRoot()->GetNodes(0)->GetAttrTable();
+  ASSERT_EQ(table.Capacity(), 4);
+  table.Put("B", u"two");
+  for (const char* key : {"d", "e", "f"}) table.Add(key, table.GetItem(0)->Value);  // a value of its own
+  EXPECT_EQ(table.Capacity(), 8);
+  std::vector<std::string> names;
+  std::vector<std::u16string> values;
+  for (int i = 0; i < table.Count(); ++i) {
+    names.emplace_back(table.GetItem(i)->Name);
+    values.emplace_back(table.GetItem(i)->Value);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
+  EXPECT_EQ(values, (std::vector<std::u16string>{u"1", u"two", u"3", u"1", u"1", u"1"}));
+
+  TxmlParser other;
+  other.LoadFromBuffer(R"(<e x="9" y="8"/>)");
+  TStrAttrHash& copy = *other.GetRoot()->GetNodes(0)->GetAttrTable();
+  copy.Assign(table);  // six records into a block made for two
+  EXPECT_EQ(copy.Count(), 6);
+  EXPECT_EQ(copy.Capacity(), 6);
+  EXPECT_EQ(copy.Get("f"), u"1");
+  copy.Clear();
+  EXPECT_EQ(copy.Capacity(), 6);
+}
+
 TEST_F(AttrTable, AssignHoldsExactlyTheRecordsCopied) {
   TStrAttrHash source;
   for (const char* key : {"a", "b", "c"}) source.Add(key, u"x");

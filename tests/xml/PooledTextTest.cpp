@@ -11,7 +11,7 @@ namespace td {
 namespace {
 
 // Edits, many of them with a view of the text's own memory, applied alike to a pooled text and a
-// std::u16string; after each the two must agree. The long run passes the pages' largest slot (512 bytes),
+// std::u16string; after each the two must agree. The long run passes the pages' largest slot (1 KiB),
 // so both kinds of page memory are grown into, shrunk within and freed; the short run crosses between
 // the text kept inline and the text in the pages.
 void EditLikeTheStandardString(size_t freshLength, size_t growth) {
