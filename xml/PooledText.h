@@ -62,16 +62,16 @@ class TPooledText {
   void clear() noexcept { SetSize(0); }
   // text may lie in this text's own memory.
   TPooledText& assign(View text) {
-    if (text.size() > Capacity()) {
-      TPooledText fresh = WithRoom(text.size());
-      CopyChars(fresh.HeapData(), text.data(), text.size());
-      *this = std::move(fresh);
-    } else if (IsInline()) {
-      CopyInline(text.data(), text.size());
-    } else if (!text.empty()) {
-      Traits::move(HeapData(), text.data(), text.size());
+    const size_t newSize = text.size();
+    if (IsInline() && newSize <= kInlineRoom) {
+      CopyInline(text.data(), newSize);
+      FBytes[kTagByte] = static_cast<unsigned char>(newSize);
+    } else if (!IsInline() && newSize <= HeapRoom()) {
+      Traits::move(HeapData(), text.data(), newSize);
+      Store(kSizeAt, static_cast<uint32_t>(newSize));
+    } else {
+      MoveToPages(newSize, 0, text);
     }
-    SetSize(text.size());
     return *this;
   }
   // text may lie in this text's own memory.
@@ -79,13 +79,10 @@ class TPooledText {
     const size_t oldSize = size();
     const size_t newSize = CheckedSum(oldSize, text.size());
     if (newSize > Capacity()) {
-      TPooledText fresh = WithRoom(newSize);
-      Traits::copy(fresh.HeapData(), data(), oldSize);
-      Traits::copy(fresh.HeapData() + oldSize, text.data(), text.size());
-      *this = std::move(fresh);
-    } else if (!text.empty()) {
-      Traits::copy(data() + oldSize, text.data(), text.size());
+      MoveToPages(newSize, oldSize, text);
+      return *this;
     }
+    if (!text.empty()) Traits::copy(data() + oldSize, text.data(), text.size());
     SetSize(newSize);
     return *this;
   }
@@ -97,12 +94,10 @@ class TPooledText {
   }
   // resize without filling: what lies beyond the old size is for the caller to write.
   Char* ResizeForOverwrite(size_t newSize) {
-    if (newSize > Capacity()) {
-      TPooledText fresh = WithRoom(newSize);
-      Traits::copy(fresh.HeapData(), data(), size());
-      *this = std::move(fresh);
-    }
-    SetSize(newSize);
+    if (newSize > Capacity())
+      MoveToPages(newSize, size(), {});
+    else
+      SetSize(newSize);
     return data();
   }
   void erase(size_t from, size_t count) noexcept {
@@ -163,25 +158,20 @@ class TPooledText {
     std::memset(other.FBytes, 0, kBytes);
   }
 
-  // Empty, with memory in the pages for `room` characters (more than kInlineRoom).
-  static TPooledText WithRoom(size_t room) {
-    if (room > kMaxSize) throw std::length_error("text too long");
+  // Moves the text to new memory from the pages with room for newSize characters (more than it has
+  // room for now): the first `kept` characters stay and `tail` follows them; tail may lie in the old
+  // memory. What lies beyond is for the caller to write.
+  [[gnu::noinline]] void MoveToPages(size_t newSize, size_t kept, View tail) {
+    if (newSize > kMaxSize) throw std::length_error("text too long");
     // The pages hand out whole units of a pointer's size, so the rounded room is all usable.
-    const size_t bytes = (room * sizeof(Char) + alignof(void*) - 1) & ~(alignof(void*) - 1);
-    TPooledText text;
-    text.Store(0, static_cast<Char*>(AllocatePooled(bytes)));
-    text.Store(kRoomAt, static_cast<uint32_t>(bytes / sizeof(Char)) | kInPages);
-    return text;
-  }
-  // Copies count characters between memory that does not overlap; the short texts of names and values
-  // without a call into the C library.
-  static void CopyChars(Char* to, const Char* from, size_t count) noexcept {
-    const size_t bytes = count * sizeof(Char);
-    if (bytes > 16) {
-      Traits::copy(to, from, count);
-      return;
-    }
-    CopyInWords(reinterpret_cast<char*>(to), reinterpret_cast<const char*>(from), bytes, [](auto) {});
+    const size_t bytes = (newSize * sizeof(Char) + alignof(void*) - 1) & ~(alignof(void*) - 1);
+    auto* const memory = static_cast<Char*>(AllocatePooled(bytes));
+    Traits::copy(memory, data(), kept);
+    Traits::copy(memory + kept, tail.data(), tail.size());
+    Free();
+    Store(0, memory);
+    Store(kSizeAt, static_cast<uint32_t>(newSize));
+    Store(kRoomAt, static_cast<uint32_t>(bytes / sizeof(Char)) | kInPages);
   }
   // Copies count characters (at most kInlineRoom) into the inline room from anywhere, this text's own
   // bytes included.
