@@ -9,6 +9,7 @@
 // records, so a record pointer is only good until the next change of the same table.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -113,7 +114,9 @@ class TStrAttrHash {
   // A new empty record at the end of a table made by WithRecordsInBlock, within its block's room.
   TAttrRec& AppendInBlock() { return *std::construct_at(BlockRecords() + FCount++); }
   // The bytes of a table whose block holds `records` records.
-  static size_t BlockBytes(size_t records);
+  static size_t BlockBytes(size_t records) {
+    return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRec));
+  }
 
   // Where the block's records start, just after the fields.
   TAttrRec* BlockRecords() noexcept {
@@ -141,6 +144,12 @@ class TStrAttrHash {
   uint32_t FSettledValues = 0;  // bit i for record i, of the first 32
   TOutside FOutside;            // the block's room for records starts here
 };
+
+inline std::unique_ptr<TStrAttrHash> TStrAttrHash::WithRecordsInBlock(size_t records, int room) {
+  if (records > INT32_MAX) throw std::bad_alloc();
+  void* const block = AllocatePooled(BlockBytes(records));
+  return std::unique_ptr<TStrAttrHash>(::new (block) TStrAttrHash(static_cast<uint32_t>(records), room));
+}
 
 // Replaces &, <, > and " by their entity references; stops at the first character with code 0.
 UnicodeString EncodeEntities(std::u16string_view s);

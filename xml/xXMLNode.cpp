@@ -24,20 +24,10 @@ TStrAttrHash::~TStrAttrHash() {
 }
 
 void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
+  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
   const size_t bytes = BlockBytes(table->FBlockRoom);
   table->~TStrAttrHash();
   FreePooled(table, bytes);
-}
-
-size_t TStrAttrHash::BlockBytes(size_t records) {
-  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
-  return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRec));
-}
-
-std::unique_ptr<TStrAttrHash> TStrAttrHash::WithRecordsInBlock(size_t records, int room) {
-  if (records > INT32_MAX) throw std::bad_alloc();
-  void* const block = AllocatePooled(BlockBytes(records));
-  return std::unique_ptr<TStrAttrHash>(::new (block) TStrAttrHash(static_cast<uint32_t>(records), room));
 }
 
 void TStrAttrHash::Hold(size_t records) {

@@ -738,8 +738,10 @@ TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) con
     return matcher->Matches(node->FName);
   };
   TxmlNode* closed = current;
-  while (!closes(closed) && closed != FRoot) closed = closed->FParent;
-  if (!closes(closed)) return FRoot;
+  while (!closes(closed)) {
+    if (closed == FRoot) return FRoot;
+    closed = closed->FParent;
+  }
   closed->FValid = true;
   return closed == FRoot ? FRoot : closed->FParent;
 }
