@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,8 @@ class TStrAttrHash {
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
   int Count() const { return static_cast<int>(FCount); }
+  // The records in order, for reading.
+  std::span<const TAttrRec> Items() const { return {Records(), FCount}; }
   // The number of records room is held for.
   int Capacity() const { return FCapacity; }
   // Drops the records; the room held stays.

@@ -221,10 +221,8 @@ class TxmlWriter {
       if (const TStrAttrHash* table = node->GetAttrTable()) {
         const auto count = static_cast<size_t>(table->Count());
         if (measuredAttributes < kMeasuredAttributes) {
-          for (int i = 0; i < table->Count(); ++i) {
-            const TAttrRec& record = *table->GetItem(i);
+          for (const TAttrRec& record : table->Items())
             measuredBytes += record.Name.size() + 4 + RecordValue(record).size();
-          }
           measuredAttributes += count;
         } else {
           bytes += count * (measuredBytes / measuredAttributes + 1);
@@ -255,8 +253,7 @@ class TxmlWriter {
     lines.AppendAscii("<");
     lines.AppendText(name);
     if (table) {
-      for (int i = 0, count = table->Count(); i < count; ++i) {
-        const TAttrRec& record = *table->GetItem(i);
+      for (const TAttrRec& record : table->Items()) {
         const std::u16string_view recordValue = RecordValue(record);
         if (lines.WritesAttribute(recordValue)) lines.AppendAttribute(record.Name, recordValue);
       }
