@@ -349,11 +349,12 @@ namespace {
 template <typename String>
 void TrimInPlace(String& s) {
   using Code = std::make_unsigned_t<typename String::value_type>;
-  size_t last = s.size();
-  while (last > 0 && static_cast<Code>(s[last - 1]) <= 32) --last;
+  const std::basic_string_view<typename String::value_type> text(s);
+  size_t last = text.size();
+  while (last > 0 && static_cast<Code>(text[last - 1]) <= 32) --last;
   size_t first = 0;
-  while (first < last && static_cast<Code>(s[first]) <= 32) ++first;
-  if (last != s.size()) s.resize(last);
+  while (first < last && static_cast<Code>(text[first]) <= 32) ++first;
+  if (last != text.size()) s.resize(last);
   if (first != 0) s.erase(0, first);
 }
 
@@ -362,17 +363,24 @@ void TrimInPlace(String& s) {
 template <typename String>
 bool DecodeNamedEntitiesInPlace(String& s) {
   using Char = typename String::value_type;
-  for (size_t at = s.find(Char{'&'}); at != s.npos; at = s.find(Char{'&'}, at + 1))
-    if (at + 1 < s.size() && s[at + 1] == Char{'#'}) return false;
-  const auto formAt = [&s](size_t at, std::string_view form) {
-    if (s.size() - at < form.size()) return false;
+  const std::basic_string_view<Char> text(s);
+  const size_t firstReference = text.find(Char{'&'});
+  for (size_t at = firstReference; at != text.npos; at = text.find(Char{'&'}, at + 1))
+    if (at + 1 < text.size() && text[at + 1] == Char{'#'}) return false;
+  if (firstReference == text.npos) return true;
+  // Through a plain pointer: a short text's characters lie inside the text object, so indexing the
+  // object would read its form again after every store.
+  Char* const chars = s.data();
+  const size_t size = text.size();
+  const auto formAt = [chars, size](size_t at, std::string_view form) {
+    if (size - at < form.size()) return false;
     for (size_t k = 0; k < form.size(); ++k)
-      if (s[at + k] != static_cast<Char>(form[k])) return false;
+      if (chars[at + k] != static_cast<Char>(form[k])) return false;
     return true;
   };
-  size_t write = 0;
-  for (size_t read = 0; read < s.size();) {
-    Char c = s[read++];
+  size_t write = firstReference;
+  for (size_t read = firstReference; read < size;) {
+    Char c = chars[read++];
     if (c == Char{'&'}) {
       for (const TNamedEntity& named : kNamedEntities) {
         if (formAt(read, named.form)) {
@@ -382,7 +390,7 @@ bool DecodeNamedEntitiesInPlace(String& s) {
         }
       }
     }
-    s[write++] = c;
+    chars[write++] = c;
   }
   s.resize(write);
   return true;
