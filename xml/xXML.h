@@ -135,7 +135,8 @@ class TStrAttrHash {
   void SetCapacity(int newCapacity);
   void Grow();
 
-  static constexpr size_t kFieldBytes = 4 * sizeof(uint32_t);  // FOutside's place, checked in BlockBytes
+  static constexpr size_t kFieldBytes =
+      4 * sizeof(uint32_t);  // FOutside's place, checked where tables are freed
 
   uint32_t FCount = 0;
   // The records the block holds after the fields; records there overlay FOutside.

@@ -32,6 +32,7 @@ void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t
 
 void TStrAttrHash::Hold(size_t records) {
   if (records <= Held()) return;
+  if (records > SIZE_MAX / sizeof(TAttrRec)) throw std::bad_alloc();
   TAttrRec* const array = static_cast<TAttrRec*>(AllocatePooled(records * sizeof(TAttrRec)));
   TAttrRec* const old = Records();
   std::uninitialized_move_n(old, FCount, array);  // moving a record cannot fail
