@@ -51,6 +51,11 @@ bool IsAscii(std::basic_string_view<Char> s) {
   return ScanAscii(s).Ascii;
 }
 
+// Widens ASCII bytes to the characters of the same codes: what every code page that keeps ASCII gives.
+inline void WidenAscii(std::string_view ascii, char16_t* to) {
+  for (size_t i = 0; i < ascii.size(); ++i) to[i] = static_cast<unsigned char>(ascii[i]);
+}
+
 // True when every character is printable ASCII (codes 32 to 126).
 template <typename Char>
 bool IsPrintableAscii(std::basic_string_view<Char> s) {

@@ -71,7 +71,7 @@ void TCodePage::WidenBytes(std::string_view s, char16_t* to) const {
   // worth the look and goes through the table, which gives ASCII the same codes on such a page.
   constexpr size_t kShortText = 16;
   if (s.size() > kShortText && FKeepsAscii && IsAscii(s)) {
-    for (size_t i = 0; i < s.size(); ++i) to[i] = static_cast<unsigned char>(s[i]);
+    WidenAscii(s, to);
     return;
   }
   for (size_t i = 0; i < s.size(); ++i) to[i] = ToUnicode(static_cast<unsigned char>(s[i]));

@@ -78,7 +78,7 @@ bool TCodePage::WidensByteForByte(std::string_view s) const {
 }
 
 void TCodePage::WidenBytes(std::string_view s, char16_t* to) const {
-  for (size_t i = 0; i < s.size(); ++i) to[i] = static_cast<unsigned char>(s[i]);  // ASCII: the same codes
+  WidenAscii(s, to);
 }
 
 UnicodeString TCodePage::WidenVarying(std::string_view s) const {

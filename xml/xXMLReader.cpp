@@ -11,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/AsciiText.h"
 #include "platform/CodePage.h"
 #include "platform/Files.h"
 #include "platform/TextCompare.h"
@@ -584,6 +585,7 @@ void TxmlParser::BeginTokens(std::string_view bytes) {
 std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
+  const bool keepsAscii = page.KeepsAscii();
   auto table = TStrAttrHash::WithRecordsInBlock(attributes.size(),
                                                 RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
   // Settled bytes widen to the same text on a page that keeps ASCII.
@@ -594,9 +596,12 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
     bit <<= 1;
     TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
-    page.WidenInto(attribute.Value, record.Value);
+    if (attribute.Settled && keepsAscii)  // settled bytes are ASCII
+      WidenAscii(attribute.Value, record.Value.ResizeForOverwrite(attribute.Value.size()));
+    else
+      page.WidenInto(attribute.Value, record.Value);
   }
-  table->FSettledValues = page.KeepsAscii() ? settledValues : 0;
+  table->FSettledValues = keepsAscii ? settledValues : 0;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }
