@@ -92,26 +92,4 @@ class TPoolReleaseBatch {
   TPoolReleaseBatch* FOuter;  // the batch this one is opened within, if any
 };
 
-// A standard allocator over the pages, for the small arrays of a tree.
-template <typename T>
-struct TPoolAllocator {
-  using value_type = T;
-  static_assert(alignof(T) <= alignof(void*));
-
-  TPoolAllocator() = default;
-  template <typename U>
-  TPoolAllocator(const TPoolAllocator<U>&) noexcept {}  // NOLINT: allocators convert implicitly
-
-  T* allocate(size_t count) {
-    if (count > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
-    return static_cast<T*>(AllocatePooled(count * sizeof(T)));
-  }
-  void deallocate(T* block, size_t count) noexcept { FreePooled(block, count * sizeof(T)); }
-
-  template <typename U>
-  bool operator==(const TPoolAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
 }  // namespace td

@@ -130,6 +130,8 @@ class TStrAttrHash {
   uint32_t Held() const noexcept { return FOutsideBlock ? FOutside.Held : FBlockRoom; }
   // Room in memory for at least `records` records; the records stay as they are.
   void Hold(size_t records);
+  // Frees the outside array (its records already gone).
+  void FreeOutside() noexcept;
   int IndexOf(std::string_view key) const;
   int IndexOf(const TNameMatcher& key) const;
   void SetCapacity(int newCapacity);

@@ -37,8 +37,9 @@ std::u16string_view AttrView(TxmlNode& node, std::string_view name) {
 TxmlNode* FirstNamed(const TChildList& children, size_t first, const TNameMatcher& matcher,
                      size_t& position) {
   if (first >= children.size()) return nullptr;
-  // Siblings may lie far apart in memory (each after its own subtree): the nodes, which hold where
-  // their names lie, are fetched a few candidates ahead, so that the waits for memory overlap.
+  // Siblings may lie far apart in memory (each after its own subtree): the nodes, which hold their
+  // names (or, for long ones, where they lie), are fetched a few candidates ahead, so that the waits for
+  // memory overlap.
   constexpr ptrdiff_t kFetchAhead = 16;
   TxmlNode* const* const begin = children.data();
   TxmlNode* const* const end = begin + children.size();

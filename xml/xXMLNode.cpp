@@ -20,7 +20,11 @@ namespace td {
 
 TStrAttrHash::~TStrAttrHash() {
   std::destroy_n(Records(), FCount);
-  if (FOutsideBlock && FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
+  if (FOutsideBlock) FreeOutside();
+}
+
+void TStrAttrHash::FreeOutside() noexcept {
+  if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
 }
 
 void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
@@ -38,7 +42,7 @@ void TStrAttrHash::Hold(size_t records) {
   std::uninitialized_move_n(old, FCount, array);  // moving a record cannot fail
   std::destroy_n(old, FCount);
   if (FOutsideBlock) {
-    if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
+    FreeOutside();
   } else {
     std::construct_at(&FOutside);  // the block's records are gone: its room serves the array's fields
     FOutsideBlock = 1;
