@@ -12,8 +12,8 @@
 #include <string>
 
 #include "bench/SteadyHeap.h"
-#include "platform/FormatSettings.h"
-#include "xml/xXML.h"
+#include "trialdesk/platform/FormatSettings.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace {
 

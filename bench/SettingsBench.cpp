@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "com/OleAuto.h"
-#include "settings/XMLIni.h"
+#include "trialdesk/com/OleAuto.h"
+#include "trialdesk/settings/XMLIni.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "bench/AllocationCounter.h"
 #include "bench/BenchDocuments.h"
 #include "bench/SteadyHeap.h"
-#include "platform/FormatSettings.h"
-#include "xml/xXML.h"
+#include "trialdesk/platform/FormatSettings.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace bench {
 

@@ -6,7 +6,7 @@
 #                             to the programs; the libraries are found through
 #                             a run path relative to each program ($ORIGIN/../lib/trialdesk)
 #   <libdir>/                 the static libraries; cmake/Trialdesk/ and pkgconfig/trialdesk.pc
-#   include/trialdesk/<folder>/  the headers, included as "xml/xXML.h", as in the source tree
+#   include/trialdesk/<folder>/  the public headers, included as <trialdesk/xml/xXML.h>, as in the source tree
 #   share/applications, share/icons  the desktop entry and its icon
 #
 # Components: Runtime (programs, private libraries, desktop entry), Development (headers, static
@@ -34,7 +34,7 @@ install(TARGETS ${installedLibraries}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
   LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-install(DIRECTORY platform com xml settings
+install(DIRECTORY trialdesk/platform trialdesk/com trialdesk/xml trialdesk/settings
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trialdesk COMPONENT Development
   FILES_MATCHING PATTERN "*.h")
 
@@ -89,7 +89,7 @@ if(UNIX AND TARGET Trialdesk)
   install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Trialdesk\"
                             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/trialdesk\")"
     COMPONENT Runtime)
-  install(FILES app/trialdesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
-  install(FILES app/trialdesk.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  install(FILES trialdesk/app/trialdesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
+  install(FILES trialdesk/app/trialdesk.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     COMPONENT Runtime)
 endif()

@@ -2,12 +2,12 @@
 // report.
 //
 //   settings_report SETTINGS REPORT
+#include <trialdesk/com/OleAuto.h>
+#include <trialdesk/settings/XMLIni.h>
+#include <trialdesk/xml/xXML.h>
+
 #include <iostream>
 #include <string>
-
-#include "com/OleAuto.h"
-#include "settings/XMLIni.h"
-#include "xml/xXML.h"
 
 namespace {
 

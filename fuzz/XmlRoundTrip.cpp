@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/FormatSettings.h"
-#include "xml/xXML.h"
+#include "trialdesk/platform/FormatSettings.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td::fuzz {
 

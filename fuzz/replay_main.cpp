@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Files.h"
+#include "trialdesk/platform/Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 

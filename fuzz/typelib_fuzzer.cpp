@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "com/TypeLibReader.h"
+#include "trialdesk/com/TypeLibReader.h"
 
 namespace {
 

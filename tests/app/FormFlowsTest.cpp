@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/FormFlows.h"
-#include "com/ComError.h"
 #include "tests/app/support/FakeConverter.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/SystemReason.h"
 #include "tests/support/UnreadableFile.h"
+#include "trialdesk/app/FormFlows.h"
+#include "trialdesk/com/ComError.h"
 
 namespace td::test {
 namespace {

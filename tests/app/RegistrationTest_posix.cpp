@@ -4,12 +4,12 @@
 
 #include <optional>
 
-#include "app/Tabulon_TLB.h"
-#include "com/ClassRegistry.h"
-#include "com/Libraries.h"
-#include "com/ObjBase.h"
-#include "platform/Paths.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/app/Tabulon_TLB.h"
+#include "trialdesk/com/ClassRegistry.h"
+#include "trialdesk/com/Libraries.h"
+#include "trialdesk/com/ObjBase.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td {
 namespace {

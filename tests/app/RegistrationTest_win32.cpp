@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "app/Tabulon_TLB.h"
-#include "com/ComError.h"
-#include "com/Guid.h"
-#include "com/ObjBase.h"
-#include "com/TypeLib.h"
-#include "platform/Paths.h"
-#include "platform/Win32Text.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/Wine.h"
+#include "trialdesk/app/Tabulon_TLB.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/com/Guid.h"
+#include "trialdesk/com/ObjBase.h"
+#include "trialdesk/com/TypeLib.h"
+#include "trialdesk/platform/Paths.h"
+#include "trialdesk/platform/Win32Text.h"
 
 namespace td {
 namespace {

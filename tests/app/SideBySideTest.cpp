@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/SideBySide.h"
-#include "app/Tabulon_TLB.h"
-#include "com/TypeLibImage.h"
-#include "platform/Paths.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/app/SideBySide.h"
+#include "trialdesk/app/Tabulon_TLB.h"
+#include "trialdesk/com/TypeLibImage.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td {
 namespace {

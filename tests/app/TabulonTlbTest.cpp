@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/SideBySide.h"
-#include "app/Tabulon_TLB.h"
-#include "com/ObjBase.h"
-#include "com/StreamAdapters.h"
-#include "platform/Classes.h"
-#include "platform/Paths.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/app/SideBySide.h"
+#include "trialdesk/app/Tabulon_TLB.h"
+#include "trialdesk/com/ObjBase.h"
+#include "trialdesk/com/StreamAdapters.h"
+#include "trialdesk/platform/Classes.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td {
 namespace {

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <filesystem>
 
-#include "com/ClassRegistry.h"
-#include "com/ComError.h"
-#include "com/Libraries.h"
-#include "com/ObjBase.h"
 #include "tests/com/TestServer.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/com/ClassRegistry.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/com/Libraries.h"
+#include "trialdesk/com/ObjBase.h"
 
 namespace td {
 namespace {

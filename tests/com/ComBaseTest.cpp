@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "com/ComError.h"
-#include "com/ComObject.h"
-#include "com/ComPtr.h"
-#include "com/SafeCall.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/com/ComObject.h"
+#include "trialdesk/com/ComPtr.h"
+#include "trialdesk/com/SafeCall.h"
 
 namespace td {
 namespace {

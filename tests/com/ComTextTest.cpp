@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "com/ComError.h"
-#include "com/OleAuto.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/com/OleAuto.h"
 
 namespace td {
 namespace {

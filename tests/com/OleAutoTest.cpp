@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "com/ComError.h"
-#include "com/OleAuto.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/com/OleAuto.h"
 
 namespace td {
 namespace {

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "com/Guid.h"
 #include "tests/com/TestServer.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/com/Guid.h"
 
 namespace td {
 namespace {

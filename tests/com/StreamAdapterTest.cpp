@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "com/ComError.h"
-#include "com/StreamAdapters.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/com/StreamAdapters.h"
 
 namespace td {
 namespace {

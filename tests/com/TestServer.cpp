@@ -2,11 +2,11 @@
 // registration entry points, loaded through the real dynamic loader.
 #include "tests/com/TestServer.h"
 
-#include "com/ClassFactory.h"
-#include "com/ClassRegistry.h"
-#include "com/ComObject.h"
-#include "com/Libraries.h"
-#include "com/TypeLibImage.h"
+#include "trialdesk/com/ClassFactory.h"
+#include "trialdesk/com/ClassRegistry.h"
+#include "trialdesk/com/ComObject.h"
+#include "trialdesk/com/Libraries.h"
+#include "trialdesk/com/TypeLibImage.h"
 
 namespace td::test {
 namespace {

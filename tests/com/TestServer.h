@@ -1,8 +1,8 @@
 // The interface and identities of the test server module built beside the COM tests.
 #pragma once
 
-#include "com/OleAuto.h"
-#include "com/Unknwn.h"
+#include "trialdesk/com/OleAuto.h"
+#include "trialdesk/com/Unknwn.h"
 
 namespace td::test {
 

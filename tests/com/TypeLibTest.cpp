@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "com/TypeLibImage.h"
-#include "com/TypeLibReader.h"
 #include "tests/com/TestServer.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/com/TypeLibImage.h"
+#include "trialdesk/com/TypeLibReader.h"
 
 namespace td {
 namespace {

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <optional>
 
-#include "com/StreamAdapters.h"
-#include "platform/Classes.h"
 #include "tests/component/OfficeProcesses.h"
 #include "tests/component/TabulonLoader.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/com/StreamAdapters.h"
+#include "trialdesk/platform/Classes.h"
 
 namespace td {
 namespace {

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "component/OfficeConverter.h"
-#include "component/WorkFolder.h"
 #include "tests/component/FakeOffice.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/component/OfficeConverter.h"
+#include "trialdesk/component/WorkFolder.h"
 
 namespace td {
 namespace {

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "component/OfficeConverter.h"
-#include "platform/Win32Text.h"
 #include "tests/component/TabulonLoader.h"
 #include "tests/support/ErrorOf.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/component/OfficeConverter.h"
+#include "trialdesk/platform/Win32Text.h"
 
 namespace td {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "component/ChildProcess.h"
 #include "tests/component/FakeOffice.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/component/ChildProcess.h"
 
 namespace td {
 namespace {

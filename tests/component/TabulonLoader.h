@@ -1,9 +1,9 @@
 // The built component, loaded the way a program loads it, and a new converter object from it.
 #pragma once
 
-#include "com/Libraries.h"
-#include "com/ObjBase.h"
-#include "component/intf/TabulonXIntf.h"
+#include "trialdesk/com/Libraries.h"
+#include "trialdesk/com/ObjBase.h"
+#include "trialdesk/component/intf/TabulonXIntf.h"
 
 namespace td::test {
 

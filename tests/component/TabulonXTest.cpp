@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "com/StreamAdapters.h"
-#include "com/TypeLib.h"
-#include "platform/Classes.h"
 #include "tests/component/FakeOffice.h"
 #include "tests/component/TabulonLoader.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/com/StreamAdapters.h"
+#include "trialdesk/com/TypeLib.h"
+#include "trialdesk/platform/Classes.h"
 
 namespace td {
 namespace {

@@ -3,12 +3,12 @@
 // other shows here.
 #include <gtest/gtest.h>
 
-#include "com/ComPtr.h"
-#include "com/OleAuto.h"
-#include "com/TypeLib.h"
-#include "component/TabulonXDesc.h"
-#include "platform/Win32Text.h"
 #include "tests/component/TabulonLoader.h"
+#include "trialdesk/com/ComPtr.h"
+#include "trialdesk/com/OleAuto.h"
+#include "trialdesk/com/TypeLib.h"
+#include "trialdesk/component/TabulonXDesc.h"
+#include "trialdesk/platform/Win32Text.h"
 
 namespace td {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "platform/DrivePaths.h"
-#include "platform/Files.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/platform/DrivePaths.h"
+#include "trialdesk/platform/Files.h"
 
 namespace td {
 namespace {

@@ -3,11 +3,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Classes.h"
-#include "platform/FileLock.h"
 #include "tests/platform/FilesTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentGuard.h"
+#include "trialdesk/platform/Classes.h"
+#include "trialdesk/platform/FileLock.h"
 
 namespace td::test {
 namespace {

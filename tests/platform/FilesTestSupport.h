@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
 #include "tests/support/SystemReason.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td::test {
 

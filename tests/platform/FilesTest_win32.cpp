@@ -2,10 +2,10 @@
 // programs hold open.
 #include <windows.h>
 
-#include "platform/Win32Handle.h"
-#include "platform/Win32Text.h"
 #include "tests/platform/FilesTestSupport.h"
 #include "tests/support/EnvironmentGuard.h"
+#include "trialdesk/platform/Win32Handle.h"
+#include "trialdesk/platform/Win32Text.h"
 
 namespace td::test {
 namespace {

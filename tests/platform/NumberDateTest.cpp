@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DateUtils.h"
-#include "platform/NumberText.h"
+#include "trialdesk/platform/DateUtils.h"
+#include "trialdesk/platform/NumberText.h"
 
 namespace td {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
+#include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/CodePage.h"
-#include "platform/SysUtils.h"
-#include "platform/TextCompare.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/Wine.h"
+#include "trialdesk/platform/CodePage.h"
+#include "trialdesk/platform/SysUtils.h"
+#include "trialdesk/platform/TextCompare.h"
 
 namespace td {
 namespace {

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Paths.h"
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td::test {
 namespace {

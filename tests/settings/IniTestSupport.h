@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "com/OleAuto.h"
-#include "platform/Classes.h"
-#include "settings/XMLIni.h"
-#include "settings/XMLIniIntf.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
-#include "xml/XMLImpl.h"
+#include "trialdesk/com/OleAuto.h"
+#include "trialdesk/platform/Classes.h"
+#include "trialdesk/settings/XMLIni.h"
+#include "trialdesk/settings/XMLIniIntf.h"
+#include "trialdesk/xml/XMLImpl.h"
 
 namespace td::test {
 

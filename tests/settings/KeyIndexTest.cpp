@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "settings/KeyIndex.h"
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
+#include "trialdesk/settings/KeyIndex.h"
 
 namespace td::test {
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <random>
 
-#include "platform/Files.h"
-#include "platform/Paths.h"
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/UnreadableFile.h"
+#include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/Paths.h"
 
 namespace td::test {
 namespace {

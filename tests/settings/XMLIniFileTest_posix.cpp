@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/FileLock.h"
-#include "platform/Files.h"
 #include "tests/settings/IniTestSupport.h"
 #include "tests/support/RunInChild.h"
+#include "trialdesk/platform/FileLock.h"
+#include "trialdesk/platform/Files.h"
 
 namespace td::test {
 namespace {

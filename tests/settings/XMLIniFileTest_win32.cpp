@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/Win32Handle.h"
 #include "tests/settings/IniTestSupport.h"
+#include "trialdesk/platform/Win32Handle.h"
 
 namespace td::test {
 namespace {

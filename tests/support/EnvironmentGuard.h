@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/SysUtils.h"
+#include "trialdesk/platform/SysUtils.h"
 #ifdef _WIN32
-#include "platform/Win32Text.h"
+#include "trialdesk/platform/Win32Text.h"
 #endif
 
 namespace td::test {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/SysUtils.h"
+#include "trialdesk/platform/SysUtils.h"
 
 namespace td::test {
 

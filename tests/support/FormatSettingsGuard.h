@@ -2,7 +2,7 @@
 // depends on the machine's locale.
 #pragma once
 
-#include "platform/FormatSettings.h"
+#include "trialdesk/platform/FormatSettings.h"
 
 namespace td::test {
 

@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/Paths.h"
-#include "platform/SysUtils.h"
+#include "trialdesk/platform/Paths.h"
+#include "trialdesk/platform/SysUtils.h"
 
 namespace td::test {
 

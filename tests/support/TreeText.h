@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CodePage.h"
-#include "xml/xXML.h"
+#include "trialdesk/platform/CodePage.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td::test {
 

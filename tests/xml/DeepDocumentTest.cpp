@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "tests/support/FormatSettingsGuard.h"
-#include "xml/xXML.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td {
 namespace {

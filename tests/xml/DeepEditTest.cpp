@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "tests/support/FormatSettingsGuard.h"
-#include "xml/xXML.h"
-#include "xml/xXMLLists.h"
+#include "trialdesk/xml/xXML.h"
+#include "trialdesk/xml/xXMLLists.h"
 
 namespace td {
 namespace {

@@ -6,7 +6,7 @@
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
-#include "xml/xXML.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td {
 namespace {

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-#include "com/ComError.h"
-#include "platform/TextCompare.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TreeText.h"
 #include "tests/support/Wine.h"
-#include "xml/xXML.h"
-#include "xml/xXMLLists.h"
+#include "trialdesk/com/ComError.h"
+#include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/xXML.h"
+#include "trialdesk/xml/xXMLLists.h"
 
 namespace td {
 namespace {

@@ -5,7 +5,7 @@
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
-#include "xml/XMLImpl.h"
+#include "trialdesk/xml/XMLImpl.h"
 
 namespace td {
 namespace {

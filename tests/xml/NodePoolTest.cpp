@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "xml/NodePool.h"
+#include "trialdesk/xml/NodePool.h"
 
 namespace td {
 namespace {

@@ -3,10 +3,10 @@
 #include <random>
 #include <string>
 
-#include "platform/AsciiText.h"
-#include "platform/CodePage.h"
 #include "tests/support/FormatSettingsGuard.h"
-#include "xml/xXML.h"
+#include "trialdesk/platform/AsciiText.h"
+#include "trialdesk/platform/CodePage.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "xml/PooledText.h"
+#include "trialdesk/xml/PooledText.h"
 
 namespace td {
 namespace {

@@ -3,9 +3,9 @@
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
-#include "xml/BufferedString.h"
-#include "xml/XmlReader.h"
-#include "xml/xXML.h"
+#include "trialdesk/xml/BufferedString.h"
+#include "trialdesk/xml/XmlReader.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/DateUtils.h"
 #include "tests/support/FormatSettingsGuard.h"
 #include "tests/support/TreeText.h"
 #include "tests/support/Wine.h"
-#include "xml/xXML.h"
+#include "trialdesk/platform/DateUtils.h"
+#include "trialdesk/xml/xXML.h"
 
 namespace td {
 namespace {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/Tabulon_TLB.h"
-#include "com/ClassFactory.h"
-#include "com/ComObject.h"
-#include "com/StreamAdapters.h"
 #include "tests/app/fakes/FakeTabulonState.h"
+#include "trialdesk/app/Tabulon_TLB.h"
+#include "trialdesk/com/ClassFactory.h"
+#include "trialdesk/com/ComObject.h"
+#include "trialdesk/com/StreamAdapters.h"
 
 namespace td::test {
 namespace {

@@ -6,19 +6,19 @@
 #include <exception>
 #include <string>
 
-#include "com/Guid.h"
-#include "com/Libraries.h"
-#include "com/ObjBase.h"
-#include "component/intf/TabulonXIntf.h"
-#include "platform/Paths.h"
 #include "tests/app/fakes/FakeTabulonState.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
+#include "trialdesk/com/Guid.h"
+#include "trialdesk/com/Libraries.h"
+#include "trialdesk/com/ObjBase.h"
+#include "trialdesk/component/intf/TabulonXIntf.h"
+#include "trialdesk/platform/Paths.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
-#include "com/ClassRegistry.h"
+#include "trialdesk/com/ClassRegistry.h"
 #endif
 
 namespace td::test {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AppMessages.h"
-#include "app/uTrialdesk_win32.h"
-#include "com/ObjBase.h"
 #include "tests/app/fakes/FakeTabulonState.h"
+#include "trialdesk/app/AppMessages.h"
+#include "trialdesk/app/uTrialdesk_win32.h"
+#include "trialdesk/com/ObjBase.h"
 
 namespace td::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/StreamFiles.h"
-#include "com/StreamAdapters.h"
-#include "platform/Files.h"
 #include "tests/app/window/WindowTestSupport.h"
+#include "trialdesk/app/StreamFiles.h"
+#include "trialdesk/com/StreamAdapters.h"
+#include "trialdesk/platform/Files.h"
 
 namespace td::test {
 

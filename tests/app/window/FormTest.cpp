@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/MessageBox.h"
 #include "tests/app/window/WindowTestSupport.h"
+#include "trialdesk/app/MessageBox.h"
 
 namespace td::test {
 

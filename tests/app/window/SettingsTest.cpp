@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "platform/FileLock.h"
 #include "tests/app/window/WindowTestSupport.h"
+#include "trialdesk/platform/FileLock.h"
 
 namespace td::test {
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/AppMessages.h"
-#include "app/Tabulon_TLB.h"
-#include "app/uTrialdesk.h"
-#include "com/ComError.h"
 #include "tests/app/support/FakeConverter.h"
+#include "trialdesk/app/AppMessages.h"
+#include "trialdesk/app/Tabulon_TLB.h"
+#include "trialdesk/app/uTrialdesk.h"
+#include "trialdesk/com/ComError.h"
 
 namespace td::test {
 

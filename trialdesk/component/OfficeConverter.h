@@ -1,0 +1,84 @@
+// Conversion of documents through an installed office suite (LibreOffice) run headless: one office per
+// user, kept running between conversions by the office helper (OfficeHelper.h), with a profile of its
+// own, so that it neither disturbs nor waits for an office the user has open. Every conversion gets a
+// private work folder for its intermediate files and its result.
+#pragma once
+
+#include <chrono>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "trialdesk/component/OfficeHelper.h"
+#include "trialdesk/platform/SysUtils.h"
+
+namespace td {
+
+// A conversion that could not be done; the message is the plain text shown to the user.
+class EConversionError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// An output format the parameter string can ask for with "-c <name>" (or "-c<name>").
+struct TOutputFormat {
+  std::string_view Name;       // compared ignoring letter case
+  std::string_view Extension;  // of the file the office writes
+  std::string_view Filter;     // the office's export filter; empty lets the office choose
+  // The office cannot write a spreadsheet as a text document directly: such a conversion goes out
+  // as HTML and in again as a text document.
+  bool TextDocument = false;
+};
+
+// The formats "-c" understands.
+std::span<const TOutputFormat> OutputFormats();
+
+// The format a parameter string asks for: switches are separated by blanks; "-c" names the format.
+// Without "-c" the extension of destinationName picks it. Raises EConversionError for an unknown
+// switch or format, or when no format is given or implied.
+const TOutputFormat& ParseParameters(std::u16string_view params, std::u16string_view destinationName);
+
+// The office program: on PATH or in its usual install folder (POSIX); through App Paths or in an install
+// folder under the program files folders (Windows). Empty when the office is not installed.
+std::string FindOfficeProgram();
+
+// "Conversion did not finish within <n> s" (or "<n> ms" for a limit that is no whole second).
+std::string TimeoutText(std::chrono::milliseconds timeout);
+
+class TWorkFolder;
+
+class TOfficeConverter {
+ public:
+  // program: the office program to run, empty when none is installed; helper: the office helper.
+  explicit TOfficeConverter(std::string program = FindOfficeProgram(),
+                            std::chrono::milliseconds timeout = std::chrono::minutes(2),
+                            std::string helper = FindOfficeHelper())
+      : FProgram(std::move(program)), FTimeout(timeout), FHelper(std::move(helper)) {}
+
+  const std::string& Program() const { return FProgram; }
+  std::chrono::milliseconds Timeout() const { return FTimeout; }
+  void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
+
+  // Converts the file source into the file destination as params asks. The destination is replaced
+  // only by a finished result; a destination folder that is missing or cannot be written raises
+  // EFCreateError before the office is asked. Raises EConversionError (or a file error) with a plain text.
+  void ConvertFile(std::u16string_view source, std::u16string_view destination,
+                   std::u16string_view params) const;
+
+  // Converts content, the bytes of a file named fileName (its extension tells the type), and returns
+  // the converted bytes. Raises like ConvertFile.
+  std::string ConvertContent(std::string_view content, std::u16string_view fileName,
+                             std::u16string_view params) const;
+
+ private:
+  // Converts the file source, whose extension is sourceExtension, in the work folder; returns the
+  // result's bytes.
+  std::string Convert(const std::string& source, std::string_view sourceExtension,
+                      const TOutputFormat& format, const TWorkFolder& work) const;
+
+  std::string FProgram;
+  std::chrono::milliseconds FTimeout;
+  std::string FHelper;
+};
+
+}  // namespace td

@@ -1,0 +1,44 @@
+#include "trialdesk/platform/Files.h"
+
+#include <filesystem>
+
+#include "trialdesk/platform/FilesInternal.h"
+#include "trialdesk/platform/Paths.h"
+
+namespace td {
+
+namespace fs = std::filesystem;
+
+EFOpenError::EFOpenError(const std::string& fullPath, const std::string& reason)
+    : Exception("Cannot open file \"" + fullPath + "\". " + reason) {}
+
+EFCreateError::EFCreateError(const std::string& fullPath, const std::string& reason)
+    : Exception("Cannot create file \"" + fullPath + "\". " + reason) {}
+
+void ForceDirectories(std::u16string_view folder) {
+  if (folder.empty()) throw Exception("Unable to create directory");
+  const std::string host = HostFileName(folder);
+  std::error_code error;
+  const fs::path path = PathFromUtf8(host);
+  fs::create_directories(path, error);
+  if (error || !fs::is_directory(path)) throw Exception("Unable to create directory " + host);
+}
+
+TTemporaryFile::~TTemporaryFile() {
+  std::error_code ignored;
+  if (!FKept) fs::remove(PathFromUtf8(FPath), ignored);
+}
+
+std::string RealSaveTarget(std::u16string_view fileName) {
+  fs::path target = PathFromUtf8(HostFileName(fileName));
+  for (int hops = 0; hops <= kMaxSymbolicLinks; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(target, error))) return Utf8FromPath(target);
+    const fs::path link = fs::read_symlink(target, error);
+    if (error) return Utf8FromPath(target);
+    target = link.is_absolute() ? link : target.parent_path() / link;
+  }
+  throw EFCreateError(ExpandFileName(fileName), TooManyLinksReason());
+}
+
+}  // namespace td

@@ -1,0 +1,227 @@
+#include "trialdesk/platform/Files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "trialdesk/platform/DrivePaths.h"
+#include "trialdesk/platform/FileDescriptor.h"
+#include "trialdesk/platform/FileLock.h"
+#include "trialdesk/platform/FilesInternal.h"
+
+namespace td {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reason(int error) {
+  return std::strerror(error);
+}
+
+bool WriteAll(int fd, std::string_view content) {
+  errno = 0;
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    content.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// 0 when content is in the file and on the disk, else the reason.
+int WriteDurably(int fd, std::string_view content) {
+  if (!WriteAll(fd, content)) return errno ? errno : EIO;
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+void SyncFolder(const fs::path& folder) {
+  TFileDescriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.IsOpen()) ::fsync(fd.Get());
+}
+
+// Ignores a signal while it lives, unless someone handles it: a write past the file-size limit then
+// fails with EFBIG instead of killing the process by SIGXFSZ.
+class TIgnoredSignal {
+ public:
+  explicit TIgnoredSignal(int signal) : FSignal(signal) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    FChanged = ::sigaction(FSignal, nullptr, &FOld) == 0 && (FOld.sa_flags & SA_SIGINFO) == 0 &&
+               FOld.sa_handler == SIG_DFL && ::sigaction(FSignal, &ignore, nullptr) == 0;
+  }
+  TIgnoredSignal(const TIgnoredSignal&) = delete;
+  TIgnoredSignal& operator=(const TIgnoredSignal&) = delete;
+  ~TIgnoredSignal() {
+    if (FChanged) ::sigaction(FSignal, &FOld, nullptr);
+  }
+
+ private:
+  int FSignal;
+  struct sigaction FOld {};
+  bool FChanged = false;
+};
+
+// The file a save replaces, opened for writing: the proof that a plain write would be allowed, and
+// the way to rewrite it in place.
+struct TExistingFile {
+  bool Exists = false;
+  struct stat Status {};
+  TFileDescriptor Writable;
+};
+
+TExistingFile OpenExisting(const std::string& target, const std::string& fullPath) {
+  TExistingFile existing;
+  if (::stat(target.c_str(), &existing.Status) != 0) {
+    if (errno == ENOENT) return existing;
+    throw EFCreateError(fullPath, Reason(errno));
+  }
+  if (S_ISDIR(existing.Status.st_mode)) throw EFCreateError(fullPath, Reason(EISDIR));
+  if (!S_ISREG(existing.Status.st_mode)) throw EFCreateError(fullPath, "Not a regular file");
+  existing.Exists = true;
+  existing.Writable = TFileDescriptor(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!existing.Writable.IsOpen()) throw EFCreateError(fullPath, Reason(errno));
+  return existing;
+}
+
+// Without a new file in the folder the old content cannot be kept until the new one is complete: a
+// failure part way leaves the file damaged.
+void RewriteInPlace(const TExistingFile& existing, std::string_view content, const std::string& fullPath) {
+  const int fd = existing.Writable.Get();
+  const int error = ::ftruncate(fd, 0) == 0 ? WriteDurably(fd, content) : errno;
+  if (error != 0) throw EFCreateError(fullPath, Reason(error));
+}
+
+[[noreturn]] void FailToRead(std::u16string_view fileName, const std::string& reason) {
+  throw EFOpenError(ExpandFileName(fileName), reason);
+}
+
+// The content of an open file; status receives its state.
+std::string ReadOpenFile(const TFileDescriptor& fd, std::u16string_view fileName, struct stat& status) {
+  if (!fd.IsOpen()) FailToRead(fileName, Reason(errno));
+  if (::fstat(fd.Get(), &status) != 0) FailToRead(fileName, Reason(errno));
+  if (S_ISDIR(status.st_mode)) FailToRead(fileName, Reason(EISDIR));
+  if (!S_ISREG(status.st_mode)) FailToRead(fileName, "Not a regular file");
+  std::string content;
+  constexpr size_t kChunk = 1 << 20;
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), chunk.data(), kChunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FailToRead(fileName, Reason(errno));
+    if (n == 0) break;
+    content.append(chunk.data(), static_cast<size_t>(n));
+  }
+  return content;
+}
+
+// Opened without blocking and checked to be a regular file, so that a FIFO or a device named as a
+// document cannot hang the reader.
+TFileDescriptor OpenForReading(std::u16string_view fileName) {
+  return TFileDescriptor(::open(HostFileName(fileName).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+// True when opening failed because there is no such file.
+bool IsMissing(const TFileDescriptor& fd) {
+  return !fd.IsOpen() && (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
+
+const int kMaxSymbolicLinks = 40;
+
+std::string TooManyLinksReason() {
+  return Reason(ELOOP);
+}
+
+std::string HostFileName(std::u16string_view fileName) {
+  return MapDrivePath(fileName);
+}
+
+std::string ExpandFileName(std::u16string_view fileName) {
+  const std::string host = HostFileName(fileName);
+  if (host.empty()) return host;
+  std::error_code error;
+  const fs::path absolute = fs::absolute(host, error);
+  return error ? host : absolute.lexically_normal().string();
+}
+
+bool FileExists(std::u16string_view fileName) {
+  std::error_code error;
+  const std::string host = HostFileName(fileName);
+  return !host.empty() && fs::exists(host, error) && !fs::is_directory(host, error);
+}
+
+std::string ReadWholeFile(std::u16string_view fileName) {
+  struct stat status {};
+  return ReadOpenFile(OpenForReading(fileName), fileName, status);
+}
+
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+  const TFileDescriptor fd = OpenForReading(fileName);
+  if (IsMissing(fd)) return std::nullopt;
+  struct stat status {};
+  return ReadOpenFile(fd, fileName, status);
+}
+
+namespace {
+
+// Saves content as fileName; the temporary file gets mode when given, else the old file's or the
+// usual mode of a new file.
+void SaveFile(std::u16string_view fileName, std::string_view content, std::optional<mode_t> mode) {
+  const std::string fullPath = ExpandFileName(fileName);
+  const TFileLock lock(fileName);
+  const std::string target = RealSaveTarget(fileName);
+  const TIgnoredSignal fileSizeSignal(SIGXFSZ);
+  const TExistingFile existing = OpenExisting(target, fullPath);
+  const auto fail = [&](int error) { throw EFCreateError(fullPath, Reason(error)); };
+
+  // Only a save of this file that died leaves this name behind: live ones hold the lock.
+  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
+  ::unlink(temporary.Path().c_str());
+  TFileDescriptor fd(
+      ::open(temporary.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.IsOpen()) {
+    if ((errno == EACCES || errno == EPERM) && existing.Exists)
+      return RewriteInPlace(existing, content, fullPath);
+    fail(errno);
+  }
+  if (!mode) mode = existing.Exists ? static_cast<mode_t>(existing.Status.st_mode & 07777) : NewFileMode();
+  if (::fchmod(fd.Get(), *mode) != 0) fail(errno);
+  if (existing.Exists && ::geteuid() == 0)
+    (void)::fchown(fd.Get(), existing.Status.st_uid, existing.Status.st_gid);
+  if (const int error = WriteDurably(fd.Get(), content)) fail(error);
+  if (!fd.Close()) fail(errno);
+  if (::rename(temporary.Path().c_str(), target.c_str()) != 0) fail(errno);
+  temporary.Keep();
+  SyncFolder(fs::path(target).parent_path());
+}
+
+}  // namespace
+
+void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
+  SaveFile(fileName, content, std::nullopt);
+}
+
+void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName) {
+  const TFileDescriptor fd = OpenForReading(fileName);
+  if (IsMissing(fd)) return;
+  struct stat status {};
+  const std::string content = ReadOpenFile(fd, fileName, status);
+  SaveFile(copyName, content, static_cast<mode_t>(status.st_mode & 07777));
+}
+
+}  // namespace td

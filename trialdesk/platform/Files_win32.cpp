@@ -1,0 +1,218 @@
+#include "trialdesk/platform/Files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trialdesk/platform/FileLock.h"
+#include "trialdesk/platform/FilesInternal.h"
+#include "trialdesk/platform/Win32Handle.h"
+#include "trialdesk/platform/Win32Text.h"
+
+namespace td {
+
+namespace {
+
+std::string LastErrorReason() {
+  return SystemErrorText(GetLastError());
+}
+
+bool WriteAll(HANDLE file, std::string_view content) {
+  while (!content.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, content.data(), chunk, &written, nullptr) || written == 0) return false;
+    content.remove_prefix(written);
+  }
+  return true;
+}
+
+// ERROR_SUCCESS when content is in the file and on the disk, else the reason.
+DWORD WriteDurably(HANDLE file, std::string_view content) {
+  if (!WriteAll(file, content)) {
+    const DWORD error = GetLastError();
+    return error != ERROR_SUCCESS ? error : ERROR_WRITE_FAULT;  // a write that wrote nothing
+  }
+  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+}
+
+// The attributes of the file a save replaces, once it is known that a plain write would be allowed
+// and that no other program holds the file against its replacement. Read-only files are refused: the
+// system refuses to write them, but not to replace them by a rename, and Wine does not refuse an
+// administrator either.
+std::optional<DWORD> CheckExisting(const std::wstring& target, const std::string& fullPath) {
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    throw EFCreateError(fullPath, SystemErrorText(error));
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0)
+    throw EFCreateError(fullPath, SystemErrorText(ERROR_ACCESS_DENIED));
+  const TWin32Handle writable(CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!writable) throw EFCreateError(fullPath, LastErrorReason());
+  if (GetFileType(writable.Get()) != FILE_TYPE_DISK) throw EFCreateError(fullPath, "Not a regular file");
+  return attributes;
+}
+
+// Without a new file in the folder the old content cannot be kept until the new one is complete: a
+// failure part way leaves the file damaged.
+void RewriteInPlace(const std::wstring& target, std::string_view content, const std::string& fullPath) {
+  const TWin32Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw EFCreateError(fullPath, LastErrorReason());
+  if (const DWORD error = WriteDurably(file.Get(), content))
+    throw EFCreateError(fullPath, SystemErrorText(error));
+}
+
+// Puts temporary in target's place: ReplaceFileW keeps the old file's security and attributes; a new
+// file, or one on a volume that cannot replace, is moved in place through to the disk. ERROR_SUCCESS,
+// or the first reason met.
+DWORD MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, bool targetExists) {
+  DWORD firstError = ERROR_SUCCESS;
+  if (targetExists) {
+    if (ReplaceFileW(target.c_str(), temporary.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                     nullptr))
+      return ERROR_SUCCESS;
+    firstError = GetLastError();
+  }
+  if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return ERROR_SUCCESS;
+  return firstError != ERROR_SUCCESS ? firstError : GetLastError();
+}
+
+// Saves content as fileName; with copiedAttributes the file also gets those of them that a copy keeps.
+void SaveFile(std::u16string_view fileName, std::string_view content, DWORD copiedAttributes) {
+  const std::string fullPath = ExpandFileName(fileName);
+  const TFileLock lock(fileName);
+  const std::string target = RealSaveTarget(fileName);
+  const std::wstring wideTarget = WideFromUtf8(target);
+  const std::optional<DWORD> existing = CheckExisting(wideTarget, fullPath);
+  const auto fail = [&](DWORD error) { throw EFCreateError(fullPath, SystemErrorText(error)); };
+
+  // Only a save of this file that died leaves this name behind: live ones hold the lock.
+  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
+  const std::wstring wideTemporary = WideFromUtf8(temporary.Path());
+  DeleteFileW(wideTemporary.c_str());
+  TWin32Handle file(CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ACCESS_DENIED && existing) return RewriteInPlace(wideTarget, content, fullPath);
+    fail(error);
+  }
+  if (const DWORD error = WriteDurably(file.Get(), content)) fail(error);
+  if (!file.Close()) fail(GetLastError());
+  if (const DWORD error = MoveIntoPlace(wideTemporary, wideTarget, existing.has_value())) fail(error);
+  temporary.Keep();
+  if (copiedAttributes & FILE_ATTRIBUTE_READONLY) {
+    const DWORD attributes = GetFileAttributesW(wideTarget.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !SetFileAttributesW(wideTarget.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+      fail(GetLastError());
+  }
+}
+
+}  // namespace
+
+const int kMaxSymbolicLinks = 63;
+
+std::string TooManyLinksReason() {
+  return SystemErrorText(ERROR_CANT_RESOLVE_FILENAME);
+}
+
+// Drive letters are real here: names pass unchanged.
+std::string HostFileName(std::u16string_view fileName) {
+  return ToUtf8(fileName);
+}
+
+std::string ExpandFileName(std::u16string_view fileName) {
+  if (fileName.empty()) return {};
+  const std::wstring wide = ToWide(fileName);
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return ToUtf8(fileName);
+    if (length < buffer.size()) return ToUtf8(FromWide(std::wstring_view(buffer.data(), length)));
+    buffer.resize(length);
+  }
+}
+
+bool FileExists(std::u16string_view fileName) {
+  if (fileName.empty()) return false;
+  const DWORD attributes = GetFileAttributesW(ToWide(fileName).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+namespace {
+
+// The content of an open disk file; raises EFOpenError.
+std::string ReadOpenFile(const TWin32Handle& file, std::u16string_view fileName) {
+  // Only disk files: a pipe or a device named as a document cannot hang the reader.
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK)
+    throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
+  std::string content;
+  constexpr DWORD kChunk = 1 << 20;
+  std::vector<char> chunk(kChunk);
+  for (;;) {
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), chunk.data(), kChunk, &read, nullptr))
+      throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+    if (read == 0) break;
+    content.append(chunk.data(), read);
+  }
+  return content;
+}
+
+TWin32Handle OpenForReading(std::u16string_view fileName) {
+  return TWin32Handle(CreateFileW(ToWide(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(std::u16string_view fileName) {
+  const TWin32Handle file = OpenForReading(fileName);
+  if (!file) throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+  return ReadOpenFile(file, fileName);
+}
+
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+  const TWin32Handle file = OpenForReading(fileName);
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (IsMissing(error)) return std::nullopt;
+    throw EFOpenError(ExpandFileName(fileName), SystemErrorText(error));
+  }
+  return ReadOpenFile(file, fileName);
+}
+
+void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
+  SaveFile(fileName, content, 0);
+}
+
+// The copy keeps its source's read-only attribute; its security is that of a new file in its folder.
+void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName) {
+  const TWin32Handle file = OpenForReading(fileName);
+  if (!file) {
+    const DWORD error = GetLastError();
+    if (IsMissing(error)) return;
+    throw EFOpenError(ExpandFileName(fileName), SystemErrorText(error));
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file.Get(), &information))
+    throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+  SaveFile(copyName, ReadOpenFile(file, fileName), information.dwFileAttributes);
+}
+
+}  // namespace td

@@ -1,0 +1,41 @@
+#include "trialdesk/platform/Paths.h"
+
+#include <windows.h>
+// shellapi.h needs windows.h before it.
+#include <shellapi.h>
+
+#include <memory>
+#include <vector>
+
+#include "trialdesk/platform/Win32Text.h"
+
+namespace td {
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(ToWide(FromUtf8(text)));
+}
+
+std::string Utf8FromPath(const std::filesystem::path& path) {
+  return ToUtf8(FromWide(path.native()));
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, decltype(&LocalFree)> arguments(
+      CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+  std::vector<std::string> result;
+  for (int i = 1; arguments && i < count; ++i) result.push_back(ToUtf8(FromWide(arguments.get()[i])));
+  return result;
+}
+
+UnicodeString ProgramFolder() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return {};
+    if (length < buffer.size()) return ExtractFilePath(FromWide(std::wstring_view(buffer.data(), length)));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace td

@@ -1,0 +1,95 @@
+// The byte buffer the writer fills, with the entity encoding of texts and attribute values into it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "trialdesk/xml/WordCopy.h"
+
+namespace td {
+
+class TCodePage;
+
+// Bytes written through a plain pointer: room is made once per piece, never per byte, and the storage
+// grows geometrically. Attribute values are narrowed through the code page given.
+class TWriteBuffer {
+ public:
+  // page is UTF-8 or single-byte. firstRoom is reserved when memory allows, untouched until written.
+  TWriteBuffer(size_t firstRoom, const TCodePage& page);
+
+  size_t Size() const { return static_cast<size_t>(FCursor - FBytes.data()); }
+  // Drops what was written after the first size bytes.
+  void Truncate(size_t size) { FCursor = FBytes.data() + size; }
+  // What was written from offset on.
+  std::string_view Tail(size_t offset) const {
+    return std::string_view(FBytes.data() + offset, Size() - offset);
+  }
+
+  // Markup of the writer's own, all ASCII.
+  void AppendAscii(std::string_view s) {
+    char* out = Room(s.size());
+    s.copy(out, s.size());
+    FCursor = out + s.size();
+  }
+  void AppendSpaces(size_t count) {
+    if (count > kShortRun) return AppendLongRun(count);
+    char* out = Room(count + kWord);  // whole words of spaces, the last one reaching past the run
+    for (size_t at = 0; at < count; at += kWord) std::memcpy(out + at, &kSpaces, kWord);
+    FCursor = out + count;
+  }
+  // Names and comments as they stand.
+  void AppendText(std::string_view s) { FCursor = CopyTracked(Room(s.size() + kWord), s); }
+  // s with &, <, >, " replaced by their entity references, up to its first byte 0.
+  void AppendEncoded(std::string_view s);
+  // value narrowed through the code page and then encoded as AppendEncoded does: the same bytes as
+  // encoding the code page's Narrow(value).
+  void AppendNarrowedEncoded(std::u16string_view value);
+  // A blank, name, =, and value in double quotes, narrowed and encoded.
+  void AppendAttribute(std::string_view name, std::u16string_view value);
+
+  // True when a byte at or above 0x80 came in through AppendText or AppendEncoded: the only pieces
+  // that can hold bytes which are not UTF-8.
+  bool HoldsForeignBytes() const { return FHighBits >= 0x80; }
+  // The bytes written; the buffer is empty afterwards.
+  std::string Take();
+
+ private:
+  char* Room(size_t count) {
+    if (static_cast<size_t>(FLimit - FCursor) < count) Grow(count);
+    return FCursor;
+  }
+  void Grow(size_t count);
+  static constexpr size_t kWord = sizeof(uint64_t);
+  static constexpr size_t kShortRun = 64;
+  static constexpr uint64_t kSpaces = 0x2020202020202020ULL;
+
+  void AppendLongRun(size_t count);
+  // Copies s to out (room: s.size() + kWord) and notes its top bits; yields the end. Whole words, or
+  // two overlapping halves of one for short texts; never a byte beyond s is read.
+  char* CopyTracked(char* out, std::string_view s) {
+    uint64_t high = 0;
+    CopyInWords(out, s.data(), s.size(), [&high](auto word) { high |= word; });
+    FHighBits |= (high & 0x8080808080808080ULL) != 0 ? 0x80u : 0u;
+    return out + s.size();
+  }
+  // Narrows and encodes units [p, end) (at most a chunk) into out; yields the end and whether it
+  // stopped at code 0.
+  struct TEncodedEnd {
+    char* end;
+    bool stopped;
+  };
+  TEncodedEnd NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end) const;
+
+  std::string FBytes;  // its size is the room made ready; FCursor marks the end of what is written
+  char* FCursor;
+  char* FLimit;
+  unsigned FHighBits = 0;
+  const TCodePage& FPage;
+  bool FUtf8;
+  bool FAsciiIdentity;  // every unit below 0x80 narrows to its own byte
+};
+
+}  // namespace td

@@ -1,0 +1,453 @@
+// The node tree, the attribute table and the entity functions.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "trialdesk/platform/AsciiText.h"
+#include "trialdesk/platform/CodePage.h"
+#include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/xXML.h"
+
+namespace td {
+
+// ---- TStrAttrHash ----
+
+TStrAttrHash::~TStrAttrHash() {
+  std::destroy_n(Records(), FCount);
+  if (FOutsideBlock) FreeOutside();
+}
+
+void TStrAttrHash::FreeOutside() noexcept {
+  if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
+}
+
+void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
+  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
+  const size_t bytes = BlockBytes(table->FBlockRoom);
+  table->~TStrAttrHash();
+  FreePooled(table, bytes);
+}
+
+void TStrAttrHash::Hold(size_t records) {
+  if (records <= Held()) return;
+  if (records > SIZE_MAX / sizeof(TAttrRec)) throw std::bad_alloc();
+  TAttrRec* const array = static_cast<TAttrRec*>(AllocatePooled(records * sizeof(TAttrRec)));
+  TAttrRec* const old = Records();
+  std::uninitialized_move_n(old, FCount, array);  // moving a record cannot fail
+  std::destroy_n(old, FCount);
+  if (FOutsideBlock) {
+    FreeOutside();
+  } else {
+    std::construct_at(&FOutside);  // the block's records are gone: its room serves the array's fields
+    FOutsideBlock = 1;
+  }
+  FOutside.Records = array;
+  FOutside.Held = static_cast<uint32_t>(records);
+}
+
+void TStrAttrHash::Add(std::string_view key, std::u16string_view value) {
+  TAttrRec record{TTreeText(key), TTreeText16(value)};  // before growing: key or value may lie in this table
+  FSettledValues = 0;
+  if (Count() == FCapacity) Grow();
+  Hold(std::max<size_t>(FCount + size_t{1}, static_cast<size_t>(FCapacity)));  // the room reported
+  std::construct_at(Records() + FCount, std::move(record));
+  ++FCount;
+}
+
+void TStrAttrHash::Put(std::string_view key, std::u16string_view value) {
+  const int index = IndexOf(key);
+  if (index >= 0) {
+    FSettledValues = 0;
+    Records()[index].Value = value;
+  } else {
+    Add(key, value);
+  }
+}
+
+UnicodeString TStrAttrHash::Get(std::string_view key) const {
+  const TAttrRec* record = GetAttr(key);
+  return record ? UnicodeString(record->Value) : UnicodeString();
+}
+
+// The writable forms hand out records whose values may then change.
+PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
+  FSettledValues = 0;
+  return const_cast<PAttrRec>(std::as_const(*this).GetAttr(key));
+}
+
+const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
+  const int index = IndexOf(key);
+  return index >= 0 ? Records() + index : nullptr;
+}
+
+PAttrRec TStrAttrHash::GetItem(int index) {
+  FSettledValues = 0;
+  return const_cast<PAttrRec>(std::as_const(*this).GetItem(index));
+}
+
+const TAttrRec* TStrAttrHash::GetItem(int index) const {
+  if (index < 0 || index >= Count()) RaiseListIndexError(index);
+  return Records() + index;
+}
+
+void TStrAttrHash::Clear() {
+  std::destroy_n(Records(), FCount);
+  FCount = 0;
+}
+
+void TStrAttrHash::Assign(const TStrAttrHash& hash) {
+  if (&hash == this) return;
+  Clear();
+  SetCapacity(hash.Count());
+  Hold(hash.FCount);
+  std::uninitialized_copy_n(hash.Records(), hash.FCount, Records());
+  FCount = hash.FCount;
+  FSettledValues = hash.FSettledValues;
+}
+
+namespace {
+// The position of the first of count records whose key the matcher accepts, or -1; inlined into both
+// lookups so that a matcher made for one lookup stays in registers.
+[[gnu::always_inline]] inline int FirstMatchIn(const TAttrRec* first, uint32_t count,
+                                               const TNameMatcher& key) {
+  const TAttrRec* last = first + count;
+  const TAttrRec* found =
+      key.FirstMatch(first, last, [](const TAttrRec& record) -> std::string_view { return record.Name; });
+  return found == last ? -1 : static_cast<int>(found - first);
+}
+}  // namespace
+
+const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
+  const int index = IndexOf(key);
+  return index >= 0 ? Records() + index : nullptr;
+}
+
+int TStrAttrHash::IndexOf(std::string_view key) const {
+  return FirstMatchIn(Records(), FCount, TNameMatcher(key));
+}
+
+int TStrAttrHash::IndexOf(const TNameMatcher& key) const {
+  return FirstMatchIn(Records(), FCount, key);
+}
+
+void TStrAttrHash::SetCapacity(int newCapacity) {
+  if (newCapacity == FCapacity) return;
+  Hold(static_cast<size_t>(newCapacity));
+  FCapacity = newCapacity;
+}
+
+void TStrAttrHash::Grow() {
+  SetCapacity(GrownRoom(FCapacity));
+}
+
+// ---- Entities ----
+
+namespace {
+// Characters that EncodeEntities replaces, and code 0, where it stops.
+constexpr bool NeedsLook(char16_t c) {
+  return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
+}
+
+// Appends s with entity references; yields false when it stopped at a character with code 0.
+template <typename Char>
+bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
+  size_t runStart = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const Char c = s[i];
+    if (!NeedsLook(static_cast<char16_t>(c))) continue;
+    out.append(s.data() + runStart, i - runStart);
+    runStart = i + 1;
+    switch (c) {
+      case '&':
+        out.append({'&', 'a', 'm', 'p', ';'});
+        break;
+      case '<':
+        out.append({'&', 'l', 't', ';'});
+        break;
+      case '>':
+        out.append({'&', 'g', 't', ';'});
+        break;
+      case '"':
+        out.append({'&', 'q', 'u', 'o', 't', ';'});
+        break;
+      default:
+        return false;  // code 0: nothing after it is written
+    }
+  }
+  out.append(s.data() + runStart, s.size() - runStart);
+  return true;
+}
+}  // namespace
+
+bool AppendEncodedEntities(AnsiString& out, std::string_view s) {
+  return AppendEncoded(out, s);
+}
+
+bool AppendEncodedEntities(UnicodeString& out, std::u16string_view s) {
+  return AppendEncoded(out, s);
+}
+
+UnicodeString EncodeEntities(std::u16string_view s) {
+  UnicodeString out;
+  AppendEncoded(out, s);
+  return out;
+}
+
+AnsiString EncodeEntities8(std::string_view s) {
+  AnsiString out;
+  AppendEncoded(out, s);
+  return out;
+}
+
+namespace {
+
+// The named references DecodeEntities resolves, in the order it tries them, without their "&".
+struct TNamedEntity {
+  std::string_view form;
+  char replacement;
+};
+constexpr TNamedEntity kNamedEntities[] = {
+    {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
+
+}  // namespace
+
+AnsiString DecodeEntities(std::string_view s) {
+  AnsiString out;
+  out.reserve(s.size());
+  size_t i = 0;
+  // Where the next ";" at or after a character reference stands; searched again only once the walk has
+  // passed it, so that references without their ";" cost linear time, not a search each to the end.
+  size_t nextSemicolon = 0;
+  bool semicolonKnown = false;
+  const auto startsWith = [&](size_t at, std::string_view form) { return s.substr(at, form.size()) == form; };
+  while (i < s.size()) {
+    const size_t amp = s.find('&', i);
+    if (amp == std::string_view::npos) {
+      out.append(s.substr(i));
+      break;
+    }
+    out.append(s.substr(i, amp - i));
+    const size_t at = amp + 1;  // the character after the ampersand
+    i = at;                     // by default the sequence stays as written
+    if (at >= s.size()) {
+      out.push_back('&');
+      continue;
+    }
+    bool resolved = false;
+    for (const TNamedEntity& named : kNamedEntities) {
+      if (s[at] == named.form[0] && startsWith(at, named.form)) {
+        out.push_back(named.replacement);
+        i = at + named.form.size();
+        resolved = true;
+        break;
+      }
+    }
+    if (resolved) continue;
+    if (s[at] == '#') {
+      const size_t stretchStart = at + 1;
+      if (!semicolonKnown || (nextSemicolon != std::string_view::npos && nextSemicolon < stretchStart)) {
+        nextSemicolon = s.find(';', stretchStart);
+        semicolonKnown = true;
+      }
+      const size_t semicolon = nextSemicolon;
+      const size_t stretchEnd = semicolon == std::string_view::npos ? s.size() : semicolon;
+      int32_t number = 0;
+      ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number, THexRange::Wraps);
+      if (number <= 127) {
+        out.push_back(static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF)));
+        i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
+      } else {
+        out.append({'&', '#', s[stretchStart]});
+        i = stretchStart + 1;
+      }
+      continue;
+    }
+    out.push_back('&');
+  }
+  return out;
+}
+
+// ---- TChildList ----
+
+void TChildList::Reallocate(size_t capacity) {
+  if (capacity > UINT32_MAX) throw std::bad_alloc();
+  auto* array = static_cast<TxmlNode**>(AllocatePooled(capacity * sizeof(TxmlNode*)));
+  std::copy(begin(), end(), array);
+  Release();
+  FSlot = reinterpret_cast<TxmlNode*>(array);
+  FCapacity = static_cast<uint32_t>(capacity);
+}
+
+TChildList::iterator TChildList::insert(const_iterator position, TxmlNode* node) {
+  const size_t index = static_cast<size_t>(position - begin());
+  if (FCount == FCapacity) Reallocate(GrownCapacity());
+  std::copy_backward(begin() + index, end(), end() + 1);
+  ++FCount;
+  data()[index] = node;
+  return begin() + index;
+}
+
+TChildList::iterator TChildList::erase(const_iterator position) {
+  const size_t index = static_cast<size_t>(position - begin());
+  std::copy(begin() + index + 1, end(), begin() + index);
+  --FCount;
+  return begin() + index;
+}
+
+void TChildList::assign(const_iterator first, const_iterator last) {
+  const auto count = static_cast<size_t>(last - first);
+  if (count > FCapacity) {
+    clear();
+    Reallocate(count);
+  }
+  std::copy(first, last, begin());
+  FCount = static_cast<uint32_t>(count);
+}
+
+// ---- TxmlNode ----
+
+TxmlNode::~TxmlNode() {
+  Clear();
+}
+
+void TxmlNode::Clear() {
+  if (FNodes.empty()) return;
+  // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.
+  TShapeEdits::Note();
+  std::vector<TxmlNode*> pending(FNodes.rbegin(), FNodes.rend());  // destroyed in document order
+  FNodes = TChildList();
+  const TPoolReleaseBatch batch;  // neighbours in the tree are mostly neighbours in the pages
+  while (!pending.empty()) {
+    TxmlNode* node = pending.back();
+    pending.pop_back();
+    node->FParent = nullptr;
+    pending.insert(pending.end(), node->FNodes.rbegin(), node->FNodes.rend());
+    node->FNodes.clear();
+    delete node;  // owned through the child list
+  }
+}
+
+TxmlNode* TxmlNode::GetNodes(int index) const {
+  if (index < 0) RaiseListIndexError(index);
+  return static_cast<size_t>(index) < FNodes.size() ? FNodes[static_cast<size_t>(index)] : nullptr;
+}
+
+std::string_view TxmlNode::GetValue() {
+  Prepare();
+  return FValue;
+}
+
+TStrAttrHash& TxmlNode::EnsureAttrTable() {
+  if (!FAttr) FAttr = std::make_unique<TStrAttrHash>();
+  return *FAttr;
+}
+
+namespace {
+
+// Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
+template <typename String>
+void TrimInPlace(String& s) {
+  using Code = std::make_unsigned_t<typename String::value_type>;
+  const std::basic_string_view<typename String::value_type> text(s);
+  size_t last = text.size();
+  while (last > 0 && static_cast<Code>(text[last - 1]) <= 32) --last;
+  size_t first = 0;
+  while (first < last && static_cast<Code>(text[first]) <= 32) ++first;
+  if (last != text.size()) s.resize(last);
+  if (first != 0) s.erase(0, first);
+}
+
+// Resolves the named references in place, exactly as DecodeEntities does; yields false, changing
+// nothing, for text that holds "&#", whose numbers only DecodeEntities reads.
+template <typename String>
+bool DecodeNamedEntitiesInPlace(String& s) {
+  using Char = typename String::value_type;
+  const std::basic_string_view<Char> text(s);
+  const size_t firstReference = text.find(Char{'&'});
+  for (size_t at = firstReference; at != text.npos; at = text.find(Char{'&'}, at + 1))
+    if (at + 1 < text.size() && text[at + 1] == Char{'#'}) return false;
+  if (firstReference == text.npos) return true;
+  // Through a plain pointer: a short text's characters lie inside the text object, so indexing the
+  // object would read its form again after every store.
+  Char* const chars = s.data();
+  const size_t size = text.size();
+  const auto formAt = [chars, size](size_t at, std::string_view form) {
+    if (size - at < form.size()) return false;
+    for (size_t k = 0; k < form.size(); ++k)
+      if (chars[at + k] != static_cast<Char>(form[k])) return false;
+    return true;
+  };
+  size_t write = firstReference;
+  for (size_t read = firstReference; read < size;) {
+    Char c = chars[read++];
+    if (c == Char{'&'}) {
+      for (const TNamedEntity& named : kNamedEntities) {
+        if (formAt(read, named.form)) {
+          c = static_cast<Char>(named.replacement);
+          read += named.form.size();
+          break;
+        }
+      }
+    }
+    chars[write++] = c;
+  }
+  s.resize(write);
+  return true;
+}
+
+// Decodes, then trims the text as the code page reads it. Where the bytes of code 32 or less read as
+// the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
+// bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
+// when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
+void PrepareText(TTreeText& text, const TCodePage& page) {
+  if (text.find('&') != TTreeText::npos && !DecodeNamedEntitiesInPlace(text)) text = DecodeEntities(text);
+  if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
+    text = page.Narrow(Trim(page.Widen(text)));
+    return;
+  }
+  TrimInPlace(text);
+  if (page.BytesRoundTrip() || IsAscii<char>(text) || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
+  text = page.Narrow(Trim(page.Widen(text)));
+}
+
+// Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
+// is its own byte form, so only a value with a reference is rebuilt, in place unless it holds "&#".
+void PrepareAttributeValue(TTreeText16& value, const TCodePage& page) {
+  TrimInPlace(value);
+  const TAsciiScan scan = ScanAscii<char16_t>(value);
+  if (page.KeepsAscii() && scan.Ascii) {
+    // Named references decode to ASCII, which such a page reads as the same characters.
+    if (!scan.HasAmpersand || DecodeNamedEntitiesInPlace(value)) return;
+    AnsiString bytes(value.size(), '\0');
+    std::transform(value.begin(), value.end(), bytes.begin(),
+                   [](char16_t c) { return static_cast<char>(c); });
+    value = page.Widen(DecodeEntities(bytes));
+    return;
+  }
+  value = page.Widen(DecodeEntities(page.Narrow(value)));
+}
+
+}  // namespace
+
+void TxmlNode::Prepare() {
+  if (FPrepared) return;
+  FPrepared = true;
+  const TCodePage& page = SystemCodePage();
+  // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
+  PrepareText(FValue, page);
+  if (!FAttr) return;
+  // Values the reader found settled are left untouched, which spares a walk over their memory.
+  const uint32_t settled = page.KeepsAscii() ? FAttr->SettledValues() : 0;
+  const int count = FAttr->Count();
+  if (count < 32 && settled == (uint32_t{1} << count) - 1) return;
+  for (int i = 0; i < count; ++i)
+    if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
+}
+
+}  // namespace td

@@ -1,0 +1,795 @@
+// The forgiving reader: a tokenizer with one byte of lookahead and a one-byte pushback, run straight over
+// the whole input held in memory, and the loop that builds the tree from its tokens.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "trialdesk/platform/AsciiText.h"
+#include "trialdesk/platform/CodePage.h"
+#include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/XmlReader.h"
+#include "trialdesk/xml/xXML.h"
+
+namespace td {
+
+namespace {
+
+using ByteTable = std::array<bool, 256>;
+
+constexpr ByteTable MakeTable(std::string_view bytes) {
+  ByteTable table{};
+  for (const char c : bytes) table[static_cast<unsigned char>(c)] = true;
+  return table;
+}
+
+// Bytes that end names and attribute words.
+constexpr ByteTable kDelimiters = MakeTable(std::string_view("\0\t\n\r />", 7));
+// Bytes that need a look of their own in each routine; runs of other bytes are taken in one go.
+constexpr ByteTable kNameStops = MakeTable(std::string_view("\0\t\n\r />?-", 9));
+constexpr ByteTable kAttributeStops = MakeTable(std::string_view("\0\t\n\r />\"=", 9));
+
+// Delimiters that neither end a tag nor stand out as bytes of their own.
+constexpr ByteTable kBlanks = MakeTable("\t\n\r ");
+// Bytes that end a name read in one pass: the delimiters, and '?', which makes any name "?".
+constexpr ByteTable kPlainNameStops = MakeTable(std::string_view("\0\t\n\r />?", 8));
+
+bool IsDelimiter(char c) {
+  return kDelimiters[static_cast<unsigned char>(c)];
+}
+
+bool In(const ByteTable& table, char c) {
+  return table[static_cast<unsigned char>(c)];
+}
+
+// True when word is exactly the given bytes.
+bool IsWord(std::string_view word, char c) {
+  return word.size() == 1 && word[0] == c;
+}
+
+bool IsWord(std::string_view word, char c1, char c2) {
+  return word.size() == 2 && word[0] == c1 && word[1] == c2;
+}
+
+bool IsBlank(std::string_view word) {
+  return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
+}
+
+#ifdef __SSE2__
+// The bytes of chunk equal to A, B or C, one bit each.
+template <char A, char B, char C>
+inline unsigned MaskOf3(__m128i chunk) {
+  const __m128i hits = _mm_or_si128(
+      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
+      _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The first byte in [p, end) that is A, B or C; end when there is none. Sixteen bytes are looked at a time
+// where the processor has vector compares, else eight: a byte equal to one of the three gives a zero byte
+// after the exclusive or, and the lowest flagged zero byte is exact (a borrow only flags bytes above a
+// true zero).
+template <char A, char B, char C>
+inline const char* FindAnyOf3(const char* p, const char* end) {
+#ifdef __SSE2__
+  while (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned mask = MaskOf3<A, B, C>(chunk);
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  constexpr uint64_t ba = kOnes * static_cast<unsigned char>(A);
+  constexpr uint64_t bb = kOnes * static_cast<unsigned char>(B);
+  constexpr uint64_t bc = kOnes * static_cast<unsigned char>(C);
+  const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const uint64_t found = zeroBytes(word ^ ba) | zeroBytes(word ^ bb) | zeroBytes(word ^ bc);
+    if (found) {
+      if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(found) / 8;
+      break;  // find the byte one at a time below
+    }
+    p += 8;
+  }
+  while (p != end && *p != A && *p != B && *p != C) ++p;
+  return p;
+}
+
+// FindAnyOf3, telling also whether every byte before the one found is settled: ASCII other than "&". Only
+// vector compares look at that; without them the answer is "no".
+template <char A, char B, char C>
+inline const char* FindAnyOf3Settled(const char* p, const char* end, bool& settled) {
+#ifdef __SSE2__
+  unsigned unsettled = 0;
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned mask = MaskOf3<A, B, C>(chunk);
+    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(chunk) |
+                                           _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))));
+    if (mask != 0) {
+      settled = (unsettled | (odd & ((mask & -mask) - 1))) == 0;  // the bytes before the first hit
+      return p + std::countr_zero(mask);
+    }
+    unsettled |= odd;
+  }
+  for (; p != end && *p != A && *p != B && *p != C; ++p)
+    unsettled |= static_cast<unsigned char>(*p) >= 0x80 || *p == '&' ? 1u : 0u;
+  settled = unsettled == 0;
+  return p;
+#else
+  settled = false;
+  return FindAnyOf3<A, B, C>(p, end);
+#endif
+}
+
+// True when text, with every byte settled, has no byte of code 32 or less at its ends.
+bool SettledEnds(std::string_view text) {
+  return text.empty() ||
+         (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
+}
+
+// True when every byte of table is a control byte, a space, or one of others.
+template <char... Others>
+constexpr bool StopsAreLowOr(const ByteTable& table) {
+  for (int c = ' ' + 1; c < 256; ++c)
+    if (table[static_cast<size_t>(c)] && ((c != static_cast<unsigned char>(Others)) && ...)) return false;
+  return true;
+}
+
+// The first byte in [p, end) in Stops; end when there is none. With vector compares, sixteen bytes a
+// time: the bytes up to the space and Others are candidates, and the table decides on each.
+template <const ByteTable& Stops, char... Others>
+inline const char* FindStop(const char* p, const char* end) {
+  static_assert(StopsAreLowOr<Others...>(Stops));
+#ifdef __SSE2__
+  while (end - p >= 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk);
+    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Others)))), ...);
+    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+      const char* const candidate = p + std::countr_zero(mask);
+      if (In(Stops, *candidate)) return candidate;
+    }
+    p += 16;
+  }
+#endif
+  while (p != end && !In(Stops, *p)) ++p;
+  return p;
+}
+
+// The room an attribute table reports after `count` records were added to it with `room` held.
+int RoomAfterAdding(int room, size_t count) {
+  while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
+  return room;
+}
+
+// Where an attribute name="value" starting at p ends: the closing quote of its value, with the '=' before
+// the quotes at equalsSign and whether the value's bytes are settled; null for any other shape. p is not
+// a stop byte.
+inline const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign, bool& settled) {
+  while (++p != end && !In(kAttributeStops, *p)) {
+  }
+  if (end - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
+  equalsSign = p;
+  const char* const close = FindAnyOf3Settled<'"', '\n', '\r'>(p + 2, end, settled);
+  return close != end && *close == '"' ? close : nullptr;
+}
+
+}  // namespace
+
+// ---- TxmlTokenizer ----
+
+void TxmlTokenizer::Begin(std::string_view bytes) {
+  FBegin = bytes.data();
+  FCur = FBegin;
+  FEnd = FBegin + bytes.size();
+  FEOF = false;
+  FPrevWord = nullptr;
+  ReadChar();
+}
+
+inline bool TxmlTokenizer::TakeRun(TReaderWord& word, const bool* stops) {
+  const char* p = FCur;
+  while (p != FEnd && !stops[static_cast<unsigned char>(*p)]) ++p;
+  return TakeRunTo(word, p);
+}
+
+inline bool TxmlTokenizer::TakeRunTo(TReaderWord& word, const char* p) {
+  word.Append(CurrentByte(), static_cast<size_t>(p - CurrentByte()));
+  if (p == FEnd) {
+    FLastChar = *(p - 1);
+    FCur = p;
+    FEOF = true;
+    return false;
+  }
+  FLastChar = *p;
+  FCur = p + 1;
+  return true;
+}
+
+std::string_view TxmlTokenizer::ReadWord() {
+  TReaderWord& word = FWord;
+  word.Clear();
+  if (FPrevWord) {
+    word.Append(FPrevWord, 1);
+    FPrevWord = nullptr;
+  }
+  for (;;) {
+    switch (FLastChar) {
+      case '<':
+        if (!word.IsEmpty()) return word.View();
+        word.Append(CurrentByte(), 1);
+        if (ReadChar()) {
+          if (FLastChar == '/')
+            word.Append(CurrentByte(), 1);
+          else
+            FPrevWord = CurrentByte();
+        }
+        return word.View();
+      case '/':
+        if (ReadChar()) {
+          if (FLastChar == '>') {
+            FPrevWord = CurrentByte() - 1;
+            return word.View();
+          }
+          word.Append(CurrentByte() - 1, 2);  // the '/' and the byte after it
+        }
+        break;
+      case '>':
+        if (IsWord(word.View(), '/')) {
+          word.Append(CurrentByte(), 1);
+          ReadChar();
+        } else if (word.IsEmpty()) {
+          word.Append(CurrentByte(), 1);
+        }
+        return word.View();
+      default:
+        if (!TakeRunTo(word, FindAnyOf3<'<', '/', '>'>(FCur, FEnd))) return word.View();
+        continue;  // the stop byte is current: look at it
+    }
+    if (!ReadChar()) return word.View();
+  }
+}
+
+std::string_view TxmlTokenizer::ReadName() {
+  TReaderWord& name = FName;
+  name.Clear();
+  if (FPrevWord) {
+    name.Append(FPrevWord, 1);
+    FPrevWord = nullptr;
+  }
+  if (!ReadChar()) return name.View();
+  for (;;) {
+    const char c = FLastChar;
+    if (c == '?') {
+      name.Clear();
+      name.Append(CurrentByte(), 1);
+      break;
+    }
+    const std::string_view sofar = name.View();
+    if (c == '-') {
+      name.Append(CurrentByte(), 1);
+      if (name.View() == "!--") break;
+    } else if (IsDelimiter(c) || IsWord(sofar, '?') || IsWord(sofar, '!')) {
+      break;
+    } else if (c == '!' && sofar.empty()) {
+      name.Append(CurrentByte(), 1);  // "!" stops at the next byte that is not '?' or '-'
+    } else {
+      // The name can no longer be "?" or "!": only a delimiter, '?' or '-' needs a look of its own.
+      if (!TakeRun(name, kNameStops.data())) break;
+      continue;  // the stop byte is current: look at it
+    }
+    if (!ReadChar()) break;
+  }
+  return name.View();
+}
+
+std::string_view TxmlTokenizer::ReadQuoted() {
+  TReaderWord& value = FQuoted;
+  value.Clear();
+  while (ReadChar()) {
+    if (FLastChar == '"') break;
+    if (FLastChar != '\n' && FLastChar != '\r') {
+      if (!TakeRunTo(value, FindAnyOf3<'"', '\n', '\r'>(FCur, FEnd))) break;
+      if (FLastChar == '"') break;  // the stop byte is current: look at it as if just read
+    }
+    value.AppendOther(' ');  // each line-end byte becomes a space
+  }
+  return value.View();
+}
+
+void TxmlTokenizer::ReadAttributes(bool keep) {
+  TReaderWord& word = FAttrWord;
+  TReaderWord& key = FAttrKey;
+  word.Clear();
+  key.Clear();
+  bool afterDelimiter = false;
+  bool expectingValue = false;
+  for (;;) {
+    const char c = FLastChar;
+    if (c == '"' && expectingValue) {
+      const std::string_view value = ReadQuoted();
+      if (keep) AddAttribute(word, value, FQuoted.IsCopied());  // the word is the key here
+      word.Clear();
+      afterDelimiter = false;
+      expectingValue = false;
+    } else if (IsDelimiter(c)) {
+      const bool wasAfterDelimiter = afterDelimiter;
+      afterDelimiter = true;
+      bool ended = false;
+      bool slashWithOtherByte = false;
+      if (c == '/') {
+        if (ReadChar()) {
+          if (FLastChar == '>') {
+            FPrevWord = CurrentByte() - 1;
+            ended = true;  // the '>' stays current
+          } else {
+            if (wasAfterDelimiter) word.Clear();
+            word.Append(CurrentByte() - 1, 2);  // the '/' and the byte after it
+            afterDelimiter = false;
+            slashWithOtherByte = true;
+          }
+        }
+      } else if (c == '>') {
+        ended = true;
+        ReadChar();
+      }
+      if (!slashWithOtherByte && !wasAfterDelimiter && expectingValue) {
+        if (keep) AddAttribute(key, word.View(), word.IsCopied());
+        expectingValue = false;
+        word.Clear();
+      }
+      if (ended) return;
+    } else if (c == '=' && !expectingValue) {
+      expectingValue = true;
+      afterDelimiter = true;
+      key.Assign(word);
+    } else if (afterDelimiter) {
+      word.Clear();
+      word.Append(CurrentByte(), 1);
+      afterDelimiter = false;
+    } else {
+      if (!TakeRun(word, kAttributeStops.data())) return;
+      continue;  // the stop byte is current: look at it
+    }
+    if (!ReadChar()) return;
+  }
+}
+
+std::string_view TxmlTokenizer::ReadComment() {
+  // The text runs from here to the closing marker, or to the end of the input without one.
+  const char* const start = FCur;
+  const char* end = FEnd;
+  for (;;) {
+    if (!ReadChar()) break;
+    if (FLastChar != '-') {
+      const auto* dash = static_cast<const char*>(std::memchr(FCur, '-', static_cast<size_t>(FEnd - FCur)));
+      const char* runEnd = dash ? dash : FEnd;
+      if (runEnd != FCur) {
+        FLastChar = *(runEnd - 1);
+        FCur = runEnd;
+      }
+      continue;
+    }
+    char taken[2];
+    size_t count = 0;
+    if (ReadChar()) taken[count++] = FLastChar;
+    if (ReadChar()) taken[count++] = FLastChar;
+    if (count == 2 && taken[0] == '-' && taken[1] == '>') {
+      end = FCur - 3;
+      break;
+    }
+  }
+  ReadChar();  // past the '>'
+  return {start, static_cast<size_t>(end - start)};
+}
+
+void TxmlTokenizer::ReadDeclaration() {
+  ReadAttributes(true);
+  const TNameMatcher encoding("encoding");
+  for (const TPendingAttr& attribute : FAttrs) {
+    if (encoding.Matches(attribute.Key)) {
+      FEncoding = Narrow(SystemCodePage().Widen(attribute.Value));
+      break;
+    }
+  }
+  // The declaration's attributes are not kept; the table keeps the room they took.
+  FTableRoom = RoomAfterAdding(FTableRoom, FAttrs.size());
+  FAttrs.clear();
+}
+
+// The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
+// with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
+// ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
+inline const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
+  if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
+  p = FindStop<kPlainNameStops, '/', '>', '?'>(p + 1, FEnd);
+  return p == FEnd || *p == '?' ? nullptr : p;
+}
+
+// Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
+// tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
+// value expected, the word empty or about to be replaced), so it can take over there.
+inline bool TxmlTokenizer::ReadPlainAttributes() {
+  const char* attribute = CurrentByte();  // where the general reader takes over
+  for (;;) {
+    const char* p = attribute;
+    while (In(kBlanks, *p)) {
+      if (++p == FEnd) {
+        MoveTo(attribute);
+        return false;
+      }
+    }
+    if (*p == '>') {
+      MoveTo(p + 1);
+      return true;
+    }
+    if (*p == '/' && FEnd - p >= 2 && p[1] == '>') {
+      FPrevWord = p;
+      MoveTo(p + 1);  // the '>' stays current
+      return true;
+    }
+    const char* equalsSign = nullptr;
+    bool settled = false;
+    const char* const close =
+        In(kAttributeStops, *p) ? nullptr : PlainAttributeEnd(p, FEnd, equalsSign, settled);
+    if (!close) {
+      MoveTo(attribute);
+      return false;
+    }
+    const std::string_view value(equalsSign + 2, static_cast<size_t>(close - equalsSign - 2));
+    FAttrs.push_back({{p, static_cast<size_t>(equalsSign - p)}, value, settled && SettledEnds(value)});
+    attribute = close + 1;
+    if (attribute == FEnd) {
+      MoveTo(FEnd);
+      return true;
+    }
+  }
+}
+
+// A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
+// attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
+bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
+  if (FCur != FEnd && *FCur == '/') {
+    const char* const name = FCur + 1;
+    const char* const end = PlainNameEnd(name);
+    if (!end || *end != '>') return false;
+    token.TokenType = xtEndTag;
+    token.Value = {name, static_cast<size_t>(end - name)};
+    MoveTo(end + 1);
+    return true;
+  }
+  const char* const name = FCur;
+  const char* const end = PlainNameEnd(name);
+  if (!end) return false;
+  token.TokenType = xtTag;
+  token.Value = {name, static_cast<size_t>(end - name)};
+  MoveTo(end);
+  if (!ReadPlainAttributes()) ReadAttributes(true);
+  return true;
+}
+
+void TxmlTokenizer::NextToken(TxmlToken& token) {
+  token.TokenType = xtNone;
+  token.Value = {};
+  FAttrs.clear();
+  if (!FAttrCopies.empty()) FAttrCopies.clear();
+  while (!FEOF) {
+    if (FPrevWord) {
+      if (*FPrevWord == '/' && FLastChar == '>') {  // the end of a self-closing tag
+        FPrevWord = nullptr;
+        ReadChar();
+        token.TokenType = xtEndTag;
+        token.Value = kSelfClosingEnd;
+        return;
+      }
+    } else if (FLastChar == '<') {
+      if (ReadPlainTag(token)) return;
+    } else {
+      // Text up to the next '<'; blank text is passed over.
+      const char* const text = CurrentByte();
+      const char* const end = FindAnyOf3<'<', '/', '>'>(text, FEnd);
+      if (end != FEnd && *end == '<') {
+        MoveTo(end);
+        const std::string_view word(text, static_cast<size_t>(end - text));
+        if (word[0] == ' ' && IsBlank(word)) continue;
+        token.TokenType = xtText;
+        token.Value = word;
+        return;
+      }
+    }
+    if (ReadTokenByRule(token)) return;
+  }
+}
+
+// Reads a word and what follows it by the rules; yields true when that gave a token.
+bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
+  const std::string_view word = ReadWord();
+  if (IsWord(word, '<')) {
+    token.Value = ReadName();
+    if (IsWord(token.Value, '?') || IsWord(token.Value, '!')) {
+      ReadDeclaration();
+      return false;
+    }
+    if (token.Value == "!--") {
+      token.TokenType = xtComment;
+      token.Value = ReadComment();
+    } else {
+      token.TokenType = xtTag;
+      if (FEOF || !ReadPlainAttributes()) ReadAttributes(true);
+    }
+  } else if (IsWord(word, '<', '/')) {
+    token.TokenType = xtEndTag;
+    token.Value = ReadName();
+    ReadAttributes(false);
+  } else if (IsWord(word, '/', '>')) {
+    token.TokenType = xtEndTag;
+    token.Value = kSelfClosingEnd;
+  } else if (!IsBlank(word)) {
+    token.TokenType = xtText;
+    token.Value = word;
+    if (IsWord(word, '>')) ReadChar();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TxmlTokenizer::HasUnreadContent() const {
+  const auto isContent = [](char c) { return static_cast<unsigned char>(c) > ' '; };
+  return !FEOF && (isContent(FLastChar) || std::any_of(FCur, FEnd, isContent));
+}
+
+// ---- TxmlParser ----
+
+TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root), FTokenizer(std::make_unique<TxmlTokenizer>()) {
+  if (!FRoot) {
+    FOwnedRoot = std::make_unique<TxmlNode>();
+    FOwnedRoot->SetName("Root");
+    FRoot = FOwnedRoot.get();
+  }
+}
+
+TxmlParser::~TxmlParser() = default;
+
+const AnsiString& TxmlParser::GetEncoding() const {
+  return FTokenizer->Encoding();
+}
+
+void TxmlParser::GetToken(TxmlToken& token) {
+  FTokenizer->NextToken(token);
+  if (!FTokenTable) FTokenTable = std::make_unique<TStrAttrHash>();
+  FTokenTable->Clear();
+  for (const TPendingAttr& attribute : FTokenizer->Attributes())
+    FTokenTable->Add(AnsiString(attribute.Key), SystemCodePage().Widen(attribute.Value));
+  token.Attr = FTokenTable.get();
+}
+
+void TxmlParser::BeginTokens(std::string_view bytes) {
+  FTokenizer->Begin(bytes);
+}
+
+// The attribute table of a start tag: exactly its records, reporting the room the reused table had.
+std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
+  const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
+  const TCodePage& page = *FCodePage;
+  const bool keepsAscii = page.KeepsAscii();
+  auto table = TStrAttrHash::WithRecordsInBlock(attributes.size(),
+                                                RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
+  // Settled bytes widen to the same text on a page that keeps ASCII.
+  uint32_t settledValues = 0;
+  uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
+  for (const TPendingAttr& attribute : attributes) {
+    if (attribute.Settled) settledValues |= bit;
+    bit <<= 1;
+    TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
+    record.Name.assign(attribute.Key);
+    if (attribute.Settled && keepsAscii)  // settled bytes are ASCII
+      WidenAscii(attribute.Value, record.Value.ResizeForOverwrite(attribute.Value.size()));
+    else
+      page.WidenInto(attribute.Value, record.Value);
+  }
+  table->FSettledValues = keepsAscii ? settledValues : 0;
+  FTokenizer->ReleaseTable();  // the next start tag reads into a new table
+  return table;
+}
+
+// The current node, and the children that the open elements (the current node and its ancestors up to the
+// root) have gathered so far, in document order. An element's first child goes straight into its list,
+// which holds one child without an array; once a second one comes, its children are gathered here and
+// linked when it closes, as one list of exactly their number. Whatever is still open is linked when
+// reading ends, on an error too.
+class TxmlParser::TOpenElements {
+ public:
+  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
+  TOpenElements(const TOpenElements&) = delete;
+  TOpenElements& operator=(const TOpenElements&) = delete;
+  ~TOpenElements() {
+    for (;;) {
+      try {
+        LinkChildren();
+      } catch (...) {
+        DropChildren();  // no memory to link them: they go
+      }
+      if (FCurrent == FRoot) break;
+      FCurrent = FCurrent->FParent;
+    }
+  }
+
+  TxmlNode* Current() const { return FCurrent; }
+  // Makes a new node the current node's last child; yields it.
+  TxmlNode* AddChild() {
+    auto child = std::make_unique<TxmlNode>();
+    child->FParent = FCurrent;
+    child->FValid = false;
+    TChildList& own = FCurrent->FNodes;
+    const bool gathering = !FChildren.empty() && FChildren.back()->FParent == FCurrent;
+    if (own.empty() && !gathering) {
+      own.push_back(child.get());  // the first child: no allocation
+    } else {
+      const size_t needed = FChildren.size() + own.size() + 1;
+      if (needed > FChildren.capacity())  // a failure here changes nothing
+        FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
+      if (!own.empty()) {
+        FChildren.push_back(own[0]);  // the first child joins the gathered ones
+        own.clear();
+      }
+      FChildren.push_back(child.get());
+    }
+    return child.release();  // owned through the current node's list or the gathered list
+  }
+  // Makes a new element the current node's last child and the current node.
+  TxmlNode* Open() {
+    FCurrent = AddChild();
+    return FCurrent;
+  }
+  // Closes the open elements below ancestor, which becomes the current node.
+  void CloseTo(const TxmlNode* ancestor) {
+    while (FCurrent != ancestor) {
+      LinkChildren();
+      FCurrent = FCurrent->FParent;
+    }
+  }
+
+ private:
+  // Where the current node's gathered children start: they are the last gathered, as everything below
+  // them is linked already.
+  size_t FirstChild() const {
+    size_t first = FChildren.size();
+    while (first > 0 && FChildren[first - 1]->FParent == FCurrent) --first;
+    return first;
+  }
+  void LinkChildren() {
+    const size_t first = FirstChild();
+    if (first == FChildren.size()) return;  // none gathered: a single child is in the list already
+    FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
+    FChildren.resize(first);
+  }
+  void DropChildren() {
+    const size_t first = FirstChild();
+    for (size_t i = first; i < FChildren.size(); ++i) delete FChildren[i];
+    FChildren.resize(first);
+  }
+
+  TxmlNode* const FRoot;
+  TxmlNode* FCurrent;
+  std::vector<TxmlNode*> FChildren;
+};
+
+void TxmlParser::Parse() {
+  TShapeEdits::Note();  // the root's children are replaced
+  FRoot->Clear();
+  FStoppedBeforeEnd = false;
+  TOpenElements open(FRoot);
+  TxmlToken token;
+  for (;;) {
+    FTokenizer->NextToken(token);
+    TxmlNode* const current = open.Current();
+    switch (token.TokenType) {
+      case xtTag: {
+        TxmlNode* element = open.Open();
+        element->FName.assign(token.Value);
+        if (!FTokenizer->Attributes().empty()) element->FAttr = TakeAttributes();
+        break;
+      }
+      case xtEndTag:
+        if (IsWord(token.Value, '/', '>')) {
+          current->FValid = true;
+          if (current != FRoot) open.CloseTo(current->FParent);
+        } else {
+          open.CloseTo(CloseElement(current, token.Value));
+        }
+        break;
+      case xtComment: {
+        TxmlNode* comment = open.AddChild();
+        comment->FNodeType = xnComment;
+        comment->FValue.assign(token.Value);
+        comment->FValid = true;
+        break;
+      }
+      case xtText:
+        current->FValue.assign(token.Value);
+        break;
+      case xtNone:
+        FTokenizer->ReleaseTable();
+        return;
+    }
+    if (token.Value.empty()) {
+      FStoppedBeforeEnd = FTokenizer->HasUnreadContent();
+      break;
+    }
+  }
+  FTokenizer->ReleaseTable();
+}
+
+TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
+  // Equal bytes are equal names: the name rule is asked only when the bytes differ.
+  std::optional<TNameMatcher> matcher;
+  const auto closes = [&](const TxmlNode* node) {
+    if (node->FName == name) return true;
+    if (!matcher) matcher.emplace(name);
+    return matcher->Matches(node->FName);
+  };
+  TxmlNode* closed = current;
+  while (!closes(closed)) {
+    if (closed == FRoot) return FRoot;
+    closed = closed->FParent;
+  }
+  closed->FValid = true;
+  return closed == FRoot ? FRoot : closed->FParent;
+}
+
+size_t TxmlParser::LoadFromBuffer(std::string_view bytes) {
+  FCodePage = &SystemCodePage();
+  FTokenizer->Begin(bytes);
+  Parse();
+  const size_t consumed = FTokenizer->Consumed();
+  FTokenizer->End();
+  return consumed;
+}
+
+void TxmlParser::LoadFromStream(TStream& stream) {
+  const int64_t start = stream.GetPosition();
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+    const std::string_view all = memory->Data();
+    const size_t from = std::min(static_cast<size_t>(start), all.size());
+    stream.SetPosition(start + static_cast<int64_t>(LoadFromBuffer(all.substr(from))));
+    return;
+  }
+  const std::string bytes = stream.ReadToEnd();
+  stream.SetPosition(start + static_cast<int64_t>(LoadFromBuffer(bytes)));
+}
+
+void TxmlParser::LoadFromFile(std::u16string_view fileName) {
+  if (const std::optional<std::string> bytes = ReadFileIfExists(fileName)) LoadFromBuffer(*bytes);
+}
+
+void TxmlParser::SaveToFile(std::u16string_view fileName) {
+  FRoot->SaveToFile(fileName, {}, kStandardWriteOptions);
+}
+
+TxmlNodePtr LoadXMLFile(std::u16string_view fileName, bool* stoppedBeforeEnd) {
+  TxmlParser parser;
+  parser.LoadFromFile(fileName);
+  if (stoppedBeforeEnd) *stoppedBeforeEnd = parser.StoppedBeforeEnd();
+  return parser.TakeRoot();
+}
+
+void TxmlNode::LoadFromFile(std::u16string_view fileName, std::string_view /*encoding*/) {
+  TxmlParser parser(this);
+  parser.LoadFromFile(fileName);
+}
+
+}  // namespace td

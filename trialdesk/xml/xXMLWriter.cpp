@@ -1,0 +1,353 @@
+// The indented writer: one element, comment or closing tag per line, every line ended by CR LF.
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <utility>
+#include <vector>
+
+#include "trialdesk/platform/CodePage.h"
+#include "trialdesk/platform/Files.h"
+#include "trialdesk/xml/WriteBuffer.h"
+#include "trialdesk/xml/xXML.h"
+
+namespace td {
+
+namespace {
+
+// The one place the writer reads an attribute record's value.
+std::u16string_view RecordValue(const TAttrRec& record) {
+  return record.Value;
+}
+
+// A blank, name, =, and value in double quotes, encoded.
+template <typename Lines>
+void AppendAttributeInPieces(Lines& lines, std::string_view name, std::u16string_view value) {
+  lines.AppendAscii(" ");
+  lines.AppendText(name);
+  lines.AppendAscii("=\"");
+  lines.AppendEncodedValue(value);
+  lines.AppendAscii("\"");
+}
+
+// Lines of the file form: 8-bit, 2 spaces of indent per level, written straight into one byte buffer
+// (the line being built is its tail).
+class TAnsiLines {
+ public:
+  static constexpr int kIndentWidth = 2;
+
+  TAnsiLines(TWriteXMLOptions options, size_t sizeLimit, size_t expectedSize)
+      : FPage(SystemCodePage()),
+        FWriteEmptyAttributes(options.Contains(wxoWriteEmptyAttributes)),
+        FNarrowsDirectly(FPage.IsUtf8() || FPage.BytesRoundTrip()),
+        FSizeLimit(sizeLimit),
+        // Room beyond the limit is never needed; past the expected size the output grows geometrically.
+        FOut(std::min(expectedSize, sizeLimit), FPage) {}
+
+  bool WritesAttribute(std::u16string_view value) const { return FWriteEmptyAttributes || !value.empty(); }
+
+  void BeginLine() { FLineStart = FOut.Size(); }
+  void AppendSpaces(size_t count) { FOut.AppendSpaces(count); }
+  void AppendAscii(std::string_view s) { FOut.AppendAscii(s); }
+  void AppendText(std::string_view s) { FOut.AppendText(s); }
+  // Values go through the code page once, so that what it cannot hold comes out as its replacement.
+  // Under UTF-8 the entities can be encoded on the bytes: they are ASCII, which no multi-byte sequence
+  // holds, and the bytes that are no UTF-8 are rewritten with the whole file form (Take).
+  void AppendEncodedValue(std::u16string_view value) {
+    if (FNarrowsDirectly)
+      FOut.AppendNarrowedEncoded(value);
+    else
+      FOut.AppendText(FPage.Narrow(EncodeEntities(FPage.Widen(FPage.Narrow(value)))));
+  }
+  void AppendAttribute(std::string_view name, std::u16string_view value) {
+    if (FNarrowsDirectly)
+      FOut.AppendAttribute(name, value);
+    else
+      AppendAttributeInPieces(*this, name, value);
+  }
+  void AppendEncodedText(std::string_view value) {
+    if (FNarrowsDirectly)
+      FOut.AppendEncoded(value);
+    else
+      FOut.AppendText(FPage.Narrow(EncodeEntities(FPage.Widen(value))));
+  }
+  // True when the current line, after its first `indent` characters, is exactly text.
+  bool LineRestIs(size_t indent, std::string_view text) const {
+    return FOut.Tail(FLineStart + indent) == text;
+  }
+  void RestartLine() { FOut.Truncate(FLineStart); }
+  // Ends the current line; yields its index. Raises EWriteError once the output passes the size limit.
+  int CommitLine() {
+    FOut.AppendAscii("\r\n");
+    if (FOut.Size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
+    return FCount++;
+  }
+  int Add(std::string_view line) {
+    BeginLine();
+    AppendText(line);
+    return CommitLine();
+  }
+  // Under UTF-8 the file form is UTF-8 throughout: names and comments read from a file of the old
+  // single-byte page keep bytes that are no UTF-8, and go out as the UTF-8 of how they read. Only
+  // pieces taken as they stand can hold such bytes: narrowed values are UTF-8 by construction.
+  std::string Take() {
+    const bool mayHoldForeignBytes = FOut.HoldsForeignBytes();
+    std::string bytes = FOut.Take();
+    if (FPage.IsUtf8() && mayHoldForeignBytes) {
+      FPage.Rewrite(bytes);
+      if (bytes.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
+    }
+    return bytes;
+  }
+
+ private:
+  [[noreturn]] static void RaiseSizeLimit(size_t limit) {
+    throw EWriteError("The written document would exceed the size limit of " + std::to_string(limit) +
+                      " bytes");
+  }
+
+  const TCodePage& FPage;
+  bool FWriteEmptyAttributes;
+  bool FNarrowsDirectly;  // values narrow and encode in one pass
+  size_t FSizeLimit;
+  TWriteBuffer FOut;
+  size_t FLineStart = 0;
+  int FCount = 0;
+};
+
+// Lines for a caller's list: UTF-16, 4 spaces of indent per level, every attribute written.
+class TUnicodeLines {
+ public:
+  static constexpr int kIndentWidth = 4;
+
+  explicit TUnicodeLines(TStringList& list) : FList(list) {}
+
+  bool WritesAttribute(std::u16string_view) const { return true; }
+
+  void BeginLine() { FLine.clear(); }
+  void AppendSpaces(size_t count) { FLine.append(count, u' '); }
+  void AppendAscii(std::string_view s) { FLine.append(s.begin(), s.end()); }
+  void AppendText(std::string_view s) { FLine += Widen(s); }
+  void AppendEncodedValue(std::u16string_view value) { AppendEncodedEntities(FLine, value); }
+  void AppendEncodedText(std::string_view value) { AppendEncodedEntities(FLine, Widen(value)); }
+  void AppendAttribute(std::string_view name, std::u16string_view value) {
+    AppendAttributeInPieces(*this, name, value);
+  }
+  bool LineRestIs(size_t indent, std::string_view text) const {
+    const std::u16string_view rest = std::u16string_view(FLine).substr(indent);
+    return std::equal(rest.begin(), rest.end(), text.begin(), text.end());
+  }
+  void RestartLine() { FLine.clear(); }
+  int CommitLine() { return FList.Add(FLine); }
+
+ private:
+  TStringList& FList;
+  UnicodeString FLine;
+};
+
+constexpr std::string_view kEmptyNodeMarker = "< />";
+
+}  // namespace
+
+// Walks a subtree with an explicit stack (no recursion, whatever the depth) and writes its lines.
+class TxmlWriter {
+ public:
+  template <typename Lines>
+  static void WriteSubtree(Lines& lines, TxmlNode& top, int level, TWriteXMLOptions options) {
+    struct Frame {
+      TxmlNode* node;
+      int level;
+      size_t nextChild;
+      bool lineWritten;
+    };
+    const bool closeInvalid = options.Contains(wxoCloseInvalidTags);
+    std::vector<Frame> stack;
+    const auto enter = [&](TxmlNode& node, int nodeLevel) {
+      if (node.GetValue() == kLibraryCommentText) return;  // neither the node nor its subtree
+      const bool written = WriteStartLine(lines, node, nodeLevel, closeInvalid);
+      stack.push_back({&node, nodeLevel, 0, written});
+    };
+    enter(top, level);
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      const auto& children = frame.node->Children();
+      if (frame.nextChild < children.size()) {
+        TxmlNode& child = *children[frame.nextChild++];
+        enter(child, frame.level + 1);  // may grow the stack: frame is not used after this
+        continue;
+      }
+      const TxmlNode& node = *frame.node;
+      if (children.size() != 0 && frame.lineWritten && (node.GetValid() || closeInvalid)) {
+        lines.BeginLine();
+        lines.AppendSpaces(Indent<Lines>(frame.level));
+        lines.AppendAscii("</");
+        lines.AppendText(node.GetName());
+        lines.AppendAscii(">");
+        lines.CommitLine();
+      }
+      stack.pop_back();
+    }
+  }
+
+  // A guess at the size of the file form of the nodes below `top` (with self, of top too), from their
+  // raw texts, which preparing only shortens: the room reserved up front, so that the output is not
+  // moved and copied while it grows. Values count one byte per unit; a margin covers references and
+  // wider characters, and beyond it the output grows. The first few thousand attributes are measured;
+  // the rest are counted at their average, so that the guess reads no more than the nodes and tables.
+  static size_t EstimateFileForm(const TxmlNode& top, bool self) {
+    struct Pending {
+      const TxmlNode* node;
+      size_t level;
+    };
+    std::vector<Pending> pending;
+    const auto addChildren = [&pending](const TxmlNode& node, size_t level) {
+      for (const TxmlNode* child : node.Children()) pending.push_back({child, level});
+    };
+    if (self)
+      pending.push_back({&top, 1});
+    else
+      addChildren(top, 1);
+    constexpr size_t kMeasuredAttributes = 4096;
+    size_t measuredAttributes = 0;
+    size_t measuredBytes = 0;
+    size_t bytes = 256;
+    while (!pending.empty()) {
+      const auto [node, level] = pending.back();
+      pending.pop_back();
+      // The start line and the closing line, each with its indent, name, markup and line end.
+      bytes += 2 * (TAnsiLines::kIndentWidth * level + node->GetName().size() + 8) + node->RawValue().size();
+      if (const TStrAttrHash* table = node->GetAttrTable()) {
+        const auto count = static_cast<size_t>(table->Count());
+        if (measuredAttributes < kMeasuredAttributes) {
+          for (const TAttrRec& record : table->Items())
+            measuredBytes += record.Name.size() + 4 + RecordValue(record).size();
+          measuredAttributes += count;
+        } else {
+          bytes += count * (measuredBytes / measuredAttributes + 1);
+        }
+      }
+      addChildren(*node, level + 1);
+    }
+    bytes += measuredBytes;
+    return bytes + bytes / 4;
+  }
+
+ private:
+  template <typename Lines>
+  static size_t Indent(int level) {
+    return level > 0 ? static_cast<size_t>(Lines::kIndentWidth) * static_cast<size_t>(level) : 0;
+  }
+
+  // Builds and adds the node's own line; yields false when it is the empty-node marker (not added).
+  template <typename Lines>
+  static bool WriteStartLine(Lines& lines, TxmlNode& node, int level, bool closeInvalid) {
+    const size_t indent = Indent<Lines>(level);
+    const std::string_view value = node.RawValue();  // prepared by the caller
+    const std::string_view name = node.GetName();
+    const bool hasChildren = node.Children().size() != 0;
+    const TStrAttrHash* table = node.GetAttrTable();
+    lines.BeginLine();
+    lines.AppendSpaces(indent);
+    lines.AppendAscii("<");
+    lines.AppendText(name);
+    if (table) {
+      for (const TAttrRec& record : table->Items()) {
+        const std::u16string_view recordValue = RecordValue(record);
+        if (lines.WritesAttribute(recordValue)) lines.AppendAttribute(record.Name, recordValue);
+      }
+    }
+    if (hasChildren) {
+      lines.AppendAscii(table ? " >" : ">");
+    } else if (value.empty()) {
+      lines.AppendAscii(node.GetValid() || closeInvalid ? " />" : " >");
+    } else if (node.GetNodeType() == xnText) {
+      lines.AppendAscii(">");
+      lines.AppendEncodedText(value);
+      lines.AppendAscii("</");
+      lines.AppendText(name);
+      lines.AppendAscii(">");
+    } else {
+      lines.RestartLine();
+      lines.AppendSpaces(indent);
+      lines.AppendAscii("<!--");
+      lines.AppendText(value);
+      lines.AppendAscii("-->");
+    }
+    if (lines.LineRestIs(indent, kEmptyNodeMarker)) {
+      lines.RestartLine();
+      return false;
+    }
+    if (hasChildren && !value.empty()) lines.AppendEncodedText(value);
+    node.FLineNumber = lines.CommitLine();
+    return true;
+  }
+};
+
+std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
+  try {
+    return WriteFileForm(encoding, options, sizeLimit);
+  } catch (const std::bad_alloc&) {
+    throw EWriteError("Not enough memory to write the document");
+  } catch (const std::length_error&) {
+    throw EWriteError("Not enough memory to write the document");
+  }
+}
+
+std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
+  TAnsiLines lines(options, sizeLimit, TxmlWriter::EstimateFileForm(*this, options.Contains(wxoWriteSelf)));
+  FLineNumber = 0;
+  if (options.Contains(wxoWriteXMLHeader)) {
+    std::string header = "<?xml version=\"1.0\"";
+    if (!encoding.empty()) {
+      header += " encoding=\"";
+      header += encoding;
+      header += '"';
+    }
+    header += "?>";
+    lines.Add(header);
+  }
+  if (options.Contains(wxoUseDefComment)) lines.Add(kLibraryCommentLine);
+  if (options.Contains(wxoWriteSelf)) {
+    TxmlWriter::WriteSubtree(lines, *this, 1, options);
+  } else {
+    for (TxmlNode* child : Children()) TxmlWriter::WriteSubtree(lines, *child, 1, options);
+  }
+  std::string bytes = lines.Take();
+  // Small outputs give back the room reserved beyond them; for large ones that room was never touched.
+  constexpr size_t kSmallOutput = 256 * 1024;
+  if (bytes.size() < kSmallOutput) bytes.shrink_to_fit();
+  return bytes;
+}
+
+void TxmlNode::SaveToStream(TStream& stream, std::string_view encoding, TWriteXMLOptions options,
+                            size_t sizeLimit) {
+  std::string bytes = SaveToBytes(encoding, options, sizeLimit);
+  // An empty plain memory stream takes the bytes over instead of copying them: the same content and
+  // position as writing them.
+  if (typeid(stream) == typeid(TMemoryStream)) {
+    auto& memory = static_cast<TMemoryStream&>(stream);
+    if (memory.Data().empty() && memory.GetPosition() == 0) {
+      const auto size = static_cast<int64_t>(bytes.size());
+      memory = TMemoryStream(std::move(bytes));
+      memory.SetPosition(size);
+      return;
+    }
+  }
+  stream.WriteBuffer(bytes);
+}
+
+void TxmlNode::SaveToFile(std::u16string_view fileName, std::string_view encoding, TWriteXMLOptions options,
+                          size_t sizeLimit) {
+  ReplaceFileAtomically(fileName, SaveToBytes(encoding, options, sizeLimit));
+}
+
+void TxmlNode::SaveToStrings(TStringList& list, int level, TWriteXMLOptions options) {
+  TUnicodeLines lines(list);
+  // Levels far beyond any indentation a caller means are capped, so that level arithmetic cannot overflow.
+  constexpr int kMaxLevel = INT_MAX / 16;
+  TxmlWriter::WriteSubtree(lines, *this, std::clamp(level, -kMaxLevel, kMaxLevel), options);
+}
+
+}  // namespace td
