@@ -36,7 +36,8 @@ install(TARGETS ${installedLibraries}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 install(DIRECTORY trialdesk/platform trialdesk/com trialdesk/xml trialdesk/settings
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trialdesk COMPONENT Development
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h"
+  PATTERN detail EXCLUDE)
 
 set(cmakePackageDir ${CMAKE_INSTALL_LIBDIR}/cmake/Trialdesk)
 install(EXPORT TrialdeskTargets NAMESPACE Trialdesk:: DESTINATION ${cmakePackageDir} COMPONENT Development)

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "trialdesk/com/TypeLibReader.h"
+#include "trialdesk/com/detail/TypeLibReader.h"
 
 namespace {
 

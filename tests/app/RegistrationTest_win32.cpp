@@ -13,7 +13,7 @@
 #include "trialdesk/com/ObjBase.h"
 #include "trialdesk/com/TypeLib.h"
 #include "trialdesk/platform/Paths.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 namespace {

@@ -9,7 +9,7 @@
 #include "tests/com/TestServer.h"
 #include "tests/support/TempDir.h"
 #include "trialdesk/com/TypeLibImage.h"
-#include "trialdesk/com/TypeLibReader.h"
+#include "trialdesk/com/detail/TypeLibReader.h"
 
 namespace td {
 namespace {

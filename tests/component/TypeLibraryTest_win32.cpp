@@ -8,7 +8,7 @@
 #include "trialdesk/com/OleAuto.h"
 #include "trialdesk/com/TypeLib.h"
 #include "trialdesk/component/TabulonXDesc.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 namespace {

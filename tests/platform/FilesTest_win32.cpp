@@ -4,8 +4,8 @@
 
 #include "tests/platform/FilesTestSupport.h"
 #include "tests/support/EnvironmentGuard.h"
-#include "trialdesk/platform/Win32Handle.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Handle.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "tests/settings/IniTestSupport.h"
-#include "trialdesk/platform/Win32Handle.h"
+#include "trialdesk/platform/detail/Win32Handle.h"
 
 namespace td::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "trialdesk/platform/Paths.h"
 #include "trialdesk/platform/SysUtils.h"
 #ifdef _WIN32
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 #endif
 
 namespace td::test {

@@ -11,7 +11,7 @@
 
 #include "trialdesk/platform/SysUtils.h"
 #ifdef _WIN32
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 #endif
 
 namespace td::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #ifdef _WIN32
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 #endif
 
 namespace td::test {

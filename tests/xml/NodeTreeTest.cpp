@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tests/support/FormatSettingsGuard.h"
-#include "trialdesk/platform/AsciiText.h"
 #include "trialdesk/platform/CodePage.h"
+#include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {

@@ -4,7 +4,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
 #include "trialdesk/xml/BufferedString.h"
-#include "trialdesk/xml/XmlReader.h"
+#include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

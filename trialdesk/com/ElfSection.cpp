@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "trialdesk/com/TypeLibReader.h"
+#include "trialdesk/com/detail/TypeLibReader.h"
 
 namespace td::typelib {
 

@@ -3,7 +3,7 @@
 
 #include <cerrno>
 
-#include "trialdesk/com/TypeLibReader.h"
+#include "trialdesk/com/detail/TypeLibReader.h"
 
 namespace td::typelib {
 

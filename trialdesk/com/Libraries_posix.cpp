@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-#include "trialdesk/com/TypeLibReader.h"
+#include "trialdesk/com/detail/TypeLibReader.h"
 #include "trialdesk/platform/Files.h"
 
 namespace td {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

@@ -6,7 +6,7 @@
 #include "trialdesk/com/ComObject.h"
 #include "trialdesk/com/SafeCall.h"
 #include "trialdesk/com/TypeLibImage.h"
-#include "trialdesk/com/TypeLibReader.h"
+#include "trialdesk/com/detail/TypeLibReader.h"
 #include "trialdesk/platform/Files.h"
 
 namespace td {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "trialdesk/platform/SysUtils.h"
-#include "trialdesk/platform/Win32Handle.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Handle.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

@@ -7,7 +7,7 @@
 
 #include "trialdesk/component/WorkFolder.h"
 #include "trialdesk/platform/Files.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

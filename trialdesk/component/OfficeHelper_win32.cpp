@@ -13,7 +13,7 @@
 #include "trialdesk/component/OfficeConverter.h"
 #include "trialdesk/component/WorkFolder.h"
 #include "trialdesk/platform/Files.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

@@ -13,7 +13,7 @@
 #include "trialdesk/com/OleAuto.h"
 #include "trialdesk/com/TypeLib.h"
 #include "trialdesk/component/intf/TabulonXIntf.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 // Per-user type library registration, from Windows Vista on; MinGW's headers do not declare it.
 extern "C" HRESULT WINAPI RegisterTypeLibForUser(ITypeLib* typeLib, OLECHAR* fullPath, OLECHAR* helpFolder);

@@ -2,8 +2,8 @@
 
 #include <unicode/ucnv.h>
 
-#include "trialdesk/platform/AsciiText.h"
-#include "trialdesk/platform/LocaleState.h"
+#include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/platform/detail/LocaleState.h"
 
 namespace td {
 

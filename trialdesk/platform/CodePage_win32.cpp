@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "trialdesk/platform/AsciiText.h"
-#include "trialdesk/platform/LocaleState_win32.h"
+#include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/platform/detail/LocaleState_win32.h"
 
 namespace td {
 

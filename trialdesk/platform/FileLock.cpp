@@ -8,9 +8,9 @@
 #include <mutex>
 #include <thread>
 
-#include "trialdesk/platform/FileLockInternal.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/Paths.h"
+#include "trialdesk/platform/detail/FileLockInternal.h"
 
 namespace td {
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "trialdesk/platform/FileDescriptor.h"
-#include "trialdesk/platform/FileLockInternal.h"
 #include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/detail/FileDescriptor.h"
+#include "trialdesk/platform/detail/FileLockInternal.h"
 
 namespace td {
 

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "trialdesk/platform/FileLockInternal.h"
 #include "trialdesk/platform/Files.h"
-#include "trialdesk/platform/Win32Handle.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/FileLockInternal.h"
+#include "trialdesk/platform/detail/Win32Handle.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

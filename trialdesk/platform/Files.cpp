@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "trialdesk/platform/FilesInternal.h"
 #include "trialdesk/platform/Paths.h"
+#include "trialdesk/platform/detail/FilesInternal.h"
 
 namespace td {
 

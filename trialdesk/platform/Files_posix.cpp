@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "trialdesk/platform/DrivePaths.h"
-#include "trialdesk/platform/FileDescriptor.h"
 #include "trialdesk/platform/FileLock.h"
-#include "trialdesk/platform/FilesInternal.h"
+#include "trialdesk/platform/detail/FileDescriptor.h"
+#include "trialdesk/platform/detail/FilesInternal.h"
 
 namespace td {
 

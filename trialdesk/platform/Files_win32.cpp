@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "trialdesk/platform/FileLock.h"
-#include "trialdesk/platform/FilesInternal.h"
-#include "trialdesk/platform/Win32Handle.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/FilesInternal.h"
+#include "trialdesk/platform/detail/Win32Handle.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

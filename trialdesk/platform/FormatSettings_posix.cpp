@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "trialdesk/platform/LocaleState.h"
+#include "trialdesk/platform/detail/LocaleState.h"
 
 namespace td {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "trialdesk/platform/LocaleState_win32.h"
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/LocaleState_win32.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 

@@ -1,7 +1,7 @@
 #include "trialdesk/platform/TextCompare.h"
 
-#include "trialdesk/platform/AsciiText.h"
-#include "trialdesk/platform/LocaleState.h"
+#include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/platform/detail/LocaleState.h"
 
 namespace td {
 

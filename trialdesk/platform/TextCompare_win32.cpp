@@ -4,7 +4,7 @@
 
 #include <climits>
 
-#include "trialdesk/platform/LocaleState_win32.h"
+#include "trialdesk/platform/detail/LocaleState_win32.h"
 
 namespace td {
 

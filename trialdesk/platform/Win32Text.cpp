@@ -1,4 +1,4 @@
-#include "trialdesk/platform/Win32Text.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "trialdesk/settings/KeyIndex.h"
 
-#include "trialdesk/platform/AsciiText.h"
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/platform/detail/AsciiText.h"
 
 namespace td {
 

@@ -1,4 +1,4 @@
-#include "trialdesk/xml/WriteBuffer.h"
+#include "trialdesk/xml/detail/WriteBuffer.h"
 
 #include <algorithm>
 #include <array>

@@ -8,9 +8,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "trialdesk/platform/AsciiText.h"
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/xml/NodePool.h"
 #include "trialdesk/xml/xXML.h"
 

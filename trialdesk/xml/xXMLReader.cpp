@@ -11,11 +11,11 @@
 #include <emmintrin.h>
 #endif
 
-#include "trialdesk/platform/AsciiText.h"
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/TextCompare.h"
-#include "trialdesk/xml/XmlReader.h"
+#include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {

@@ -10,7 +10,7 @@
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/Files.h"
-#include "trialdesk/xml/WriteBuffer.h"
+#include "trialdesk/xml/detail/WriteBuffer.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {

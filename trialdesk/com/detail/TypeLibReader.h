@@ -9,7 +9,7 @@
 
 #include "trialdesk/com/ComPtr.h"
 #include "trialdesk/com/TypeLib.h"
-#include "trialdesk/platform/FileDescriptor.h"
+#include "trialdesk/platform/detail/FileDescriptor.h"
 
 namespace td::typelib {
 
