@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "tests/app/support/FakeConverter.h"
+#ifndef _WIN32
+#include "tests/support/DropRoot.h"
+#include "tests/support/RunInChild.h"
+#endif
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/SystemReason.h"
 #include "tests/support/UnreadableFile.h"
@@ -196,6 +200,55 @@ TEST_F(FormFlowsTest, NoteFlowWaitsAndReportsItsErrorAfterwards) {
   flows.Label4DblClick();
   EXPECT_EQ(FView.Log, (TLog{u"busy", u"idle", u"error report: " + ClassNotRegistered()}));
 }
+
+#ifndef _WIN32
+// An installed program's folder cannot be written: the texts go to the user's own settings folder,
+// which starts from the program folder's file and is read from then on.
+TEST_F(FormFlowsTest, AReadOnlyProgramFolderKeepsTheTextsInTheUsersFolder) {
+  if (!CanDropRoot()) GTEST_SKIP() << "no user nobody to drop root for";
+  const std::string installed =
+      "<?xml version=\"1.0\"?>\r\n"
+      "<!-- created by Zantrel XML package -->\r\n"
+      "  <ConvertFile Source=\"from the program folder\" />\r\n"
+      "  <Other Kept=\"1\" />\r\n";
+  WriteBytes(FFolder.File("Trialdesk.xml"), installed);
+  namespace fs = std::filesystem;
+  fs::create_directory(FFolder.File("config"));
+  fs::permissions(FFolder.File("config"), fs::perms::all);
+  fs::permissions(FFolder.Path(), fs::perms(0555));
+  FEnvironment.Set("XDG_CONFIG_HOME", Utf8FromPath(FFolder.File("config")));
+
+  const int status = RunInChild([&] {
+    if (!DropRoot()) return 3;
+    FFlows.FormCreate();
+    if (FView.Texts[TFormText::Source] != u"from the program folder") return 4;
+    FView.Texts[TFormText::Source] = u"edited";
+    FFlows.bnTestClick();
+    TFakeView nextView;
+    TFormFlows nextStart(nextView, ProgramFolder());
+    nextStart.FormCreate();
+    return nextView.Texts[TFormText::Source] == u"edited" ? 0 : 5;
+  });
+  fs::permissions(FFolder.Path(), fs::perms::owner_all);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadBytes(FFolder.File("Trialdesk.xml")), installed);
+  const std::string own = ReadBytes(FFolder.File("config") / "trialdesk" / "Trialdesk.xml");
+  EXPECT_NE(own.find("<ConvertFile Source=\"edited\" Dest=\"c:\\Dest.PDF\" Param=\"-cpdf\" />"),
+            std::string::npos)
+      << own;
+  EXPECT_NE(own.find("<Other Kept=\"1\" />"), std::string::npos) << own;
+}
+
+TEST(ChooseSettingsFiles, AWritableProgramFolderIsUsedAsBefore) {
+  TempDir program, user;
+  WriteBytes(user.File("Trialdesk.xml"), "<ConvertFile />");
+  const UnicodeString programFolder = AddTrailingDelimiter(program.Path().u16string());
+  const TSettingsFiles files =
+      ChooseSettingsFiles(programFolder, AddTrailingDelimiter(user.Path().u16string()));
+  EXPECT_EQ(files.Read, programFolder + u"Trialdesk.xml");
+  EXPECT_EQ(files.Write, files.Read);
+}
+#endif
 
 }  // namespace
 }  // namespace td::test

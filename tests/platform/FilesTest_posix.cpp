@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/platform/FilesTestSupport.h"
+#include "tests/support/DropRoot.h"
 #include "tests/support/RunInChild.h"
 
 namespace td::test {
@@ -85,16 +86,8 @@ TEST(ReplaceFileAtomically, ALoopOfLinksIsRefusedAndLeftAlone) {
   EXPECT_EQ(EntriesIn(dir.Path()), 2u);
 }
 
-// Root may write anything: the child gives root up for the user nobody before it saves.
-bool DropRoot() {
-  if (::geteuid() != 0) return true;
-  const passwd* nobody = ::getpwnam("nobody");
-  return nobody && ::setgroups(0, nullptr) == 0 && ::setgid(nobody->pw_gid) == 0 &&
-         ::setuid(nobody->pw_uid) == 0;
-}
-
 TEST(ReplaceFileAtomically, ChecksAccessToTheFileItselfAndWritesInPlaceWhereTheFolderIsClosed) {
-  if (::geteuid() == 0 && !::getpwnam("nobody")) GTEST_SKIP() << "no user nobody to drop root for";
+  if (!CanDropRoot()) GTEST_SKIP() << "no user nobody to drop root for";
   struct Case {
     const char* What;
     fs::perms Folder;

@@ -8,6 +8,7 @@
 #include "trialdesk/app/Tabulon_TLB.h"
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/Paths.h"
 #include "trialdesk/settings/XMLIni.h"
 
 namespace td {
@@ -186,12 +187,17 @@ void TFormFlows::RunStartupConversion() {
   SaveStreamToFile(output.Get(), kDocument);
 }
 
-UnicodeString TFormFlows::SettingsFileName() const {
-  return FProgramFolder + UnicodeString(kSettingsFile);
+TSettingsFiles ChooseSettingsFiles(const UnicodeString& programFolder, const UnicodeString& userFolder) {
+  const UnicodeString programFile = programFolder + UnicodeString(kSettingsFile);
+  if (FolderIsWritable(programFolder)) return {programFile, programFile};
+  const UnicodeString userFile = userFolder + UnicodeString(kSettingsFile);
+  if (FileExists(userFile) || !FileExists(programFile)) return {userFile, userFile};
+  return {programFile, userFile};
 }
 
 void TFormFlows::LoadSettings() {
-  const TComPtr<IXMLIni> ini = OpenSettingsKey(SettingsFileName());
+  const TComPtr<IXMLIni> ini =
+      OpenSettingsKey(ChooseSettingsFiles(FProgramFolder, UserSettingsFolder()).Read);
   for (const TRemembered& value : kRemembered) {
     TBStr text;
     OleCheck(ini->ReadString(TBStr(value.Name).Get(), TBStr(FView.GetText(value.Edit)).Get(), text.Put()));
@@ -200,7 +206,17 @@ void TFormFlows::LoadSettings() {
 }
 
 void TFormFlows::StoreSettings() {
-  const TComPtr<IXMLIni> ini = OpenSettingsKey(SettingsFileName());
+  const TSettingsFiles files = ChooseSettingsFiles(FProgramFolder, UserSettingsFolder());
+  if (files.Read != files.Write) {
+    // The user's first own copy starts as the program folder's file, keeping whatever else it holds.
+    // Failing here is failing to save, which must not stop the conversion either.
+    try {
+      ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(files.Write)));
+      CopyFileAtomically(files.Read, files.Write);
+    } catch (const std::exception&) {
+    }
+  }
+  const TComPtr<IXMLIni> ini = OpenSettingsKey(files.Write);
   for (const TRemembered& value : kRemembered)
     OleCheck(ini->WriteString(TBStr(value.Name).Get(), TBStr(FView.GetText(value.Edit)).Get()));
   bool flushed = false;

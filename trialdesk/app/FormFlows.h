@@ -44,10 +44,20 @@ class TFormView {
   virtual ~TFormView() = default;
 };
 
+// Where the remembered texts are read from and written to.
+struct TSettingsFiles {
+  UnicodeString Read;
+  UnicodeString Write;
+};
+
+// Trialdesk.xml in programFolder while that folder can be written. Otherwise the user's own copy in
+// userFolder, which starts from the program folder's copy while the user has none.
+TSettingsFiles ChooseSettingsFiles(const UnicodeString& programFolder, const UnicodeString& userFolder);
+
 class TFormFlows {
  public:
   // programFolder (ending with its delimiter) is where the component library and the settings file
-  // are looked for.
+  // are looked for; the user's settings folder takes the file when programFolder cannot be written.
   TFormFlows(TFormView& view, UnicodeString programFolder);
 
   // The handlers. Each runs its flow in the wait state; an error escaping it goes to the view's error
@@ -71,7 +81,6 @@ class TFormFlows {
   void RunStartupConversion();
   void LoadSettings();
   void StoreSettings();
-  UnicodeString SettingsFileName() const;
   // The simple message box, with the wait state lifted while it shows.
   void ShowMessage(const UnicodeString& text);
 

@@ -54,10 +54,13 @@ fs::path HomeFolder() {
   return "/";
 }
 
+fs::path UserConfigFolder() {
+  return EnvironmentPath("XDG_CONFIG_HOME").value_or(HomeFolder() / ".config");
+}
+
 fs::path DriveTableFolder() {
   if (auto folder = EnvironmentPath("TRIALDESK_DRIVES")) return *folder;
-  const fs::path config = EnvironmentPath("XDG_CONFIG_HOME").value_or(HomeFolder() / ".config");
-  return config / "trialdesk" / "drives";
+  return UserConfigFolder() / "trialdesk" / "drives";
 }
 
 std::string MapDrivePath(std::u16string_view fileName) {

@@ -20,6 +20,9 @@ std::optional<std::filesystem::path> EnvironmentPath(const char* name);
 // The user's home folder: $HOME, else the password database's entry, else "/".
 std::filesystem::path HomeFolder();
 
+// The user's configuration folder: $XDG_CONFIG_HOME, else ~/.config.
+std::filesystem::path UserConfigFolder();
+
 std::filesystem::path DriveTableFolder();
 
 // The host path a file name names, as UTF-8.

@@ -30,6 +30,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The folder of the running program file, ending with its delimiter; empty when it cannot be found.
 UnicodeString ProgramFolder();
 
+// The user's own folder for the program's settings, ending with its delimiter and not created here:
+// $XDG_CONFIG_HOME/trialdesk/ (else ~/.config/trialdesk/) on POSIX, %LOCALAPPDATA%\Trialdesk\ on
+// Windows.
+UnicodeString UserSettingsFolder();
+
+// True when files can be created in folder (an existing folder the process may write into).
+bool FolderIsWritable(std::u16string_view folder);
+
 // The part of a file name up to and including its last delimiter or drive colon ("C:"); empty when
 // it has neither.
 UnicodeString ExtractFilePath(std::u16string_view fileName);

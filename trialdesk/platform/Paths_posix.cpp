@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "trialdesk/platform/DrivePaths.h"
+
 namespace td {
 
 namespace {
@@ -36,6 +38,16 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 UnicodeString ProgramFolder() {
   return ExtractFilePath(FromUtf8(ProgramFileName()));
+}
+
+UnicodeString UserSettingsFolder() {
+  return AddTrailingDelimiter(FromUtf8((UserConfigFolder() / "trialdesk").native()));
+}
+
+bool FolderIsWritable(std::u16string_view folder) {
+  // Asked of the kernel, which also knows read-only mounts and access lists.
+  const std::string path = ToUtf8(folder.empty() ? u"." : folder);
+  return ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace td

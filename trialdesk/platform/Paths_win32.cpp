@@ -3,8 +3,10 @@
 #include <windows.h>
 // shellapi.h needs windows.h before it.
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "trialdesk/platform/detail/Win32Text.h"
@@ -36,6 +38,25 @@ UnicodeString ProgramFolder() {
     if (length < buffer.size()) return ExtractFilePath(FromWide(std::wstring_view(buffer.data(), length)));
     buffer.resize(buffer.size() * 2);
   }
+}
+
+UnicodeString UserSettingsFolder() {
+  PWSTR folder = nullptr;
+  const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder);
+  const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> owned(folder, &CoTaskMemFree);
+  if (FAILED(found)) return {};
+  return AddTrailingDelimiter(FromWide(folder) + u"\\Trialdesk");
+}
+
+bool FolderIsWritable(std::u16string_view folder) {
+  // Tried rather than read from the folder's security: a file is created and dropped again.
+  const std::wstring probe = ToWide(AddTrailingDelimiter(folder.empty() ? u"." : folder)) + L".~trialdesk-" +
+                             std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
 }
 
 }  // namespace td

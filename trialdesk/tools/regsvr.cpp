@@ -8,21 +8,52 @@
 //
 // Exit codes: 0 done, 1 the library cannot be loaded, lacks the entry point or the entry point fails
 // (or the entry cannot be written or removed), 2 bad arguments.
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "trialdesk/com/ClassRegistry.h"
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/com/Libraries.h"
 #include "trialdesk/com/ObjBase.h"
 #include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/detail/StandardOptions.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: regsvr [-u] LIBRARY | regsvr --clsid CLSID LIBRARY | regsvr -u --clsid CLSID\n";
+
+constexpr td::TProgramHelp kHelp{
+    "regsvr",
+    "Usage: regsvr [-u] LIBRARY\n"
+    "  or:  regsvr --clsid CLSID LIBRARY\n"
+    "  or:  regsvr -u --clsid CLSID\n",
+    "Registers a COM component library for the current user, or removes its registration.\n"
+    "\n"
+    "The first form loads LIBRARY and calls its DllRegisterServer (with -u, DllUnregisterServer), as\n"
+    "a component registrar does; a bare file name is the file in the current folder. The --clsid\n"
+    "forms write or remove the per-user entry of the class CLSID, written in registry form with its\n"
+    "braces, without loading anything. Unregistering also removes the per-user folders that\n"
+    "registering made, once they are empty.\n"
+    "\n"
+    "Options:\n"
+    "  -u              unregister instead of registering\n"
+    "  --clsid CLSID   work from the class id alone\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Environment:\n"
+    "  TRIALDESK_COM_CLASSES  the per-user registration folder (default:\n"
+    "                         $XDG_DATA_HOME/trialdesk/com/classes)\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the library could not be loaded, its entry point failed, or the entry could not be written\n"
+    "  2  bad arguments\n"};
 
 struct TArguments {
   bool Unregister = false;
@@ -112,6 +143,9 @@ int Run(const TArguments& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered =
+          td::AnswerStandardOption(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), kHelp))
+    return *answered;
   const std::optional<TArguments> arguments = ParseArguments(argc, argv);
   if (!arguments) {
     std::fputs(kUsage, stderr);

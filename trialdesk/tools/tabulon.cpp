@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "trialdesk/com/ObjBase.h"
 #include "trialdesk/component/intf/TabulonXIntf.h"
 #include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/detail/StandardOptions.h"
 
 namespace {
 
@@ -31,6 +33,31 @@ constexpr int kBadArguments = 2;
 constexpr std::string_view kUsage =
     "usage: tabulon convert [--library FILE] SRC DEST [PARAMS]\n"
     "       tabulon convert [--library FILE] --batch LIST\n";
+
+constexpr td::TProgramHelp kHelp{
+    "tabulon",
+    "Usage: tabulon convert [--library FILE] SRC DEST [PARAMS]\n"
+    "  or:  tabulon convert [--library FILE] --batch LIST\n",
+    "Converts spreadsheets and documents through the Tabulon converter component: the registered\n"
+    "class, or the library FILE loaded without registration.\n"
+    "\n"
+    "Options:\n"
+    "  --library FILE  use the converter in the library FILE instead of the registered one\n"
+    "  --batch LIST    convert every line of LIST, SRC<tab>DEST[<tab>PARAMS]; blank lines and\n"
+    "                  lines starting with # are skipped\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "PARAMS: -c FORMAT (or -cFORMAT) names the destination's format: PDF, DOC, DOCX, XLSX, XLS, ODS,\n"
+    "CSV or HTML. Without it the destination's extension decides.\n"
+    "\n"
+    "Each conversion of a batch prints a progress line; a failure prints the converter's error text\n"
+    "on standard error and the batch goes on.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file was converted\n"
+    "  1  a conversion failed, or the converter could not be created\n"
+    "  2  bad arguments or an unusable list\n"};
 
 struct TJob {
   std::string Source, Destination, Params;
@@ -160,9 +187,15 @@ int Run(const TOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // "tabulon --help" and "tabulon convert --help" alike.
+  const size_t optionsStart = !args.empty() && args[0] == "convert" ? 1 : 0;
+  if (const std::optional<int> answered =
+          td::AnswerStandardOption(std::span(args).subspan(optionsStart), kHelp))
+    return *answered;
   TOptions options;
   try {
-    options = ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+    options = ParseArguments(args);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "tabulon: %s\n%.*s", error.what(), static_cast<int>(kUsage.size()), kUsage.data());
     return kBadArguments;

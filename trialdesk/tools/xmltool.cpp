@@ -24,6 +24,7 @@
 #include "trialdesk/platform/FileLock.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/Paths.h"
+#include "trialdesk/platform/detail/StandardOptions.h"
 #include "trialdesk/settings/XMLIni.h"
 #include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/XMLImpl.h"
@@ -41,6 +42,32 @@ constexpr int kMaxKeySegments = 1000;
 const char* const kUsage =
     "usage: xmltool dump [--prepared] FILE | resave IN OUT | get FILE KEY NAME [DEFAULT] | "
     "set FILE KEY NAME VALUE | keys FILE [KEY] | values FILE KEY\n";
+
+constexpr TProgramHelp kHelp{
+    "xmltool", "Usage: xmltool COMMAND ARGUMENTS...\n",
+    "Shows how the Trialdesk XML library reads a document, resaves documents, and reads and writes\n"
+    "values of Trialdesk settings files.\n"
+    "\n"
+    "Commands:\n"
+    "  dump [--prepared] FILE       print one line per node, as the reader built the tree\n"
+    "  resave IN OUT                read IN, write OUT with the standard options\n"
+    "  get FILE KEY NAME [DEFAULT]  print a settings value (DEFAULT, or an empty line, when the key\n"
+    "                               or value is absent or empty)\n"
+    "  set FILE KEY NAME VALUE      open or create KEY, write the value and flush the file\n"
+    "  keys FILE [KEY]              print the child keys of KEY (of the top level without KEY)\n"
+    "  values FILE KEY              print the values of KEY as name=value lines\n"
+    "\n"
+    "KEY is a backslash path such as Window\\Main; key and value names match regardless of letter\n"
+    "case. Output is UTF-8. Relative file names are taken from the working folder.\n"
+    "\n"
+    "Options:\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the file could not be written\n"
+    "  2  bad arguments or a file that cannot be read\n"};
 
 class UsageError : public std::exception {};
 
@@ -268,6 +295,7 @@ int Run(std::span<const std::string> args) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args = ProgramArguments(argc, argv);
+  if (const std::optional<int> answered = AnswerStandardOption(args, kHelp)) return *answered;
   try {
     return Run(args);
   } catch (const UsageError&) {
