@@ -1,20 +1,23 @@
 # What `cmake --install` puts where, and the CMake and pkg-config packages that let other programs use
-# the XML library and the settings store.
+# the XML library and the settings store. Configured with the prefix /usr on a multiarch system (as
+# the Debian packages are), <libdir> is lib/<triplet>.
 #
 #   bin/                      trialdesk (the program), regsvr, xmltool, tabulon
-#   lib/trialdesk/            libtd_oleaut.so, Tabulon.dll and its office helper tabulon-office, private
-#                             to the programs; the libraries are found through
-#                             a run path relative to each program ($ORIGIN/../lib/trialdesk)
+#   <libdir>/trialdesk/       libtd_oleaut.so (the COM runtime every module of a process shares),
+#                             Tabulon.dll and its office helper tabulon-office; private to the programs,
+#                             which find them through a run path relative to each program
 #   <libdir>/                 the static libraries; cmake/Trialdesk/ and pkgconfig/trialdesk.pc
 #   include/trialdesk/<folder>/  the public headers, included as <trialdesk/xml/xXML.h>, as in the source tree
 #   share/applications, share/icons  the desktop entry and its icon
+#   share/man/man1            the programs' manual pages, made from their --help
+#   share/doc/<package>/      README, copyright and changelog
 #
-# Components: Runtime (programs, private libraries, desktop entry), Development (headers, static
-# libraries, packages) and SystemRegistration (the converter's entry in /etc, only installed on request
-# and by the Debian package; see cmake/Package.cmake).
+# Components: Runtime (programs, component, desktop entry, manual pages), ComRuntime (the shared COM
+# runtime), Development (headers, static libraries, packages) and SystemRegistration (the converter's
+# entry in /etc, only installed on request and by the Debian package; see cmake/Package.cmake).
 include(CMakePackageConfigHelpers)
 
-set(TRIALDESK_INSTALL_PRIVATEDIR "lib/trialdesk")
+set(TRIALDESK_INSTALL_PRIVATEDIR "${CMAKE_INSTALL_LIBDIR}/trialdesk")
 file(RELATIVE_PATH privateFromBin "/${CMAKE_INSTALL_BINDIR}" "/${TRIALDESK_INSTALL_PRIVATEDIR}")
 
 # ---- The libraries and their headers ----
@@ -32,8 +35,8 @@ endif()
 install(TARGETS ${installedLibraries}
   EXPORT TrialdeskTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
-  LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+  LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT ComRuntime
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ComRuntime)
 install(DIRECTORY trialdesk/platform trialdesk/com trialdesk/xml trialdesk/settings
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/trialdesk COMPONENT Development
   FILES_MATCHING PATTERN "*.h"
@@ -58,9 +61,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/TrialdeskConfigVersion.cm
 install(FILES ${PROJECT_BINARY_DIR}/TrialdeskConfig.cmake ${PROJECT_BINARY_DIR}/TrialdeskConfigVersion.cmake
   DESTINATION ${cmakePackageDir} COMPONENT Development)
 
-# The pkg-config file finds its prefix from its own place, so the tree can be moved or packaged.
+# The pkg-config file names the install prefix; a tree installed elsewhere is used with
+# `pkg-config --define-variable=prefix=<folder>`.
 set(pkgconfigDir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-file(RELATIVE_PATH PKGCONFIG_PREFIX_FROM_FILE "/${pkgconfigDir}" "/")
 set(PKGCONFIG_DL_FLAG "")
 if(CMAKE_DL_LIBS)
   set(PKGCONFIG_DL_FLAG "-l${CMAKE_DL_LIBS}")
@@ -93,4 +96,39 @@ if(UNIX AND TARGET Trialdesk)
   install(FILES trialdesk/app/trialdesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT Runtime)
   install(FILES trialdesk/app/trialdesk.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     COMPONENT Runtime)
+endif()
+
+# ---- Manual pages, made from each program's --help and --version ----
+find_program(TRIALDESK_HELP2MAN help2man)
+if(UNIX AND NOT CMAKE_CROSSCOMPILING AND TRIALDESK_HELP2MAN)
+  set(manPages)
+  foreach(page IN ITEMS "Trialdesk|trialdesk|test bench for the Tabulon spreadsheet converter"
+                        "xmltool|xmltool|inspect XML documents and Trialdesk settings files"
+                        "regsvr|regsvr|register a COM component library for the current user"
+                        "tabulon|tabulon|convert spreadsheets through the Tabulon converter component")
+    string(REPLACE "|" ";" page "${page}")
+    list(GET page 0 target)
+    list(GET page 1 name)
+    list(GET page 2 summary)
+    if(TARGET ${target})
+      set(manPage ${PROJECT_BINARY_DIR}/man/${name}.1)
+      add_custom_command(OUTPUT ${manPage}.gz
+        COMMAND ${TRIALDESK_HELP2MAN} --no-info --section=1 "--name=${summary}" --output=${manPage}
+                $<TARGET_FILE:${target}>
+        COMMAND gzip -9nf ${manPage}
+        DEPENDS ${target}
+        COMMENT "Writing the manual page of ${name}"
+        VERBATIM)
+      list(APPEND manPages ${manPage}.gz)
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/man)
+  add_custom_target(manpages ALL DEPENDS ${manPages})
+  install(FILES ${manPages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+elseif(UNIX AND NOT CMAKE_CROSSCOMPILING)
+  message(STATUS "help2man not found: the programs' manual pages are not made")
+endif()
+
+if(UNIX)
+  install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/trialdesk COMPONENT Runtime)
 endif()

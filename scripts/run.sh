@@ -11,7 +11,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 
-scripts/install-deps.sh
+scripts/install-deps.sh --run
 cmake --preset debug >/dev/null
 build=build/debug
 

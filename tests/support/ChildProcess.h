@@ -77,9 +77,8 @@ class TChildProcess {
   using TProcess = pid_t;
   static constexpr TProcess kNone = -1;
 
-  void Start(const std::string& program, std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), program);
-    std::vector<char*> argv;
+  void Start(std::string program, std::vector<std::string> arguments) {
+    std::vector<char*> argv{program.data()};
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t child = 0;

@@ -18,10 +18,14 @@ inline void CopyInWords(char* out, const char* in, size_t n, OnWord onWord) {
     onWord(word);
     std::memcpy(out + at, &word, sizeof word);
   };
-  if (n >= 8) {
+  if (n > 16) {
     size_t at = 0;
     for (; at + 8 <= n; at += 8) copy(uint64_t{}, at);
     if (at < n) copy(uint64_t{}, n - 8);
+  } else if (n >= 8) {
+    // Two words, written out so that the compiler sees short copies stay in bounds.
+    copy(uint64_t{}, 0);
+    copy(uint64_t{}, n - 8);
   } else if (n >= 4) {
     copy(uint32_t{}, 0);
     copy(uint32_t{}, n - 4);
