@@ -8,6 +8,7 @@ scripts/install-deps.sh
 export CMAKE_CXX_COMPILER_LAUNCHER=ccache CMAKE_C_COMPILER_LAUNCHER=ccache
 cmake --preset asan
 cmake --build --preset asan
+cmake --build --preset asan --target docs   # the API documentation; fails on any Doxygen warning
 ctest --preset asan --parallel 2 "$@"
 # A full run (no ctest arguments) also runs the Windows suites under Wine and checks the packages.
 if [ $# -eq 0 ]; then
