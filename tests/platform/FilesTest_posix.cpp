@@ -55,6 +55,39 @@ int SaveExpecting(const UnicodeString& name, std::string_view content, const std
   return error.starts_with("Cannot create file ") && error.ends_with(reason) ? 1 : 2;
 }
 
+// A link in a sticky world-writable folder is followed only when it belongs to the saver or to the
+// folder's owner, as the kernel rules for its own lookups; a planted one is refused and left alone.
+TEST(ReplaceFileAtomically, FollowsALinkInAStickyFolderOnlyWhenItsOwnerIsTrusted) {
+  if (::geteuid() != 0 || !::getpwnam("nobody")) GTEST_SKIP() << "planting another user's link needs root";
+  const uid_t nobody = ::getpwnam("nobody")->pw_uid;
+  struct Case {
+    mode_t FolderMode;
+    uid_t FolderOwner, LinkOwner;
+    bool Followed;
+  };
+  const Case cases[] = {
+      {01777, 0, nobody, false},      // planted by another user
+      {01777, 0, 0, true},            // the saver's own link
+      {01777, nobody, nobody, true},  // the folder owner's link
+      {0777, 0, nobody, true},        // not sticky: the rule does not apply
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::oct << c.FolderMode << std::dec << " " << c.FolderOwner << " " << c.LinkOwner);
+    TempDir dir;
+    WriteBytes(dir.File("secret"), "root only");
+    fs::permissions(dir.File("secret"), fs::perms(0600));
+    fs::create_directory(dir.File("shared"));
+    ASSERT_EQ(::chown(dir.File("shared").c_str(), c.FolderOwner, c.FolderOwner), 0);
+    ASSERT_EQ(::chmod(dir.File("shared").c_str(), c.FolderMode), 0);
+    fs::create_symlink(dir.File("secret"), dir.File("shared/report.pdf"));
+    ASSERT_EQ(::lchown(dir.File("shared/report.pdf").c_str(), c.LinkOwner, c.LinkOwner), 0);
+    EXPECT_EQ(SaveExpecting(dir.Name("shared/report.pdf"), "new", "Permission denied"), c.Followed ? 0 : 1);
+    EXPECT_EQ(ReadBytes(dir.File("secret")), c.Followed ? "new" : "root only");
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dir.File("shared/report.pdf"))));
+  }
+}
+
 // A write that the file-size limit cuts short fails with its error, not by SIGXFSZ, and leaves the old
 // content and no temporary file.
 TEST(ReplaceFileAtomically, FailedWriteLeavesTheOldFileIntact) {

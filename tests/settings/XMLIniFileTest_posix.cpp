@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/settings/IniTestSupport.h"
+#include "tests/support/DropRoot.h"
 #include "tests/support/RunInChild.h"
 #include "trialdesk/platform/FileLock.h"
 #include "trialdesk/platform/Files.h"
@@ -117,6 +118,28 @@ TEST_F(FileTest, AProcessKilledDuringALargeFlushLeavesTheOldFileReadableAndTheNe
   ASSERT_TRUE(HasTemporaryFile(target));
   ASSERT_TRUE(ini.Flush());
   EXPECT_EQ(OtherFiles(target), std::vector<std::string>{});
+}
+
+// A settings file reached through another user's link in a sticky world-writable folder is not
+// written; through the user's own link it is.
+TEST_F(FileTest, AFlushFollowsNoLinkPlantedByAnotherUser) {
+  if (::geteuid() != 0 || !CanDropRoot()) GTEST_SKIP() << "planting another user's link needs root";
+  fs::create_directory(dir.File("shared"));
+  fs::permissions(dir.File("shared"), fs::perms(01777));
+  for (const bool planted : {true, false}) {
+    WriteBytes(dir.File("secret.xml"), "<K v=\"secret\"/>");
+    fs::remove(dir.File("shared/s.xml"));
+    fs::create_symlink(dir.File("secret.xml"), dir.File("shared/s.xml"));
+    if (planted) {
+      ASSERT_EQ(::lchown(dir.File("shared/s.xml").c_str(), 65534, 65534), 0);
+    }
+    Ini ini = OnFile(dir.Name("shared/s.xml"));
+    FillKeys(ini, 1);
+    bool written = false;
+    ASSERT_EQ(ini->Flush(&written), S_OK);
+    EXPECT_EQ(written, !planted);
+    EXPECT_EQ(ReadBytes(dir.File("secret.xml")) == "<K v=\"secret\"/>", planted);
+  }
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ std::string RealSaveTarget(std::u16string_view fileName) {
   for (int hops = 0; hops <= kMaxSymbolicLinks; ++hops) {
     std::error_code error;
     if (!fs::is_symlink(fs::symlink_status(target, error))) return Utf8FromPath(target);
+    if (const std::optional<std::string> reason = RefusedLinkReason(target))
+      throw EFCreateError(ExpandFileName(fileName), *reason);
     const fs::path link = fs::read_symlink(target, error);
     if (error) return Utf8FromPath(target);
     target = link.is_absolute() ? link : target.parent_path() / link;

@@ -147,6 +147,17 @@ std::string TooManyLinksReason() {
   return Reason(ELOOP);
 }
 
+std::optional<std::string> RefusedLinkReason(const fs::path& link) {
+  struct stat linkInfo {};
+  struct stat folderInfo {};
+  if (::lstat(link.c_str(), &linkInfo) != 0 || ::stat(link.parent_path().c_str(), &folderInfo) != 0)
+    return std::nullopt;  // the save itself reports what is missing
+  const bool stickyWorldWritable = (folderInfo.st_mode & S_ISVTX) && (folderInfo.st_mode & S_IWOTH);
+  const bool trusted = linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == folderInfo.st_uid;
+  if (!stickyWorldWritable || trusted) return std::nullopt;
+  return Reason(EACCES);
+}
+
 std::string HostFileName(std::u16string_view fileName) {
   return MapDrivePath(fileName);
 }

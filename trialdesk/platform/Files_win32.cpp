@@ -126,6 +126,10 @@ std::string TooManyLinksReason() {
   return SystemErrorText(ERROR_CANT_RESOLVE_FILENAME);
 }
 
+std::optional<std::string> RefusedLinkReason(const std::filesystem::path&) {
+  return std::nullopt;  // no sticky folders: who may plant a link is the folder's ACL's business
+}
+
 // Drive letters are real here: names pass unchanged.
 std::string HostFileName(std::u16string_view fileName) {
   return ToUtf8(fileName);
