@@ -1,20 +1,18 @@
 #!/usr/bin/env python3
-"""Conversion benchmark: the same small workbook to PDF and to DOCX through the component (`tabulon
-convert`, first and warm conversions) and through a plain `soffice --convert-to` run, in the same run.
+"""Conversion benchmark, as users meet it: separate `tabulon convert` processes (the first, which starts
+the conversion service, and warm ones), batches with --jobs 1 and --jobs 2, four callers at once, and a
+plain `soffice --convert-to pdf` of the same workbook, all in one run.
 
-    python3 bench/conversion.py BUILD_FOLDER [--warm N] [--plain N]
+    python3 bench/conversion.py BUILD_FOLDER [--warm N] [--plain N] [--batch N] [--rounds N]
 
 BUILD_FOLDER holds tools/tabulon and component/Tabulon.dll (with the office helper beside it). The
-component runs with private runtime and cache folders; its office profile is made by one untimed
-conversion first, as after the first use. "first" is the first conversion of a new process (the office
-starts), "warm" the median of the next ones. The plain peer runs the office once per conversion with a
-kept profile of its own (also made untimed first); a spreadsheet becomes a text document by way of
-HTML, so its DOCX takes two office runs, as the component's does.
+component runs with private runtime and cache folders and a pool of two offices; its profiles are made
+by one untimed run first, as after the first use, and the plain office keeps a profile of its own, also
+made untimed first. Each line prints the figures and the ratio against its peer in this run.
 """
 
 import argparse
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -23,68 +21,111 @@ import tempfile
 import time
 
 SHEET = "Item,Count,Price\n" + "".join("Item %d,%d,%d.%02d\n" % (i, i * 3, i, i % 100) for i in range(1, 60))
-PROGRESS = re.compile(r"\.\.\. ok \(([0-9.]+) s\)")
 
 
-def plain_office(program, profile, args, outdir):
+def timed(args, environment=None):
     start = time.monotonic()
-    subprocess.run([program, "-env:UserInstallation=file://" + profile, "--headless", "--invisible",
-                    "--nologo", "--norestore", "--nodefault", "--nolockcheck"] + args + ["--outdir", outdir],
-                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.monotonic() - start
+    run = subprocess.run(args, env=environment, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    return time.monotonic() - start, run.returncode, run.stderr
 
 
-def plain_conversion(program, profile, workbook, kind, outdir):
-    if kind == "pdf":
-        return plain_office(program, profile, ["--convert-to", "pdf", workbook], outdir)
-    html = os.path.join(outdir, "step")
-    seconds = plain_office(program, profile, ["--convert-to", "html:HTML (StarCalc)", workbook], html)
-    step = os.path.join(html, os.path.splitext(os.path.basename(workbook))[0] + ".html")
-    return seconds + plain_office(program, profile, ["--infilter=HTML (StarWriter)", "--convert-to",
-                                                     "docx:MS Word 2007 XML", step], outdir)
+def plain_office(program, profile, workbook, outdir):
+    seconds, code, _ = timed([program, "-env:UserInstallation=file://" + profile, "--headless", "--invisible",
+                              "--nologo", "--norestore", "--nodefault", "--nolockcheck", "--convert-to", "pdf",
+                              workbook, "--outdir", outdir])
+    if code != 0:
+        raise SystemExit("soffice failed")
+    return seconds
 
 
-def component_batch(tabulon, library, environment, workbook, kind, count, outdir):
-    """The seconds of each conversion of one `tabulon convert --batch` run."""
-    params = "-cpdf" if kind == "pdf" else "-c DOC"
-    listing = os.path.join(outdir, "list-%s.txt" % kind)
+class Component:
+    def __init__(self, build, folder):
+        self.tabulon = os.path.join(build, "tools", "tabulon")
+        self.library = os.path.abspath(os.path.join(build, "component", "Tabulon.dll"))
+        runtime = os.path.join(folder, "run")
+        os.mkdir(runtime, 0o700)
+        self.environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=os.path.join(folder, "cache"),
+                                TABULON_OFFICES="2", TABULON_IDLE_SECONDS="120")
+
+    def convert(self, source, destination):
+        seconds, code, errors = timed([self.tabulon, "convert", "--library", self.library, source, destination],
+                                      self.environment)
+        if code != 0:
+            raise SystemExit("tabulon convert failed: " + errors)
+        return seconds
+
+    def batch(self, listing, jobs):
+        seconds, code, errors = timed([self.tabulon, "convert", "--library", self.library, "--jobs", str(jobs),
+                                       "--batch", listing], self.environment)
+        if code != 0:
+            raise SystemExit("tabulon convert --batch failed: " + errors)
+        return seconds
+
+    def callers_at_once(self, sources, outdir):
+        """Starts one `tabulon convert` per source at once; how many succeeded."""
+        runs = [subprocess.Popen([self.tabulon, "convert", "--library", self.library, source,
+                                  os.path.join(outdir, os.path.basename(source) + ".pdf")],
+                                 env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                for source in sources]
+        return sum(1 for run in runs if run.wait() == 0)
+
+    def stop(self):
+        subprocess.run([self.tabulon, "stop"], env=self.environment, check=True)
+
+
+def write_list(folder, name, workbooks):
+    listing = os.path.join(folder, name)
     with open(listing, "w") as out:
-        for i in range(count):
-            out.write("%s\t%s\t%s\n" % (workbook, os.path.join(outdir, "out%d.%s" % (i, kind)), params))
-    run = subprocess.run([tabulon, "convert", "--library", library, "--batch", listing], env=environment,
-                         check=True, capture_output=True, text=True)
-    return [float(seconds) for seconds in PROGRESS.findall(run.stdout)]
+        for number, workbook in enumerate(workbooks):
+            out.write("%s\t%s\n" % (workbook, os.path.join(folder, "%s-%d.pdf" % (name, number))))
+    return listing
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
-    parser.add_argument("--warm", type=int, default=5, help="warm conversions per format")
-    parser.add_argument("--plain", type=int, default=3, help="plain office runs per format")
+    parser.add_argument("--warm", type=int, default=5, help="warm `tabulon convert` processes")
+    parser.add_argument("--plain", type=int, default=3, help="plain office runs")
+    parser.add_argument("--batch", type=int, default=8, help="workbooks in a batch")
+    parser.add_argument("--rounds", type=int, default=10, help="rounds of four callers at once")
     options = parser.parse_args()
-    tabulon = os.path.join(options.build, "tools", "tabulon")
-    library = os.path.abspath(os.path.join(options.build, "component", "Tabulon.dll"))
     office = shutil.which("soffice") or "/usr/lib/libreoffice/program/soffice"
 
     with tempfile.TemporaryDirectory(prefix="tabulon-bench-") as folder:
-        runtime = os.path.join(folder, "run")
-        os.mkdir(runtime, 0o700)
-        environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=os.path.join(folder, "cache"))
+        component = Component(options.build, folder)
         plain_profile = os.path.join(folder, "plain-profile")
-        with open(os.path.join(folder, "book.csv"), "w") as out:
+        csv = os.path.join(folder, "book.csv")
+        with open(csv, "w") as out:
             out.write(SHEET)
-        plain_office(office, plain_profile, ["--convert-to", "xlsx", os.path.join(folder, "book.csv")], folder)
-        workbook = os.path.join(folder, "book.xlsx")
-        component_batch(tabulon, library, environment, workbook, "pdf", 1, folder)  # makes the kept profile
+        plain_office(office, plain_profile, csv, folder)  # makes the plain office's profile
+        workbooks = []
+        for number in range(max(options.batch, 4)):
+            workbook = os.path.join(folder, "book%d.csv" % number)
+            shutil.copy(csv, workbook)
+            workbooks.append(workbook)
+        component.convert(csv, os.path.join(folder, "profile.pdf"))  # makes the first office's profile
+        component.batch(write_list(folder, "profiles", workbooks[:4]), 2)  # and the second's
+        component.stop()
+        time.sleep(1)
 
-        print("%-5s %9s %9s %9s %13s %12s" % ("", "plain s", "first s", "warm s", "plain/first", "plain/warm"))
-        for kind in ("pdf", "docx"):
-            times = component_batch(tabulon, library, environment, workbook, kind, 1 + options.warm, folder)
-            first, warm = times[0], statistics.median(times[1:])
-            plain = statistics.median(plain_conversion(office, plain_profile, workbook, kind, folder)
-                                      for _ in range(options.plain))
-            print("%-5s %9.2f %9.2f %9.2f %13.2f %12.1f" % (kind.upper(), plain, first, warm, plain / first,
-                                                              plain / warm))
+        first = component.convert(csv, os.path.join(folder, "first.pdf"))
+        time.sleep(8)  # the second office of the pool starts in the background
+        warm = statistics.median(component.convert(csv, os.path.join(folder, "warm%d.pdf" % i))
+                                 for i in range(options.warm))
+        plain = statistics.median(plain_office(office, plain_profile, csv, folder) for _ in range(options.plain))
+        listing = write_list(folder, "batch", workbooks[:options.batch])
+        one_job = statistics.median(component.batch(listing, 1) for _ in range(3))
+        two_jobs = statistics.median(component.batch(listing, 2) for _ in range(3))
+        succeeded = sum(component.callers_at_once(workbooks[:4], folder) for _ in range(options.rounds))
+        component.stop()
+
+        print("separate `tabulon convert` processes against plain soffice --convert-to pdf:")
+        print("  plain %.2f s, first %.2f s, warm %.2f s: plain/first %.2f, plain/warm %.1f"
+              % (plain, first, warm, plain / first, plain / warm))
+        print("batch of %d workbooks: --jobs 1 %.2f s, --jobs 2 %.2f s: jobs2/jobs1 %.2f"
+              % (options.batch, one_job, two_jobs, two_jobs / one_job))
+        print("four callers at once, %d rounds: %d of %d conversions succeeded"
+              % (options.rounds, succeeded, 4 * options.rounds))
     return 0
 
 

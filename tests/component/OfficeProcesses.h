@@ -1,13 +1,15 @@
-// The converter's helper and office processes as tests see them: private runtime and cache folders,
-// and waiting for processes to end.
+// The conversion service and its offices as tests see them: private runtime and cache folders,
+// waiting for processes to end, and what the service leaves behind.
 #pragma once
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
@@ -22,13 +24,19 @@ inline bool ProcessEnded(pid_t pid) {
   return end == std::string::npos || (end + 2 < stat.size() && stat[end + 2] == 'Z');
 }
 
-// Waits up to five seconds for the process to end (a kill reaches it a moment later).
-inline bool ProcessEnds(pid_t pid) {
-  for (int i = 0; i < 100; ++i) {
-    if (ProcessEnded(pid)) return true;
+// Waits up to ten seconds for condition to hold.
+template <typename Condition>
+bool Eventually(Condition&& condition) {
+  for (int i = 0; i < 200; ++i) {
+    if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return false;
+  return condition();
+}
+
+// Waits up to ten seconds for the process to end (a kill reaches it a moment later).
+inline bool ProcessEnds(pid_t pid) {
+  return Eventually([&] { return ProcessEnded(pid); });
 }
 
 // The number a file holds; 0 when it holds none.
@@ -37,8 +45,19 @@ inline pid_t PidIn(const std::filesystem::path& file) {
   return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
 }
 
+// The office pipes in /tmp of the service with this process id.
+inline std::vector<std::filesystem::path> OfficePipesOf(pid_t service) {
+  std::vector<std::filesystem::path> pipes;
+  const std::string prefix =
+      "OSL_PIPE_" + std::to_string(::getuid()) + "_tabulon-" + std::to_string(service) + "-";
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+    if (entry.path().filename().string().starts_with(prefix)) pipes.push_back(entry.path());
+  return pipes;
+}
+
 // Where the converter keeps its runtime and cache folders while the guard lives: fresh folders of a
-// test's own. On its end the helper running there is killed with its office.
+// test's own, with one office unless a test asks for more. On its end the service running there is
+// killed, and the guard waits until its clean-up is done.
 class PrivateOfficeFolders {
  public:
   PrivateOfficeFolders() {
@@ -46,22 +65,37 @@ class PrivateOfficeFolders {
     std::filesystem::permissions(FDir.File("run"), std::filesystem::perms::owner_all);
     FEnvironment.Set("XDG_RUNTIME_DIR", FDir.File("run").string());
     FEnvironment.Set("XDG_CACHE_HOME", FDir.File("cache").string());
+    FEnvironment.Set("TABULON_OFFICES", "1");
+    FEnvironment.Set("TABULON_IDLE_SECONDS", std::nullopt);
   }
   ~PrivateOfficeFolders() {
-    const pid_t helper = HelperPid();
-    if (helper <= 0) return;
-    ::kill(-helper, SIGKILL);
-    ::kill(helper, SIGKILL);
-    ProcessEnds(helper);
+    const pid_t service = ServicePid();
+    if (service <= 0) return;
+    ::kill(service, SIGKILL);
+    Eventually([&] { return !std::filesystem::exists(RuntimeFolder() / "office.lock"); });
   }
   PrivateOfficeFolders(const PrivateOfficeFolders&) = delete;
   PrivateOfficeFolders& operator=(const PrivateOfficeFolders&) = delete;
 
+  void SetOffices(int count) { FEnvironment.Set("TABULON_OFFICES", std::to_string(count)); }
+  void SetIdleSeconds(int seconds) { FEnvironment.Set("TABULON_IDLE_SECONDS", std::to_string(seconds)); }
+
   std::filesystem::path RuntimeFolder() const { return FDir.File("run") / "tabulon"; }
   std::filesystem::path CacheFolder() const { return FDir.File("cache"); }
-  // The running helper's process id, from its lock file; 0 before the first start.
-  pid_t HelperPid() const { return PidIn(RuntimeFolder() / "office.lock"); }
+  std::filesystem::path LogFile() const { return CacheFolder() / "tabulon" / "office.log"; }
+  // The running service's process id, from its lock file; 0 when none runs.
+  pid_t ServicePid() const { return PidIn(RuntimeFolder() / "office.lock"); }
   const TempDir& Dir() const { return FDir; }
+
+  // What is left of a service that has ended: files in the runtime folder, its office pipes.
+  std::vector<std::filesystem::path> LeftBy(pid_t service) const {
+    std::vector<std::filesystem::path> left = OfficePipesOf(service);
+    std::error_code error;  // the clean-up may remove entries while they are listed
+    for (std::filesystem::recursive_directory_iterator entry(FDir.File("run"), error), end;
+         !error && entry != end; entry.increment(error))
+      left.push_back(entry->path());
+    return left;
+  }
 
  private:
   TempDir FDir;

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "tests/component/FakeOffice.h"
+#include "tests/component/OfficeProcesses.h"
 #include "tests/support/TempDir.h"
-#include "trialdesk/component/ChildProcess.h"
+#include "trialdesk/platform/detail/ChildProcess.h"
 
 namespace td {
 namespace {
@@ -29,13 +31,17 @@ class TabulonCommand : public ::testing::Test {
 
   // Runs tabulon with args, the stand-in office first on PATH and the class registered as extraRegistration
   // says.
-  TRun Run(const std::vector<std::string>& args, const std::string& registration = "") const {
+  // Runs in folder (through the shell's cd) when one is given.
+  TRun Run(const std::vector<std::string>& args, const std::string& registration = "",
+           const fs::path& folder = {}) const {
     WriteBytes(FClasses.File("{27C951A1-D559-426C-B6FC-E1F63703C16E}"), registration);
     std::vector<std::string> argv = {TD_TABULON_CLI};
+    if (!folder.empty())
+      argv = {"sh", "-c", "cd '" + folder.string() + "' && exec \"$0\" \"$@\"", TD_TABULON_CLI};
     argv.insert(argv.end(), args.begin(), args.end());
     const char* path = ::getenv("PATH");
     const TChildResult result = RunChildProcess(
-        TD_TABULON_CLI, argv,
+        folder.empty() ? TD_TABULON_CLI : "/bin/sh", argv,
         {{"PATH", fs::path(FOffice.Program()).parent_path().string() + ":" + (path ? path : "")},
          {"TRIALDESK_COM_CLASSES", FClasses.Path().string()},
          {"TRIALDESK_COM_SYSTEM_CLASSES", FClasses.Path().string()}},
@@ -80,7 +86,67 @@ TEST_F(TabulonCommand, ConvertsABatchThroughTheRegisteredClassAndReportsEachFail
         "[3/3] " + FDir.File("a.csv").string() + " -> " + FDir.File("a.docx").string() + " ... ok"})
     EXPECT_NE(run.Output.find(line), std::string::npos) << line << "\nin:\n" << run.Output;
   EXPECT_EQ(ReadBytes(FDir.File("a.docx")), "converted(converted(1))");
-  EXPECT_EQ(FOffice.Calls().size(), 3u) << "one helper served the whole batch";
+  EXPECT_EQ(FOffice.Calls().size(), 3u) << "one service served the whole batch";
+  EXPECT_NE(run.Output.find("\n2 converted, 1 failed, "), std::string::npos) << run.Output;
+}
+
+TEST_F(TabulonCommand, SpreadsABatchOverTheJobsAndTheOffices) {
+  FOffice.Folders().SetOffices(2);
+  std::string list;
+  for (int i = 0; i < 4; ++i) {
+    WriteBytes(FDir.File(std::to_string(i) + ".csv"), "slow " + std::to_string(i));
+    list += FDir.File(std::to_string(i) + ".csv").string() + "\t" +
+            FDir.File(std::to_string(i) + ".pdf").string() + "\n";
+  }
+  WriteBytes(FDir.File("list.txt"), list);
+  const TRun run =
+      Run({"convert", "--library", Library(), "--jobs", "2", "--batch", FDir.File("list.txt").string()});
+  EXPECT_EQ(run.ExitCode, 0) << run.Output;
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(ReadBytes(FDir.File(std::to_string(i) + ".pdf")), "converted(slow " + std::to_string(i) + ")");
+    EXPECT_NE(run.Output.find("/4] " + FDir.File(std::to_string(i) + ".csv").string()), std::string::npos);
+  }
+  EXPECT_NE(run.Output.find("\n4 converted, 0 failed, "), std::string::npos) << run.Output;
+  std::set<pid_t> offices;
+  for (const auto& call : FOffice.Calls()) offices.insert(call.Office);
+  EXPECT_EQ(offices.size(), 2u) << "two conversions ran at once";
+}
+
+TEST_F(TabulonCommand, AnswersHelpFormatsAndTheEndOfOptions) {
+  const TRun help = Run({"convert", "--help"});
+  EXPECT_EQ(help.ExitCode, 0);
+  EXPECT_EQ(help.Output.rfind("Usage: tabulon convert", 0), 0u) << help.Output;
+  EXPECT_NE(help.Output.find("TABULON_IDLE_SECONDS"), std::string::npos);
+
+  const TRun formats = Run({"convert", "--library", Library(), "--formats"});
+  EXPECT_EQ(formats.ExitCode, 0) << formats.Output;
+  EXPECT_EQ(formats.Output, "PDF\nDOC\nDOCX\nXLSX\nXLS\nODS\nCSV\nHTML\n");
+
+  WriteBytes(FDir.File("--x.csv"), "dash");
+  const TRun dashed = Run({"convert", "--library", Library(), "--", "--x.csv", "--y.pdf"}, "", FDir.Path());
+  EXPECT_EQ(dashed.ExitCode, 0) << dashed.Output;
+  EXPECT_EQ(ReadBytes(FDir.File("--y.pdf")), "converted(dash)");
+}
+
+TEST_F(TabulonCommand, EndsAConversionAtItsTimeLimit) {
+  WriteBytes(FDir.File("in.csv"), "hang");
+  const TRun run = Run({"convert", "--library", Library(), "--timeout", "1", FDir.File("in.csv").string(),
+                        FDir.File("out.pdf").string()});
+  EXPECT_EQ(run.ExitCode, 1);
+  EXPECT_NE(run.Output.find(": Conversion did not finish within 1 s\n"), std::string::npos) << run.Output;
+}
+
+TEST_F(TabulonCommand, StopsTheService) {
+  WriteBytes(FDir.File("in.csv"), "1");
+  ASSERT_EQ(
+      Run({"convert", "--library", Library(), FDir.File("in.csv").string(), FDir.File("out.pdf").string()})
+          .ExitCode,
+      0);
+  const pid_t service = FOffice.Folders().ServicePid();
+  ASSERT_GT(service, 0);
+  EXPECT_EQ(Run({"stop"}).ExitCode, 0);
+  EXPECT_TRUE(test::ProcessEnds(service));
+  EXPECT_EQ(Run({"stop"}).ExitCode, 0) << "nothing to stop is no error";
 }
 
 TEST_F(TabulonCommand, ReportsAClassThatIsNotRegistered) {
@@ -103,12 +169,19 @@ TEST_F(TabulonCommand, RefusesBadArgumentsWithoutConverting) {
       {"convert", "--batch", FDir.File("bad list.txt").string()},
       {"convert", "--batch", FDir.File("missing.txt").string()},
       {"convert", "--batch", FDir.File("bad list.txt").string(), "a", "b"},
+      {"convert", "--jobs", "0", "a", "b"},
+      {"convert", "--timeout", "1s", "a", "b"},
+      {"convert", "--formats", "a"},
+      {"convert", "a.csv", "b.pdf", "-c DOC"},
   };
   for (const auto& args : cases) {
     const TRun run = Run(args);
     EXPECT_EQ(run.ExitCode, 2) << ::testing::PrintToString(args) << run.Output;
     EXPECT_NE(run.Output.find("usage: tabulon convert"), std::string::npos) << run.Output;
   }
+  EXPECT_NE(Run({"convert", "a.csv", "b.pdf", "-c DOC"})
+                .Output.find("-c DOC contradicts the destination b.pdf, whose extension names PDF"),
+            std::string::npos);
   EXPECT_TRUE(FOffice.Calls().empty());
 }
 

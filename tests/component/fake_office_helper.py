@@ -1,93 +1,100 @@
-"""A stand-in for the office helper: speaks its protocol, takes its arguments, its lock and its socket,
-and "converts" by writing "converted(<source content>)" as the result.
+"""A stand-in for the office helper: the real service (given by --service) with fake offices, so that
+the service's start, pool, queue, time limit, retry and clean-up run as they do for users.
 
-Its "office" is a sleeping child that, like the real office, dies with the helper; its process id is
-written to office.pid in the runtime folder, the helper's own to the lock file. Each request is logged
-to the record file as one line of fields separated by 0x1f: helper pid, source, result, export filter,
-import filter.
-
-Behaviours: convert; fail (answers "source file could not be loaded"); hang (never answers); die
-(ends without an answer, as when the office crashes).
+A fake office is a sleeping child process with a UNIX socket where the real office's pipe lies. It
+"converts" by writing "converted(<source content>)" as the result; a source whose content begins with
+one of these words behaves otherwise:
+    fail   the office cannot load it
+    hang   the office never finishes
+    crash  the office dies on it
+    slow   the conversion takes half a second (and fails as the office dies when it is killed)
+Each office start appends "<service pid> <office pid>" to offices.txt beside the record file; each
+conversion appends a line of fields separated by 0x1f to the record file: service pid, office pid,
+source, result, export filter, import filter.
 """
 
 import argparse
-import ctypes
-import fcntl
+import importlib.machinery
+import importlib.util
 import os
-import signal
+import shutil
 import socket
 import subprocess
 import sys
-import threading
 import time
 
 
-def die_with_parent(parent):
-    ctypes.CDLL(None).prctl(1, signal.SIGKILL, 0, 0, 0)
-    if os.getppid() != parent:
-        os._exit(0)
+def load_service(path):
+    loader = importlib.machinery.SourceFileLoader("tabulon_office", path)
+    spec = importlib.util.spec_from_loader("tabulon_office", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
 
 
 def main():
     parser = argparse.ArgumentParser()
-    for name in ("--lifeline", "--folder", "--profile", "--office", "--idle", "--record", "--behaviour"):
-        parser.add_argument(name, required=True)
-    options = parser.parse_args()
-    lifeline = int(options.lifeline)
+    parser.add_argument("--service", required=True)
+    parser.add_argument("--record", required=True)
+    options, rest = parser.parse_known_args()
+    service = load_service(options.service)
+    record = options.record
+    offices = os.path.join(os.path.dirname(record), "offices.txt")
 
-    def watch():
-        try:
-            while os.read(lifeline, 64):
-                pass
-        finally:
-            os._exit(0)
-    threading.Thread(target=watch, daemon=True).start()
+    class FakeOffice:
+        def __init__(self, program, profile, temp, pipe_name):
+            self.temp = temp
+            self.pipe_name = pipe_name
+            self.process = None
+            self.pipe = None
 
-    lock = os.open(os.path.join(options.folder, "office.lock"), os.O_RDWR | os.O_CREAT, 0o600)
-    try:
-        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
-    except OSError:
-        return 0
-    os.ftruncate(lock, 0)
-    os.write(lock, str(os.getpid()).encode())
+        def alive(self):
+            return self.process is not None and self.process.poll() is None
 
-    helper = os.getpid()
-    office = subprocess.Popen(["sleep", "3600"], preexec_fn=lambda: die_with_parent(helper))
-    with open(os.path.join(options.folder, "office.pid"), "w") as pid_file:
-        pid_file.write(str(office.pid))
+        def start(self):
+            os.makedirs(self.temp, mode=0o700, exist_ok=True)
+            self.process = subprocess.Popen(["sleep", "3600"])
+            self.pipe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+            self.pipe.bind(service.office_pipe_paths(self.pipe_name)[0])
+            self.pipe.listen(1)
+            with open(offices, "a") as out:
+                out.write("%d %d\n" % (os.getpid(), self.process.pid))
 
-    path = os.path.join(options.folder, "office.sock")
-    if os.path.exists(path):
-        os.unlink(path)
-    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    server.bind(path)
-    server.listen(16)
-    server.settimeout(float(options.idle))
-    while True:
-        try:
-            connection, _ = server.accept()
-        except socket.timeout:
-            break
-        with connection:
-            data = b""
-            while data.count(b"\0") < 5:
-                data += connection.recv(4096)
-            fields = [f.decode() for f in data.split(b"\0")[:5]]
-            with open(options.record, "a") as record:
-                record.write("\x1f".join([str(os.getpid())] + fields[1:]) + "\n")
-            if options.behaviour == "hang":
-                time.sleep(3600)
-            if options.behaviour == "die":
-                os._exit(3)
-            if options.behaviour == "fail":
-                connection.sendall(b"error\0source file could not be loaded\0")
-                continue
-            with open(fields[1]) as source, open(fields[2], "w") as result:
-                result.write("converted(%s)" % source.read())
-            connection.sendall(b"ok\0")
-    os.unlink(path)
-    office.kill()
-    return 0
+        def convert(self, request):
+            with open(record, "a") as out:
+                out.write("\x1f".join([str(os.getpid()), str(self.process.pid), request.source, request.result,
+                                       request.export_filter, request.import_filter]) + "\n")
+            with open(request.source) as source:
+                content = source.read()
+            if content.startswith("fail"):
+                raise service.ConversionError("source file could not be loaded")
+            if content.startswith("crash"):
+                self.process.kill()
+                self.process.wait()
+            if content.startswith("hang") or content.startswith("crash"):
+                while self.alive():
+                    time.sleep(0.02)
+                raise service.OfficeStopped()
+            if content.startswith("slow"):
+                for _ in range(25):
+                    if not self.alive():
+                        raise service.OfficeStopped()
+                    time.sleep(0.02)
+            with open(request.result, "w") as result:
+                result.write("converted(%s)" % content)
+
+        def kill(self):
+            if self.process is not None:
+                self.process.kill()
+                self.process.wait()
+            self.process = None
+            if self.pipe is not None:
+                self.pipe.close()
+                self.pipe = None
+            service.remove_pipes(self.pipe_name)
+            shutil.rmtree(self.temp, ignore_errors=True)
+
+    return service.main(FakeOffice, rest)
 
 
 if __name__ == "__main__":

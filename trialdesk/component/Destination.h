@@ -5,8 +5,9 @@
 
 namespace td {
 
-// Raises EFCreateError, as writing the result would, when the folder that would hold the destination
-// file is missing, is no folder or cannot be written.
-void CheckDestinationFolder(std::u16string_view destination);
+// Raises EFCreateError with the system's reason, as writing the result would, when the destination is
+// an existing folder, a FIFO or device, a name too long for its folder, or when the folder that would
+// hold it is missing, is no folder or cannot be written.
+void CheckDestination(std::u16string_view destination);
 
 }  // namespace td

@@ -29,15 +29,18 @@ DWORD ProbeNewFile(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void CheckDestinationFolder(std::u16string_view destination) {
+void CheckDestination(std::u16string_view destination) {
   const std::string file = ExpandFileName(destination);
   const std::filesystem::path folder = PathOf(file).parent_path();
   const DWORD attributes = GetFileAttributesW(folder.c_str());
+  const DWORD fileAttributes = GetFileAttributesW(PathOf(file).c_str());
   DWORD error = ERROR_SUCCESS;
   if (attributes == INVALID_FILE_ATTRIBUTES)
     error = GetLastError();
   else if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
     error = ERROR_DIRECTORY;
+  else if (fileAttributes != INVALID_FILE_ATTRIBUTES && (fileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    error = ERROR_ACCESS_DENIED;  // what creating a file over a folder answers
   else
     error = ProbeNewFile(folder);
   if (error != ERROR_SUCCESS) throw EFCreateError(file, SystemErrorText(error));

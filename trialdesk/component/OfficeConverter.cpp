@@ -27,9 +27,6 @@ constexpr std::array kFormats = {
     TOutputFormat{"HTML", "html", "HTML (StarCalc)", false},
 };
 
-// How long the office helper waits for the next conversion before it ends with its office.
-constexpr std::chrono::seconds kIdleTime = std::chrono::minutes(5);
-
 // Sources the office opens as text documents; everything else is taken for a spreadsheet.
 constexpr std::array<std::string_view, 7> kTextDocumentExtensions = {"odt",  "fodt", "ott", "doc",
                                                                      "docx", "rtf",  "txt"};
@@ -113,16 +110,29 @@ std::string TimeoutText(std::chrono::milliseconds timeout) {
          (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms");
 }
 
+std::string WithoutUndatedHtmlDates(std::string html) {
+  for (const std::string_view name : {"created", "changed"}) {
+    const std::string meta = "<meta name=\"" + std::string(name) + "\" content=\"00:00:00\"";
+    const size_t start = html.find(meta);
+    if (start == std::string::npos) continue;
+    const size_t end = html.find('>', start + meta.size());
+    if (end != std::string::npos) html.erase(start, end + 1 - start);
+  }
+  return html;
+}
+
 void TOfficeConverter::ConvertFile(std::u16string_view source, std::u16string_view destination,
                                    std::u16string_view params) const {
   const TOutputFormat& format = ParseParameters(params, destination);
   if (source.empty()) throw EConversionError("No source file given");
   if (destination.empty()) throw EConversionError("No destination file given");
   if (!FileExists(source)) throw EConversionError("Source file not found: " + ExpandFileName(source));
-  CheckDestinationFolder(destination);
+  CheckDestination(destination);
+  RealSaveTarget(destination);  // refuses a loop of links, or a link planted by another user, now
   const TWorkFolder work;
   // The office reads the source where it lies, read-only: no copy of it is made.
-  ReplaceFileAtomically(destination, Convert(ExpandFileName(source), ExtensionOf(source), format, work));
+  const std::string path = ExpandFileName(source);
+  ReplaceFileAtomically(destination, Convert(path, ExtensionOf(source), format, work, path));
 }
 
 std::string TOfficeConverter::ConvertContent(std::string_view content, std::u16string_view fileName,
@@ -133,22 +143,36 @@ std::string TOfficeConverter::ConvertContent(std::string_view content, std::u16s
   fs::path input = work / "in" / "source";
   if (!extension.empty()) input += "." + extension;
   ReplaceFileAtomically(FromUtf8(PathText(input)), content);
-  return Convert(PathText(input), extension, format, work);
+  return Convert(PathText(input), extension, format, work, ToUtf8(fileName));
 }
 
 std::string TOfficeConverter::Convert(const std::string& source, std::string_view sourceExtension,
-                                      const TOutputFormat& format, const TWorkFolder& work) const {
+                                      const TOutputFormat& format, const TWorkFolder& work,
+                                      const std::string& shownName) const {
   if (FProgram.empty()) throw EConversionError("LibreOffice is not installed: no soffice program was found");
-  const TOfficeHelper office(FHelper, FProgram, kIdleTime, FTimeout);
+  const auto deadline = std::chrono::steady_clock::now() + FTimeout;
+  const auto timeLeft = [&] {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) throw EConversionError(TimeoutText(FTimeout));
+    return left;
+  };
   TOfficeRequest request{source, PathText(work / "out" / "result") + "." + std::string(format.Extension),
                          std::string(format.Filter), ""};
-  if (format.TextDocument && !IsTextDocument(sourceExtension)) {
-    const std::string html = PathText(work / "step" / "source.html");
-    office.Convert({source, html, "HTML (StarCalc)", ""});
-    request.Source = html;
-    request.ImportFilter = "HTML (StarWriter)";
+  try {
+    if (format.TextDocument && !IsTextDocument(sourceExtension)) {
+      const std::string html = PathText(work / "step" / "source.html");
+      FEngine->Convert({source, html, "HTML (StarCalc)", ""}, timeLeft());
+      ReplaceFileAtomically(FromUtf8(html), WithoutUndatedHtmlDates(ReadWholeFile(FromUtf8(html))));
+      request.Source = html;
+      request.ImportFilter = "HTML (StarWriter)";
+    }
+    FEngine->Convert(request, timeLeft());
+  } catch (const EOfficeStopped&) {
+    throw EConversionError("The office stopped while converting " + shownName);
+  } catch (const EOfficeTimedOut&) {
+    throw EConversionError(TimeoutText(FTimeout));
   }
-  office.Convert(request);
   return ReadWholeFile(FromUtf8(request.Result));
 }
 

@@ -1,7 +1,7 @@
-// Conversion of documents through an installed office suite (LibreOffice) run headless: one office per
-// user, kept running between conversions by the office helper (OfficeHelper.h), with a profile of its
-// own, so that it neither disturbs nor waits for an office the user has open. Every conversion gets a
-// private work folder for its intermediate files and its result.
+// Conversion of documents through an installed office suite (LibreOffice) run headless, by an office
+// engine (OfficeEngine.h) with profiles of its own, so that it neither disturbs nor waits for an office
+// the user has open. Every conversion gets a private work folder for its intermediate files and its
+// result.
 #pragma once
 
 #include <chrono>
@@ -9,16 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "trialdesk/component/OfficeHelper.h"
-#include "trialdesk/platform/SysUtils.h"
+#include "trialdesk/component/OfficeEngine.h"
+#include "trialdesk/component/OfficeLocation.h"
 
 namespace td {
-
-// A conversion that could not be done; the message is the plain text shown to the user.
-class EConversionError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // An output format the parameter string can ask for with "-c <name>" (or "-c<name>").
 struct TOutputFormat {
@@ -38,12 +32,12 @@ std::span<const TOutputFormat> OutputFormats();
 // switch or format, or when no format is given or implied.
 const TOutputFormat& ParseParameters(std::u16string_view params, std::u16string_view destinationName);
 
-// The office program: on PATH or in its usual install folder (POSIX); through App Paths or in an install
-// folder under the program files folders (Windows). Empty when the office is not installed.
-std::string FindOfficeProgram();
-
 // "Conversion did not finish within <n> s" (or "<n> ms" for a limit that is no whole second).
 std::string TimeoutText(std::chrono::milliseconds timeout);
+
+// The office writes a workbook without dates into HTML with bare "00:00:00" dates, on which it fails
+// when it reads that HTML back as a text document: html without those dates.
+std::string WithoutUndatedHtmlDates(std::string html);
 
 class TWorkFolder;
 
@@ -52,16 +46,17 @@ class TOfficeConverter {
   // program: the office program to run, empty when none is installed; helper: the office helper.
   explicit TOfficeConverter(std::string program = FindOfficeProgram(),
                             std::chrono::milliseconds timeout = std::chrono::minutes(2),
-                            std::string helper = FindOfficeHelper())
-      : FProgram(std::move(program)), FTimeout(timeout), FHelper(std::move(helper)) {}
+                            const std::string& helper = FindOfficeHelper())
+      : FProgram(std::move(program)), FTimeout(timeout), FEngine(MakeOfficeEngine(FProgram, helper)) {}
 
   const std::string& Program() const { return FProgram; }
   std::chrono::milliseconds Timeout() const { return FTimeout; }
   void SetTimeout(std::chrono::milliseconds timeout) { FTimeout = timeout; }
 
   // Converts the file source into the file destination as params asks. The destination is replaced
-  // only by a finished result; a destination folder that is missing or cannot be written raises
-  // EFCreateError before the office is asked. Raises EConversionError (or a file error) with a plain text.
+  // only by a finished result; a destination that cannot be written (Destination.h) raises
+  // EFCreateError before the office is asked. Raises EConversionError (or a file error) with a plain
+  // text, "The office stopped while converting <source>" when the office crashed on it twice.
   void ConvertFile(std::u16string_view source, std::u16string_view destination,
                    std::u16string_view params) const;
 
@@ -72,13 +67,14 @@ class TOfficeConverter {
 
  private:
   // Converts the file source, whose extension is sourceExtension, in the work folder; returns the
-  // result's bytes.
+  // result's bytes. shownName names the source in an error text.
   std::string Convert(const std::string& source, std::string_view sourceExtension,
-                      const TOutputFormat& format, const TWorkFolder& work) const;
+                      const TOutputFormat& format, const TWorkFolder& work,
+                      const std::string& shownName) const;
 
   std::string FProgram;
   std::chrono::milliseconds FTimeout;
-  std::string FHelper;
+  std::shared_ptr<const TOfficeEngine> FEngine;
 };
 
 }  // namespace td

@@ -38,7 +38,8 @@ TWorkFolder::TWorkFolder() {
   FRoot = workfolder::MakeUniqueFolder(work);
   for (const char* folder : {"in", "step", "out"}) {
     std::error_code error;
-    if (!fs::create_directory(FRoot / folder, error) || error) {
+    if (!fs::create_directory(FRoot / folder, error) || error ||
+        (fs::permissions(FRoot / folder, fs::perms::owner_all, error), error)) {
       fs::remove_all(FRoot, error);  // the destructor will not run for a half-made folder
       throw EConversionError("Cannot create a temporary folder for the conversion");
     }

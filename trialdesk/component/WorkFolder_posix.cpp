@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "trialdesk/component/OfficeConverter.h"
-#include "trialdesk/component/OfficeHelper.h"
+#include "trialdesk/component/OfficeFolders.h"
 
 namespace td::workfolder {
 
@@ -23,8 +23,11 @@ fs::path WorkRoot() {
 }
 
 fs::path MakeUniqueFolder(const fs::path& work) {
-  std::string pattern = (work / (std::to_string(::getpid()) + "-XXXXXX")).string();
-  if (!::mkdtemp(pattern.data()))
+  const std::string name = (work / (std::to_string(::getpid()) + "-XXXXXX")).string();
+  std::string pattern = name;
+  // The service's clean-up removes an empty work root when it ends; it is made again then.
+  if (!::mkdtemp(pattern.data()) &&
+      !(errno == ENOENT && WorkRoot() == work && ::mkdtemp((pattern = name).data())))
     throw EConversionError("Cannot create a temporary folder for the conversion");
   return pattern;
 }

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "trialdesk/component/OfficeConverter.h"
-#include "trialdesk/component/OfficeHelper.h"
+#include "trialdesk/component/OfficeFolders.h"
 
 namespace td::workfolder {
 

@@ -1,4 +1,4 @@
-#include "trialdesk/component/ChildProcess.h"
+#include "trialdesk/platform/detail/ChildProcess.h"
 
 #include <windows.h>
 
@@ -89,11 +89,14 @@ TWin32Handle KillingJob() {
 
 TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<std::pair<std::string, std::string>>& environment,
-                             const std::string& outputFile, std::chrono::milliseconds timeout) {
+                             const std::string& outputFile, std::chrono::milliseconds timeout,
+                             TOutputMode outputMode) {
   const TWin32Handle job = KillingJob();
   const TWin32Handle input = InheritableFile(program, L"NUL", GENERIC_READ, OPEN_EXISTING);
   const TWin32Handle output =
-      InheritableFile(program, WideFromUtf8(outputFile), GENERIC_WRITE, CREATE_ALWAYS);
+      outputMode == TOutputMode::Append
+          ? InheritableFile(program, WideFromUtf8(outputFile), FILE_APPEND_DATA, OPEN_ALWAYS)
+          : InheritableFile(program, WideFromUtf8(outputFile), GENERIC_WRITE, CREATE_ALWAYS);
 
   HANDLE inherited[] = {input.Get(), output.Get()};
   TInheritedHandles handles(inherited);
@@ -135,6 +138,8 @@ TChildResult RunChildProcess(const std::string& program, const std::vector<std::
   result.TimedOut = waited == WAIT_TIMEOUT;
   DWORD exitCode = 0;
   result.ExitCode = GetExitCodeProcess(process.Get(), &exitCode) ? static_cast<int>(exitCode) : -1;
+  // Exception codes (access violation, stack overflow, abort) have the two top bits set.
+  result.Crashed = !result.TimedOut && (exitCode & 0xC0000000u) == 0xC0000000u;
   return result;
 }
 

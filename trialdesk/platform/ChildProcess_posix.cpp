@@ -1,4 +1,4 @@
-#include "trialdesk/component/ChildProcess.h"
+#include "trialdesk/platform/detail/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,8 +17,6 @@ extern char** environ;
 namespace td {
 
 namespace {
-
-constexpr int kPassedDescriptor = 3;
 
 std::string ErrorText(int error) {
   return std::generic_category().message(error);
@@ -58,13 +56,12 @@ class SpawnSetup {
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-  void Configure(const std::string& outputFile, int passedDescriptor) {
+  void Configure(const std::string& outputFile, TOutputMode outputMode) {
     ::posix_spawn_file_actions_addopen(&FActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    const int mode = outputMode == TOutputMode::Append ? O_APPEND : O_TRUNC;
     ::posix_spawn_file_actions_addopen(&FActions, STDOUT_FILENO, outputFile.c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                       O_WRONLY | O_CREAT | mode, 0600);
     ::posix_spawn_file_actions_adddup2(&FActions, STDOUT_FILENO, STDERR_FILENO);
-    if (passedDescriptor >= 0)
-      ::posix_spawn_file_actions_adddup2(&FActions, passedDescriptor, kPassedDescriptor);
     sigset_t noSignals;
     sigemptyset(&noSignals);
     sigset_t defaults;
@@ -97,25 +94,28 @@ bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
   }
 }
 
-int ReapExitCode(pid_t pid) {
+// Reaps the child and tells how it ended.
+void Reap(pid_t pid, TChildResult& result) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return -1;
+    if (errno != EINTR) return;
+  if (WIFEXITED(status)) result.ExitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) {
+    result.ExitCode = 128 + WTERMSIG(status);
+    result.Crashed = !result.TimedOut;
+  }
 }
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::pair<std::string, std::string>>& environment,
-            const std::string& outputFile, int passedDescriptor = -1) {
+            const std::string& outputFile, TOutputMode outputMode) {
   std::vector<std::string> argStrings = args;
   std::vector<std::string> envStrings = ChildEnvironment(environment);
   const std::vector<char*> argv = PointerArray(argStrings);
   const std::vector<char*> envp = PointerArray(envStrings);
 
   SpawnSetup setup;
-  setup.Configure(outputFile, passedDescriptor);
+  setup.Configure(outputFile, outputMode);
   pid_t pid = 0;
   const int error =
       ::posix_spawn(&pid, program.c_str(), setup.Actions(), setup.Attributes(), argv.data(), envp.data());
@@ -125,19 +125,15 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args,
 
 }  // namespace
 
-int StartChildProcess(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& outputFile, int passedDescriptor) {
-  return Spawn(program, args, {}, outputFile, passedDescriptor);
-}
-
 TChildResult RunChildProcess(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<std::pair<std::string, std::string>>& environment,
-                             const std::string& outputFile, std::chrono::milliseconds timeout) {
-  const pid_t pid = Spawn(program, args, environment, outputFile);
+                             const std::string& outputFile, std::chrono::milliseconds timeout,
+                             TOutputMode outputMode) {
+  const pid_t pid = Spawn(program, args, environment, outputFile, outputMode);
   TChildResult result;
   result.TimedOut = !WaitForExit(pid, timeout);
   ::kill(-pid, SIGKILL);
-  result.ExitCode = ReapExitCode(pid);
+  Reap(pid, result);
   return result;
 }
 
