@@ -44,6 +44,7 @@ class Component:
         self.library = os.path.abspath(os.path.join(build, "component", "Tabulon.dll"))
         runtime = os.path.join(folder, "run")
         os.mkdir(runtime, 0o700)
+        self.lock = os.path.join(runtime, "tabulon", "office.lock")
         self.environment = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CACHE_HOME=os.path.join(folder, "cache"),
                                 TABULON_OFFICES="2", TABULON_IDLE_SECONDS="120")
 
@@ -70,7 +71,11 @@ class Component:
         return sum(1 for run in runs if run.wait() == 0)
 
     def stop(self):
+        """Ends the service and waits until its clean-up is done."""
         subprocess.run([self.tabulon, "stop"], env=self.environment, check=True)
+        deadline = time.monotonic() + 30
+        while os.path.exists(self.lock) and time.monotonic() < deadline:
+            time.sleep(0.1)
 
 
 def write_list(folder, name, workbooks):
@@ -106,7 +111,6 @@ def main():
         component.convert(csv, os.path.join(folder, "profile.pdf"))  # makes the first office's profile
         component.batch(write_list(folder, "profiles", workbooks[:4]), 2)  # and the second's
         component.stop()
-        time.sleep(1)
 
         first = component.convert(csv, os.path.join(folder, "first.pdf"))
         time.sleep(8)  # the second office of the pool starts in the background

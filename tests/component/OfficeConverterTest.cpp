@@ -212,6 +212,19 @@ TEST(ConversionService, OutlivesItsCallers) {
   EXPECT_EQ(office.Offices().size(), 1u) << "and the same warm office";
 }
 
+// Callers that find no service at the same moment all start one; one serves them all.
+TEST(ConversionService, StartsOneServiceForCallersArrivingTogether) {
+  FakeOffice office;
+  office.Folders().SetOffices(2);
+  std::vector<pid_t> callers;
+  for (int i = 0; i < 4; ++i) callers.push_back(ConvertInChild(office, "slow"));
+  for (const pid_t caller : callers) EXPECT_EQ(WaitFor(caller), 0);
+  std::set<pid_t> services;
+  for (const auto& call : office.Calls()) services.insert(call.Service);
+  EXPECT_EQ(office.Calls().size(), 4u);
+  EXPECT_EQ(services.size(), 1u);
+}
+
 // A caller killed in the middle of its conversion ends neither the service nor another caller's
 // conversion.
 TEST(ConversionService, GoesOnWhenACallerIsKilled) {
