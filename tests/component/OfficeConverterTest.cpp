@@ -278,15 +278,20 @@ TEST(ConversionService, ReportsAnOfficeThatStopsOnAFileAfterOneRetry) {
 
 TEST(ConversionService, KillsOnlyTheOfficeOfAConversionThatHangs) {
   const FakeOffice office;
-  EXPECT_EQ(ErrorOf([&] {
-              ConverterFor(office, std::chrono::milliseconds(500)).ConvertContent("hang", u"a.csv", u"-cpdf");
-            }),
-            "Conversion did not finish within 500 ms");
-  ASSERT_EQ(office.Calls().size(), 1u);
-  EXPECT_TRUE(ProcessEnds(office.Calls()[0].Office));
+  // A warm service first, so that the short time limit is spent in the office, not in starting it.
+  EXPECT_EQ(ConverterFor(office).ConvertContent("1", u"a.csv", u"-cpdf"), "converted(1)");
+  EXPECT_EQ(
+      ErrorOf([&] {
+        ConverterFor(office, std::chrono::milliseconds(1500)).ConvertContent("hang", u"a.csv", u"-cpdf");
+      }),
+      "Conversion did not finish within 1500 ms");
+  ASSERT_EQ(office.Calls().size(), 2u);
+  EXPECT_TRUE(ProcessEnds(office.Calls()[1].Office));
   EXPECT_FALSE(ProcessEnded(office.Folders().ServicePid()));
   EXPECT_TRUE(WorkFolders(office.Folders().RuntimeFolder()).empty());
-  EXPECT_EQ(ConverterFor(office).ConvertContent("1", u"a.csv", u"-cpdf"), "converted(1)");
+  EXPECT_EQ(ConverterFor(office).ConvertContent("2", u"a.csv", u"-cpdf"), "converted(2)");
+  EXPECT_NE(office.Calls()[2].Office, office.Calls()[1].Office)
+      << "a fresh office took the killed one's place";
 }
 
 TEST(ConversionService, TriesOnceMoreOnAFreshServiceWhenItDies) {
