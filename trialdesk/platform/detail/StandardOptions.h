@@ -17,10 +17,8 @@ struct TProgramHelp {
   std::string_view Description;  // paragraphs and option or command lists, ending in a line feed
 };
 
-// The line --version prints: "<name> (Trialdesk) <version>".
-std::string VersionLine(std::string_view programName);
-
-// When the first of arguments is --help or --version, prints the answer on standard output and
+// When the first of arguments is --help or --version, prints the answer (for --version the line
+// "<name> (Trialdesk) <version>") on standard output and
 // returns the program's exit code: 0, or 1 when standard output could not be written. Otherwise
 // prints nothing and returns nullopt.
 std::optional<int> AnswerStandardOption(std::span<const std::string> arguments, const TProgramHelp& help);
