@@ -266,11 +266,11 @@ TEST(OfficeConverter, ReportsADestinationThatCannotBeWrittenFirst) {
   std::vector<Case> cases = {{"missing/out.pdf", "No such file or directory"},
                              {"file/out.pdf", "Not a directory"}};
   if (::geteuid() != 0) cases.push_back({"locked/out.pdf", "Permission denied"});  // root may write anyway
-  for (const auto& [destination, reason] : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] {
-                ConverterFor(office).ConvertFile(dir.Name("in.csv"), dir.Name(destination), u"-cpdf");
+                ConverterFor(office).ConvertFile(dir.Name("in.csv"), dir.Name(c.Destination), u"-cpdf");
               }),
-              "Cannot create file \"" + dir.File(destination).string() + "\". " + reason);
+              "Cannot create file \"" + dir.File(c.Destination).string() + "\". " + c.Reason);
   }
   EXPECT_EQ(office.Folders().HelperPid(), 0) << "the helper was never started";
 }
