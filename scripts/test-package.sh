@@ -103,6 +103,8 @@ rm -rf build/package-example-usr
 cmake -S examples -B build/package-example-usr -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/package-example-usr >/dev/null
 check_report build/package-example-usr/settings_report
+c++ -std=c++20 -O1 -o "$work/settings_report_usr_pc" examples/settings_report.cpp $(pkg-config --cflags --libs trialdesk)
+check_report "$work/settings_report_usr_pc"
 
 step "The program package"
 apt_get install "./$program_deb" >/dev/null

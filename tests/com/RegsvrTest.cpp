@@ -174,7 +174,9 @@ TEST_F(Regsvr, ABareFileNameIsTheLibraryInTheCurrentFolder) {
 // Neither a FIFO nor a library cut short of its segments may hang or crash the registrar.
 TEST_F(Regsvr, LibrariesCutShortOrNotRegularFailToLoad) {
   const std::string image = test::ReadBytes(TD_TEST_SERVER_PATH);
-  test::WriteBytes(FDir.File("cut.so"), std::string_view(image).substr(0, image.size() / 2));
+  // The first page: headers that declare segments the file no longer holds, with or without debug
+  // information making up most of the file.
+  test::WriteBytes(FDir.File("cut.so"), std::string_view(image).substr(0, 4096));
   ASSERT_EQ(::mkfifo(FDir.File("fifo.so").c_str(), 0600), 0);
   for (const char* name : {"cut.so", "fifo.so"}) {
     const std::string library = FDir.File(name).string();

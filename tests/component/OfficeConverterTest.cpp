@@ -413,11 +413,11 @@ TEST(OfficeConverter, ReportsADestinationThatCannotBeWrittenFirst) {
     ASSERT_EQ(::lchown(dir.File("shared/report.pdf").c_str(), 65534, 65534), 0);
     cases.push_back({"shared/report.pdf", "Permission denied"});
   }
-  for (const auto& [destination, reason] : cases) {
+  for (const Case& c : cases) {
     EXPECT_EQ(ErrorOf([&] {
-                ConverterFor(office).ConvertFile(dir.Name("in.csv"), dir.Name(destination), u"-cpdf");
+                ConverterFor(office).ConvertFile(dir.Name("in.csv"), dir.Name(c.Destination), u"-cpdf");
               }),
-              "Cannot create file \"" + dir.File(destination).string() + "\". " + reason);
+              "Cannot create file \"" + dir.File(c.Destination).string() + "\". " + c.Reason);
   }
   EXPECT_EQ(office.Folders().ServicePid(), 0) << "the service was never started";
   EXPECT_TRUE(office.Offices().empty());

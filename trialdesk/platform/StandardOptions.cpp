@@ -10,11 +10,11 @@ void Print(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-}  // namespace
-
 std::string VersionLine(std::string_view programName) {
   return std::string(programName) + " (Trialdesk) " TRIALDESK_VERSION "\n";
 }
+
+}  // namespace
 
 std::optional<int> AnswerStandardOption(std::span<const std::string> arguments, const TProgramHelp& help) {
   if (arguments.empty()) return std::nullopt;

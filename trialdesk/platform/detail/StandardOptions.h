@@ -17,12 +17,9 @@ struct TProgramHelp {
   std::string_view Description;  // paragraphs and option or command lists, ending in a line feed
 };
 
-// The line --version prints: "<name> (Trialdesk) <version>".
-std::string VersionLine(std::string_view programName);
-
-// When the first of arguments is --help or --version, prints the answer on standard output and
-// returns the program's exit code: 0, or 1 when standard output could not be written. Otherwise
-// prints nothing and returns nullopt.
+// When the first of arguments is --help or --version, prints the answer on standard output (for
+// --version the line "<name> (Trialdesk) <version>") and returns the program's exit code: 0, or 1
+// when standard output could not be written. Otherwise prints nothing and returns nullopt.
 std::optional<int> AnswerStandardOption(std::span<const std::string> arguments, const TProgramHelp& help);
 
 }  // namespace td
