@@ -151,8 +151,12 @@ TEST_F(FormFlowsTest, UnreadableSettingsEndTheStartupBeforeTheConversion) {
   const UnreadableFile settings(FFolder.File("Trialdesk.xml"));
   ASSERT_TRUE(settings.Made());
   FFlows.FormCreate();
-  EXPECT_EQ(FView.Log,
-            (TLog{u"busy", u"idle", u"error report: " + FromUtf8(SystemMessageOrCode(E_UNEXPECTED))}));
+  // The store's own message, not the system's text for its failure code.
+  ASSERT_EQ(FView.Log.size(), 3u);
+  EXPECT_EQ(FView.Log[1], u"idle");
+  const std::string report = ToUtf8(FView.Log[2]);
+  EXPECT_TRUE(report.starts_with("error report: Cannot open file \"")) << report;
+  EXPECT_NE(report.find("Trialdesk.xml\". "), std::string::npos) << report;
   EXPECT_TRUE(FakeState().Calls.empty());
 }
 

@@ -17,13 +17,15 @@ TEST(CodePage, ChosenFromTheLanguageAsWindowsDoes) {
   EXPECT_EQ(FormatSettingsForLocale("tr_TR").CodePage, "windows-1254");
   EXPECT_EQ(FormatSettingsForLocale("pl_PL").CodePage, "windows-1250");
   EXPECT_EQ(FormatSettingsForLocale("de_DE").CodePage, "windows-1252");
-  EXPECT_EQ(FormatSettingsForLocale("C").CodePage, "windows-1252");
   EXPECT_EQ(FormatSettingsForLocale("ja_JP").CodePage, "windows-1252");  // multi-byte pages fall back
+  EXPECT_EQ(FormatSettingsForLocale("en_US.ISO-8859-1").CodePage, "windows-1252");
 }
 
-TEST(CodePage, IsUtf8UnderAUtf8Locale) {
-  for (const char* locale : {"ru_RU.UTF-8", "en_US.utf8", "C.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8@euro"})
+TEST(CodePage, IsUtf8UnderAUtf8LocaleAndTheCLocale) {
+  for (const char* locale :
+       {"ru_RU.UTF-8", "en_US.utf8", "C.UTF-8", "ja_JP.UTF-8", "de_DE.UTF-8@euro", "C", "POSIX", ""})
     EXPECT_EQ(FormatSettingsForLocale(locale).CodePage, "UTF-8") << locale;
+  EXPECT_EQ(FormatSettingsForLocale("C").LocaleName, "en_US");
   EXPECT_EQ(FormatSettingsForLocale("ru_RU.UTF-8").LocaleName, "ru_RU");
 }
 
@@ -70,6 +72,22 @@ TEST(CodePage, Utf8WidensEachByteOfAnIllFormedSequenceAsWindows1252) {
     SystemCodePage().Rewrite(rewritten);
     EXPECT_EQ(rewritten, ToUtf8(c.text)) << c.bytes;
   }
+}
+
+// File names keep bytes that are not UTF-8 as lone surrogates, which write back as those bytes; other
+// text (document contents, messages) still reads them as U+FFFD.
+TEST(FileNameText, BytesThatAreNotUtf8RoundTripExactly) {
+  const std::pair<std::string, std::u16string> cases[] = {
+      {"latin\xe9.xlsx", u"latin\xdce9.xlsx"},       {"caf\xc3\xa9", u"caf\u00e9"},
+      {"\xed\xb2\x80", u"\xdced\xdcb2\xdc80"},  // the UTF-8 form of a surrogate is not UTF-8
+      {"\xf0\x9f\x98\x80\xff", u"\U0001F600\xdcff"}, {"\xc3", u"\xdcc3"},
+  };
+  for (const auto& [bytes, text] : cases) {
+    EXPECT_EQ(FileNameFromUtf8(bytes), text) << bytes;
+    EXPECT_EQ(FileNameToUtf8(text), bytes) << bytes;
+  }
+  EXPECT_EQ(FileNameToUtf8(u"\xd800-\xdc10"), "\xef\xbf\xbd-\xef\xbf\xbd");  // not the stand-ins of bytes
+  EXPECT_EQ(ToUtf8(u"latin\xdce9"), "latin\xef\xbf\xbd");
 }
 
 TEST(CodePage, SeparatorsComeFromTheLocale) {

@@ -6,7 +6,9 @@
 #include <random>
 
 #include "tests/settings/IniTestSupport.h"
+#include "tests/support/ErrorOf.h"
 #include "tests/support/UnreadableFile.h"
+#include "trialdesk/com/ComError.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/Paths.h"
 
@@ -110,19 +112,78 @@ TEST_F(FileTest, FlushWritesNothingWhenItCannot) {
   EXPECT_FALSE(readOnly.Flush());
   EXPECT_EQ("<K v=\"old\"/>", ReadBytes(dir.File("ro.xml")));
 
-  // A bare file name has no folder to create: nothing is written.
-  const std::string bare = "trialdesk-bare-" + std::to_string(std::random_device()()) + ".xml";
-  Ini bareStore = OnFile(FromUtf8(bare));
-  ASSERT_TRUE(bareStore.Open(u"K"));
-  EXPECT_FALSE(bareStore.Flush());
-  EXPECT_FALSE(fs::exists(bare));
-
   // An empty file name loads nothing: there is no root to open keys in and nothing to write.
   Ini none = OnFile(u"");
   bool opened = true;
   EXPECT_EQ(E_UNEXPECTED, none->OpenKey(B(u"K"), true, -1, &opened));
   EXPECT_EQ(E_UNEXPECTED, none->FindKey(B(u"K"), &opened));
   EXPECT_FALSE(none.Flush());
+}
+
+// A relative name is the file in the working folder at the time the store is given it.
+TEST_F(FileTest, ABareNameIsTheFileInTheWorkingFolderOfItsTime) {
+  struct WorkingFolder {
+    explicit WorkingFolder(const fs::path& folder) : FBefore(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingFolder() { fs::current_path(FBefore); }
+    fs::path FBefore;
+  };
+  fs::create_directory(dir.File("later"));
+  {
+    WorkingFolder here(dir.Path());
+    Ini ini = OnFile(u"settings.xml");
+    fs::current_path(dir.File("later"));  // moving on does not move the file
+    ASSERT_TRUE(ini.Open(u"K"));
+    ASSERT_EQ(S_OK, ini.Write(u"v", u"1"));
+    EXPECT_TRUE(ini.Flush());
+    TBStr name;
+    ASSERT_EQ(S_OK, ini->GetFileName(name.Put()));
+    EXPECT_EQ(name.ToString(), u"settings.xml");  // the name as given
+    Ini shared(MakeComObject<TXMLIni>(ini.Get()));
+    ASSERT_TRUE(shared.Open(u"K"));
+    ASSERT_EQ(S_OK, shared.Write(u"w", u"2"));
+    EXPECT_TRUE(shared.Flush());
+    ASSERT_EQ(S_OK, ini->Reload());
+    ASSERT_TRUE(ini.Open(u"K", false));
+    EXPECT_EQ(ini.Read(u"w"), u"2");
+  }
+  EXPECT_NE(ReadBytes(dir.File("settings.xml")).find("<K v=\"1\" w=\"2\" />"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.File("later") / "settings.xml"));
+}
+
+// A failing call leaves its message for OleCheck; a Flush that writes nothing keeps its reason.
+TEST_F(FileTest, FailuresTellTheirReason) {
+  Ini ini = OnFile(dir.Name("s.xml"));
+  EXPECT_EQ(ErrorOf([&] { OleCheck(ini->WriteString(B(u"v"), B(u"x"))); }), "Open key before writing");
+  const UnreadableFile unreadable(dir.File("unreadable.xml"));
+  ASSERT_TRUE(unreadable.Made());
+  const std::string message = ErrorOf([&] { OleCheck(ini->SetFileName(B(dir.Name("unreadable.xml")))); });
+  EXPECT_TRUE(
+      message.starts_with("Cannot open file \"" + ExpandFileName(dir.Name("unreadable.xml")) + "\". "))
+      << message;
+
+  TComPtr<ISupportErrorInfo> support = TComPtr<IXMLIni>(ini.Get()).As<ISupportErrorInfo>();
+  ASSERT_TRUE(support);
+  EXPECT_EQ(support->InterfaceSupportsErrorInfo(uuidof<IXMLIni>()), S_OK);
+
+  const auto flushError = [&](Ini& store) {
+    TBStr reason;
+    EXPECT_EQ(S_OK, TComPtr<IXMLIni>(store.Get()).As<IXMLIniFlushError>()->GetLastFlushError(reason.Put()));
+    return ToUtf8(reason.ToString());
+  };
+  Ini blocked = OnFile(dir.Name("folder.xml"));
+  ASSERT_TRUE(blocked.Open(u"K"));
+  fs::create_directory(dir.File("folder.xml"));  // a folder now stands where the file would go
+  EXPECT_FALSE(blocked.Flush());
+  EXPECT_TRUE(
+      flushError(blocked).starts_with("Cannot create file \"" + ExpandFileName(dir.Name("folder.xml"))))
+      << flushError(blocked);
+  ASSERT_EQ(S_OK, blocked->SetFileName(B(dir.Name("fine.xml"))));
+  ASSERT_TRUE(blocked.Open(u"K"));
+  EXPECT_TRUE(blocked.Flush());
+  EXPECT_EQ(flushError(blocked), "");
+  ASSERT_EQ(S_OK, blocked->SetReadOnly(true));
+  EXPECT_FALSE(blocked.Flush());
+  EXPECT_EQ(flushError(blocked), "The settings store is read-only");
 }
 
 TEST_F(FileTest, OnlyFlushWrites) {

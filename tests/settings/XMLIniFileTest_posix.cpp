@@ -142,5 +142,19 @@ TEST_F(FileTest, AFlushFollowsNoLinkPlantedByAnotherUser) {
   }
 }
 
+// A name that is not UTF-8 (Latin-1 here) names its own file, under a UTF-8 locale too.
+TEST_F(FileTest, AFileNameThatIsNotUtf8IsItsOwnFile) {
+  FormatSettingsGuard utf8("en_US.UTF-8");
+  const fs::path latin1 = dir.File("latin\xe9.xml");
+  WriteBytes(latin1, "<K v=\"1\"/>");
+  Ini ini = OnFile(FileNameFromUtf8(latin1.native()));
+  ASSERT_TRUE(ini.Open(u"K", false));
+  EXPECT_EQ(ini.Read(u"v"), u"1");
+  ASSERT_EQ(S_OK, ini.Write(u"v", u"2"));
+  EXPECT_TRUE(ini.Flush());
+  EXPECT_EQ(OtherFiles(latin1), std::vector<std::string>());
+  EXPECT_NE(ReadBytes(latin1).find("v=\"2\""), std::string::npos);
+}
+
 }  // namespace
 }  // namespace td::test

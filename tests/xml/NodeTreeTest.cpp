@@ -192,12 +192,12 @@ TEST(AsciiScan, FindsEachNonAsciiCharacterAndAmpersand) {
 }
 
 TEST(Entities, DecodeTable) {
+  test::FormatSettingsGuard locale("en_US");  // windows-1252
   const std::pair<std::string, std::string> cases[] = {
       {"&#65;", "A"},
       {"&#x41;", "A"},
-      {"&#200;", "&#200;"},
       {"&copy;", "&copy;"},
-      {"&apos;", "&apos;"},
+      {"&apos;", "'"},
       {"a&", "a&"},
       {"&nbsp;", " "},
       {"&#65", "A"},
@@ -206,20 +206,55 @@ TEST(Entities, DecodeTable) {
       {"&am", "&am"},
       {"&#-1;", "\xff"},
       {"&#;x", std::string("\0x", 2)},
-      {"&#1000;z", "&#1000;z"},
       {"&&amp;", "&&"},
       {"&# 66;", "B"},
       {"&#$7F;", "\x7f"},
-      {"&#128;", "&#128;"},
       {"", ""},
+      // Above 127: the page's byte where it holds the character, else the reference as written.
+      {"&#200;", "\xc8"},
+      {"&#8364;", "\x80"},
+      {"&#128;", "&#128;"},
+      {"&#1000;z", "&#1000;z"},
+      {"&#x10FFFF;", "&#x10FFFF;"},
       // Several references sharing, or each finding, the next ";".
-      {"&#200&#65;", "&#200A"},
-      {"&#200&#65", "&#200A"},
+      {"&#200&#65;", "\xc8"},
+      {"&#1000&#65", "&#1000A"},
       {"&#65;&#66;", "AB"},
       {"&#300&#66;&#67;x", "&#300BCx"},
-      {"&#200&#200;;", "&#200&#200;;"},
+      {"&#1000&#1000;;", "&#1000&#1000;;"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(DecodeEntities(in), out) << in;
+}
+
+// Under UTF-8 every Unicode scalar value is held; surrogates and codes beyond U+10FFFF are not.
+TEST(Entities, DecodeReferencesToWhatTheCodePageHolds) {
+  struct Case {
+    const char* Locale;
+    std::string In;
+    std::string Out;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "caf&#233;", "caf\xc3\xa9"}, {"en_US.UTF-8", "&#x1F600;!", "\xf0\x9f\x98\x80!"},
+      {"en_US.UTF-8", "&#128;", "\xc2\x80"},       {"en_US.UTF-8", "&#xD800;", "&#xD800;"},
+      {"en_US.UTF-8", "&#x110000;", "&#x110000;"}, {"ru_RU", "&#1046;&#233;", "\xc6&#233;"},
+      {"ru_RU.UTF-8", "&#1046;", "\xd0\x96"},
+  };
+  for (const Case& c : cases) {
+    test::FormatSettingsGuard locale(c.Locale);
+    EXPECT_EQ(DecodeEntities(c.In), c.Out) << c.Locale << ": " << c.In;
+  }
+}
+
+// A reference to a character the page holds reads as that character and writes back as the character
+// itself, so a load and save no longer changes what a document says.
+TEST(Entities, AReferenceAbove127ReadsAsItsCharacter) {
+  test::FormatSettingsGuard locale("C.UTF-8");
+  TxmlNode root;
+  TxmlParser parser(&root);
+  parser.LoadFromBuffer("<a v=\"caf&#xE9;\">caf&#233; l&apos;an</a>");
+  TxmlNode& a = *root.GetNodes(0);
+  EXPECT_EQ(a.GetValue(), "caf\xc3\xa9 l'an");
+  EXPECT_EQ(a.GetValues("v"), u"caf\u00e9");
 }
 
 TEST(Entities, EncodeTouchesOnlyFourCharactersAndStopsAtNul) {

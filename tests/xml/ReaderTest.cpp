@@ -265,6 +265,43 @@ TEST_F(Reader, StoppingEarlyIsReportedOnlyWhenContentIsLeft) {
   }
 }
 
+// What the tree cannot hold is reported, first case and line; the tree is built as without it.
+TEST_F(Reader, ReportsTheFirstContentTheTreeDrops) {
+  const struct {
+    std::string_view Input;
+    TDroppedKind Kind;
+    int Line;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<a x=\"1\">t</a>\r\n", TDroppedKind::None, 0},
+      {"<a>\r\n  <b/>\r\n  <c>x</c>\r\n</a>", TDroppedKind::None, 0},  // blank text between children
+      {"<a>t<b/></a>", TDroppedKind::None, 0},                         // text before the only child stays
+      {"<p>Hello <b>bold</b> world</p>", TDroppedKind::Text, 1},
+      {"<p>\nHello\n<b/>\n world</p>", TDroppedKind::Text, 3},
+      {"<a>x > y</a>", TDroppedKind::Text, 1},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<a/>",
+       TDroppedKind::DocumentType, 2},
+      {"<a><![CDATA[x]]></a>", TDroppedKind::CDataSection, 1},
+      {"<a/>\n\n<?xml-stylesheet href=\"s.css\"?>", TDroppedKind::ProcessingInstruction, 3},
+      {"<?xmlfoo?><a/>", TDroppedKind::ProcessingInstruction, 1},
+      {"<!ELEMENT a ANY><a/>", TDroppedKind::Declaration, 1},
+      {"<!-- note --><a/>", TDroppedKind::None, 0},
+  };
+  for (const auto& c : cases) {
+    TxmlParser parser;
+    parser.LoadFromBuffer(c.Input);
+    EXPECT_EQ(parser.DroppedContent().Kind, c.Kind) << c.Input;
+    EXPECT_EQ(parser.DroppedContent().Line, c.Line) << c.Input;
+  }
+  // A root given with a text of its own loses nothing of the input when the input's text replaces it.
+  TxmlNode root;
+  root.SetValue("own text");
+  TxmlParser parser(&root);
+  parser.LoadFromBuffer("top<a/>");
+  EXPECT_FALSE(parser.DroppedContent());
+  parser.LoadFromBuffer("<a/>");
+  EXPECT_FALSE(parser.DroppedContent()) << "a new read starts clean";
+}
+
 TEST_F(Reader, EmptyInputLeavesAnEmptyRoot) {
   TxmlNodePtr root = Read("");
   EXPECT_EQ(root->Count(), 0);

@@ -80,6 +80,31 @@ TEST_F(Writer, WorkedExampleVariations) {
   }
 }
 
+// Bytes above 127 under a single-byte page name that page, so XML tools read what was meant; ASCII
+// documents, UTF-8 and an encoding the caller names stay as they are.
+TEST_F(Writer, ASingleBytePageIsNamedWhenTheDocumentNeedsIt) {
+  const struct {
+    const char* Locale;
+    std::string_view Input;
+    std::string_view Encoding;
+    std::string_view Header;
+  } cases[] = {
+      {"en_US", "<a v=\"caf\xe9\"/>", "", R"(<?xml version="1.0" encoding="windows-1252"?>)"},
+      {"ru_RU", "<a>\xc6</a>", "", R"(<?xml version="1.0" encoding="windows-1251"?>)"},
+      {"en_US", "<a v=\"cafe\"/>", "", R"(<?xml version="1.0"?>)"},
+      {"en_US.UTF-8", "<a v=\"caf\xc3\xa9\"/>", "", R"(<?xml version="1.0"?>)"},
+      {"en_US", "<a v=\"caf\xe9\"/>", "ISO-8859-1", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)"},
+  };
+  for (const auto& c : cases) {
+    test::FormatSettingsGuard locale(c.Locale);
+    TxmlNodePtr root = Read(c.Input);
+    const std::string written = Save(*root, kStandardWriteOptions, c.Encoding);
+    EXPECT_EQ(written.substr(0, written.find("\r\n")), c.Header) << c.Locale << " " << c.Input;
+    const TxmlNodePtr again = Read(written);
+    EXPECT_EQ(Save(*again, kStandardWriteOptions, c.Encoding), written) << "reads back the same";
+  }
+}
+
 TEST_F(Writer, AnAttributeTableMeansASpaceBeforeTheClosingBracket) {
   TxmlNodePtr root = Read("<Settings a=\"1\"><x/></Settings><Empty><y/></Empty>");
   root->GetNodes(1)->EnsureAttrTable();  // present but empty

@@ -21,7 +21,7 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // cannot be read. Only a regular file is read, so a FIFO cannot hang the lookup.
 std::optional<std::string> ReadEntryFile(const fs::path& file) {
   try {
-    std::optional<std::string> text = ReadFileIfExists(FromUtf8(file.string()));
+    std::optional<std::string> text = ReadFileIfExists(FileNameFromUtf8(file.string()));
     if (text && text->starts_with(kUtf8ByteOrderMark)) text->erase(0, kUtf8ByteOrderMark.size());
     return text;
   } catch (const EFOpenError&) {
@@ -88,7 +88,7 @@ HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view libraryPath) noexc
     if (error) return SELFREG_E_CLASS;
     const fs::path library = fs::absolute(fs::path(libraryPath)).lexically_normal();
     const std::string content = std::string(kInprocServerKey) + "=" + library.string() + "\n";
-    ReplaceFileAtomically(FromUtf8((folder / GuidToString(clsid)).string()), content);
+    ReplaceFileAtomically(FileNameFromUtf8((folder / GuidToString(clsid)).string()), content);
     return S_OK;
   } catch (...) {
     return SELFREG_E_CLASS;

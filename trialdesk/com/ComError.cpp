@@ -1,8 +1,11 @@
 #include "trialdesk/com/ComError.h"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "trialdesk/com/OleAuto.h"
+#include "trialdesk/com/SafeCall.h"
 
 namespace td {
 
@@ -37,6 +40,23 @@ std::string SystemMessageOrCode(HRESULT code) {
 std::string ComErrorText(HRESULT code) {
   std::string text = TakeErrorDescription();
   return text.empty() ? SystemMessageOrCode(code) : text;
+}
+
+HRESULT DescribeCurrentException(HRESULT failure, REFIID iid, std::u16string_view source) noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return SetErrorDescription(failure, u"Out of memory", iid, source);
+  } catch (const std::exception& error) {
+    try {
+      return SetErrorDescription(failure, FromUtf8(error.what()), iid, source);
+    } catch (...) {
+      return failure;  // no memory for the text: the code alone reaches the caller
+    }
+  } catch (...) {
+    SetErrorInfo(0, nullptr);  // no description, and none left over from an earlier failure
+    return failure;
+  }
 }
 
 void RaiseComError(HRESULT code) {

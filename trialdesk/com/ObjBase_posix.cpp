@@ -22,7 +22,7 @@ thread_local TApartment tApartment;
 HRESULT GetInprocClassObject(REFCLSID clsid, REFIID iid, void** object) {
   const std::optional<std::string> library = FindInprocServer(clsid);
   if (!library) return REGDB_E_CLASSNOTREG;
-  return GetClassObjectFromLibrary(FromUtf8(*library), clsid, iid, object);
+  return GetClassObjectFromLibrary(FileNameFromUtf8(*library), clsid, iid, object);
 }
 
 }  // namespace

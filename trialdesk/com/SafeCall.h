@@ -4,7 +4,9 @@
 
 #include <exception>
 #include <new>
+#include <string_view>
 
+#include "trialdesk/com/Guid.h"
 #include "trialdesk/com/HResult.h"
 
 namespace td {
@@ -46,6 +48,30 @@ HRESULT GuardedCall(Result* out, Body&& body) noexcept {
         return S_OK;
       },
       false);
+}
+
+// For a catch block: leaves the message of the exception in flight in the thread's error object, with
+// the interface and source, so that the caller's OleCheck reports that message; returns failure.
+// std::bad_alloc says "Out of memory"; an exception that is no std::exception leaves no description.
+HRESULT DescribeCurrentException(HRESULT failure, REFIID iid, std::u16string_view source) noexcept;
+
+// Like GuardedCall, but a failure (E_UNEXPECTED) also leaves its message as the thread's error
+// description (DescribeCurrentException).
+template <typename Body>
+HRESULT DescribedCall(REFIID iid, std::u16string_view source, Body&& body) noexcept {
+  try {
+    body();
+    return S_OK;
+  } catch (...) {
+    return DescribeCurrentException(E_UNEXPECTED, iid, source);
+  }
+}
+
+// Like DescribedCall, storing the body's result through an out argument (left untouched on failure).
+template <typename Result, typename Body>
+HRESULT DescribedCall(REFIID iid, std::u16string_view source, Result* out, Body&& body) noexcept {
+  if (!out) return E_POINTER;
+  return DescribedCall(iid, source, [&] { *out = body(); });
 }
 
 }  // namespace td

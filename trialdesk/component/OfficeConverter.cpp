@@ -142,8 +142,8 @@ std::string TOfficeConverter::ConvertContent(std::string_view content, std::u16s
   const TWorkFolder work;
   fs::path input = work / "in" / "source";
   if (!extension.empty()) input += "." + extension;
-  ReplaceFileAtomically(FromUtf8(PathText(input)), content);
-  return Convert(PathText(input), extension, format, work, ToUtf8(fileName));
+  ReplaceFileAtomically(FileNameFromUtf8(PathText(input)), content);
+  return Convert(PathText(input), extension, format, work, FileNameToUtf8(fileName));
 }
 
 std::string TOfficeConverter::Convert(const std::string& source, std::string_view sourceExtension,
@@ -163,7 +163,8 @@ std::string TOfficeConverter::Convert(const std::string& source, std::string_vie
     if (format.TextDocument && !IsTextDocument(sourceExtension)) {
       const std::string html = PathText(work / "step" / "source.html");
       FEngine->Convert({source, html, "HTML (StarCalc)", ""}, timeLeft());
-      ReplaceFileAtomically(FromUtf8(html), WithoutUndatedHtmlDates(ReadWholeFile(FromUtf8(html))));
+      ReplaceFileAtomically(FileNameFromUtf8(html),
+                            WithoutUndatedHtmlDates(ReadWholeFile(FileNameFromUtf8(html))));
       request.Source = html;
       request.ImportFilter = "HTML (StarWriter)";
     }
@@ -173,7 +174,7 @@ std::string TOfficeConverter::Convert(const std::string& source, std::string_vie
   } catch (const EOfficeTimedOut&) {
     throw EConversionError(TimeoutText(FTimeout));
   }
-  return ReadWholeFile(FromUtf8(request.Result));
+  return ReadWholeFile(FileNameFromUtf8(request.Result));
 }
 
 }  // namespace td

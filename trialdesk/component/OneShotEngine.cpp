@@ -71,7 +71,7 @@ std::string OfficeComplaint(const std::string& output, int exitCode) {
 }
 
 std::string LogFrom(uintmax_t offset) {
-  const std::string log = ReadFileIfExists(FromUtf8(PathText(OfficeLogFile()))).value_or("");
+  const std::string log = ReadFileIfExists(FileNameFromUtf8(PathText(OfficeLogFile()))).value_or("");
   return offset < log.size() ? log.substr(static_cast<size_t>(offset)) : std::string();
 }
 

@@ -65,7 +65,7 @@ fs::path DriveTableFolder() {
 
 std::string MapDrivePath(std::u16string_view fileName) {
   const char16_t letter = LowerDriveLetter(fileName);
-  if (!letter) return ToUtf8(fileName);
+  if (!letter) return FileNameToUtf8(fileName);
   std::u16string_view rest = fileName.substr(2);
   while (!rest.empty() && IsDelimiter(rest.front())) rest.remove_prefix(1);
   std::u16string relative(rest);
@@ -73,7 +73,7 @@ std::string MapDrivePath(std::u16string_view fileName) {
     if (c == u'\\') c = u'/';
   const fs::path root = DriveRoot(static_cast<char>(letter));
   if (relative.empty()) return root.string();
-  return (root / ToUtf8(relative)).string();
+  return (root / FileNameToUtf8(relative)).string();
 }
 
 }  // namespace td

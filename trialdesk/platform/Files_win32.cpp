@@ -132,7 +132,7 @@ std::optional<std::string> RefusedLinkReason(const std::filesystem::path&) {
 
 // Drive letters are real here: names pass unchanged.
 std::string HostFileName(std::u16string_view fileName) {
-  return ToUtf8(fileName);
+  return FileNameToUtf8(fileName);
 }
 
 std::string ExpandFileName(std::u16string_view fileName) {
@@ -142,8 +142,8 @@ std::string ExpandFileName(std::u16string_view fileName) {
   for (;;) {
     const DWORD length =
         GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0) return ToUtf8(fileName);
-    if (length < buffer.size()) return ToUtf8(FromWide(std::wstring_view(buffer.data(), length)));
+    if (length == 0) return FileNameToUtf8(fileName);
+    if (length < buffer.size()) return FileNameToUtf8(FromWide(std::wstring_view(buffer.data(), length)));
     buffer.resize(length);
   }
 }

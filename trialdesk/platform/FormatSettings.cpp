@@ -3,8 +3,12 @@
 namespace td {
 
 std::string LocaleBaseName(const std::string& localeName) {
+  return IsPlainCLocale(localeName) ? "en_US" : localeName.substr(0, localeName.find_first_of(".@"));
+}
+
+bool IsPlainCLocale(const std::string& localeName) {
   const std::string name = localeName.substr(0, localeName.find_first_of(".@"));
-  return name.empty() || name == "C" || name == "POSIX" ? "en_US" : name;
+  return name.empty() || name == "C" || name == "POSIX";
 }
 
 bool NamesUtf8Codeset(const std::string& localeName) {

@@ -22,16 +22,21 @@ const TFormatSettings& FormatSettings();
 void SetFormatSettings(const TFormatSettings& settings);
 
 // The settings Windows would derive from an ICU/POSIX locale id such as "ru_RU.UTF-8" or "tr": the code
-// page is UTF-8 for a UTF-8 codeset, else the language's ANSI code page; numbers use the symbols of
+// page is UTF-8 for a UTF-8 codeset and for the C/POSIX locale (whose ASCII codeset current C libraries
+// and language runtimes read as UTF-8), else the language's ANSI code page; numbers use the symbols of
 // Latin digits, and a decimal or time separator the code page cannot hold becomes "." or ":".
 TFormatSettings FormatSettingsForLocale(const std::string& localeName);
 
-// The settings derived from the environment's locale (LC_ALL, then LANG); en_US for C/POSIX.
+// The settings derived from the environment's locale (LC_ALL, then LANG); those of C/POSIX when neither
+// is set.
 TFormatSettings FormatSettingsFromEnvironment();
 
 // The locale id without its codeset and modifier ("ru_RU" of "ru_RU.UTF-8@euro"); en_US for an empty
 // id, C and POSIX.
 std::string LocaleBaseName(const std::string& localeName);
+
+// True for the C or POSIX locale, with or without a codeset, and for an empty id.
+bool IsPlainCLocale(const std::string& localeName);
 
 // True when a locale id names UTF-8 as its codeset ("ru_RU.UTF-8", "en_US.utf8@euro").
 bool NamesUtf8Codeset(const std::string& localeName);

@@ -98,8 +98,9 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   const std::string name = LocaleBaseName(localeName);
   TFormatSettings settings;
   settings.LocaleName = name;
-  settings.CodePage =
-      NamesUtf8Codeset(localeName) ? std::string(kUtf8CodePage) : AnsiCodePageForLanguage(LanguageOf(name));
+  settings.CodePage = NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName)
+                          ? std::string(kUtf8CodePage)
+                          : AnsiCodePageForLanguage(LanguageOf(name));
   // Numbers are written with Latin digits, so their symbols are those of the Latin numbering system.
   const icu::Locale numberLocale((name + "@numbers=latn").c_str());
   UErrorCode status = U_ZERO_ERROR;
@@ -122,7 +123,7 @@ TFormatSettings FormatSettingsFromEnvironment() {
     const char* value = std::getenv(variable);
     if (value && *value) return FormatSettingsForLocale(value);
   }
-  return FormatSettingsForLocale("en_US");
+  return FormatSettingsForLocale("C");
 }
 
 }  // namespace td

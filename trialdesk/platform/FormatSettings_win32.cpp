@@ -84,8 +84,9 @@ TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   settings.LocaleName = ToUtf8(FromWide(locale));
   for (char& c : settings.LocaleName)
     if (c == '-') c = '_';  // the ICU form of the name, as on every platform
-  settings.CodePage =
-      NamesUtf8Codeset(localeName) ? std::string(kUtf8CodePage) : CodePageName(AnsiCodePageNumber(locale));
+  settings.CodePage = NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName)
+                          ? std::string(kUtf8CodePage)
+                          : CodePageName(AnsiCodePageNumber(locale));
   settings.DecimalSeparator = LocaleCharacter(locale, LOCALE_SDECIMAL, u'.');
   settings.TimeSeparator = LocaleCharacter(locale, LOCALE_STIME, u':');
   settings.DateSeparator = LocaleCharacter(locale, LOCALE_SDATE, u'/');

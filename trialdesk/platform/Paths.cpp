@@ -1,5 +1,7 @@
 #include "trialdesk/platform/Paths.h"
 
+#include <system_error>
+
 namespace td {
 
 namespace {
@@ -27,6 +29,16 @@ UnicodeString AddTrailingDelimiter(std::u16string_view path) {
   if (path.size() == 1 && IsAsciiLetter(path[0])) return result + u":\\";
   result += path.find(u'/') != std::u16string_view::npos ? u'/' : u'\\';
   return result;
+}
+
+UnicodeString AbsoluteFileName(std::u16string_view fileName) {
+  const bool rooted = !fileName.empty() && IsPathDelimiter(fileName.front());
+  const bool drive = fileName.size() >= 2 && fileName[1] == u':' && IsAsciiLetter(fileName[0]);
+  if (fileName.empty() || rooted || drive) return UnicodeString(fileName);
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::current_path(error);
+  if (error) return UnicodeString(fileName);
+  return AddTrailingDelimiter(FileNameFromUtf8(Utf8FromPath(folder))) + UnicodeString(fileName);
 }
 
 UnicodeString RemoveTrailingDelimiter(std::u16string_view path) {

@@ -46,6 +46,10 @@ UnicodeString ExtractFilePath(std::u16string_view fileName);
 // "C:\"), otherwise a slash is appended when the path holds a slash anywhere, else a backslash.
 UnicodeString AddTrailingDelimiter(std::u16string_view path);
 
+// The file name with a relative name (one without a leading delimiter or drive) taken from the working
+// folder as it is now; other names, and every name when the working folder is unknown, stay as they are.
+UnicodeString AbsoluteFileName(std::u16string_view fileName);
+
 // Path without its last delimiter; paths of at most one character and drive roots ("C:\") stay as
 // they are. Only one delimiter is removed.
 UnicodeString RemoveTrailingDelimiter(std::u16string_view path);

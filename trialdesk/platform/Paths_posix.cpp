@@ -37,16 +37,16 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 }
 
 UnicodeString ProgramFolder() {
-  return ExtractFilePath(FromUtf8(ProgramFileName()));
+  return ExtractFilePath(FileNameFromUtf8(ProgramFileName()));
 }
 
 UnicodeString UserSettingsFolder() {
-  return AddTrailingDelimiter(FromUtf8((UserConfigFolder() / "trialdesk").native()));
+  return AddTrailingDelimiter(FileNameFromUtf8((UserConfigFolder() / "trialdesk").native()));
 }
 
 bool FolderIsWritable(std::u16string_view folder) {
   // Asked of the kernel, which also knows read-only mounts and access lists.
-  const std::string path = ToUtf8(folder.empty() ? u"." : folder);
+  const std::string path = FileNameToUtf8(folder.empty() ? u"." : folder);
   return ::access(path.c_str(), W_OK | X_OK) == 0;
 }
 

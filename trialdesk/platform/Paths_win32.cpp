@@ -14,11 +14,11 @@
 namespace td {
 
 std::filesystem::path PathFromUtf8(std::string_view text) {
-  return std::filesystem::path(ToWide(FromUtf8(text)));
+  return std::filesystem::path(ToWide(FileNameFromUtf8(text)));
 }
 
 std::string Utf8FromPath(const std::filesystem::path& path) {
-  return ToUtf8(FromWide(path.native()));
+  return FileNameToUtf8(FromWide(path.native()));
 }
 
 std::vector<std::string> ProgramArguments(int, char**) {
@@ -26,7 +26,7 @@ std::vector<std::string> ProgramArguments(int, char**) {
   const std::unique_ptr<wchar_t*, decltype(&LocalFree)> arguments(
       CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
   std::vector<std::string> result;
-  for (int i = 1; arguments && i < count; ++i) result.push_back(ToUtf8(FromWide(arguments.get()[i])));
+  for (int i = 1; arguments && i < count; ++i) result.push_back(FileNameToUtf8(FromWide(arguments.get()[i])));
   return result;
 }
 

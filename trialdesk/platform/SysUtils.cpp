@@ -181,9 +181,8 @@ UnicodeString DecodeUtf8(std::string_view s, StrayByte strayByte) {
   return out;
 }
 
-}  // namespace
-
-std::string ToUtf8(std::u16string_view s) {
+template <typename LoneSurrogate>
+std::string EncodeUtf8(std::u16string_view s, LoneSurrogate loneSurrogate) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
@@ -191,11 +190,37 @@ std::string ToUtf8(std::u16string_view s) {
     if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
       AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{s[i + 1]} - 0xDC00));
       ++i;
+    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+      loneSurrogate(out, c);
     } else {
-      AppendUtf8(out, IsHighSurrogate(c) || IsLowSurrogate(c) ? kUnicodeReplacement : c);
+      AppendUtf8(out, c);
     }
   }
   return out;
+}
+
+// The lone surrogates that stand for the bytes of a file name that are not well-formed UTF-8.
+constexpr char16_t kFirstEscapedByte = 0xDC80;
+constexpr char16_t kLastEscapedByte = 0xDCFF;
+
+}  // namespace
+
+std::string ToUtf8(std::u16string_view s) {
+  return EncodeUtf8(s, [](std::string& out, char16_t) { AppendUtf8(out, kUnicodeReplacement); });
+}
+
+std::string FileNameToUtf8(std::u16string_view s) {
+  return EncodeUtf8(s, [](std::string& out, char16_t c) {
+    if (c >= kFirstEscapedByte && c <= kLastEscapedByte)
+      out.push_back(static_cast<char>(static_cast<unsigned char>(c - 0xDC00)));
+    else
+      AppendUtf8(out, kUnicodeReplacement);
+  });
+}
+
+UnicodeString FileNameFromUtf8(std::string_view s) {
+  // Bytes that are not well-formed UTF-8 are always 0x80 or above.
+  return DecodeUtf8(s, [](unsigned char byte) { return static_cast<char16_t>(0xDC00 + byte); });
 }
 
 UnicodeString FromUtf8(std::string_view s) {

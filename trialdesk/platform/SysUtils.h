@@ -55,4 +55,10 @@ UnicodeString FromUtf8(std::string_view s);
 UnicodeString FromUtf8(std::string_view s, const std::array<char16_t, 256>& strayBytes);
 bool IsWellFormedUtf8(std::string_view s);
 
+// UTF-8 <-> UTF-16 for file names, which must round-trip exactly: each byte of a sequence that is not
+// well-formed UTF-8 reads as the lone surrogate U+DC80-U+DCFF of its value and writes back as that byte.
+// Other unpaired surrogates write as U+FFFD.
+std::string FileNameToUtf8(std::u16string_view s);
+UnicodeString FileNameFromUtf8(std::string_view s);
+
 }  // namespace td

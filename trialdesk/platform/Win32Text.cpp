@@ -21,7 +21,8 @@ UnicodeString FromWide(std::wstring_view text) {
 }
 
 std::wstring WideFromUtf8(std::string_view text) {
-  return ToWide(FromUtf8(text));
+  // The host paths of our file names carry their escaped bytes (FileNameToUtf8), which come back here.
+  return ToWide(FileNameFromUtf8(text));
 }
 
 namespace {

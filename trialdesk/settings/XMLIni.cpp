@@ -1,6 +1,5 @@
 #include "trialdesk/settings/XMLIni.h"
 
-#include "trialdesk/com/SafeCall.h"
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/FileLock.h"
 #include "trialdesk/platform/Files.h"
@@ -60,6 +59,7 @@ TXMLIni::TXMLIni(IXMLIni* other) {
   TBStr fileName;
   OleCheck(other->GetFileName(fileName.Put()));
   FFileName = fileName.ToString();
+  FFilePath = owner->FFilePath;
 }
 
 TXMLIni::TXMLIni(TxmlNode* node) : FRoot(node) {
@@ -78,40 +78,55 @@ void TXMLIni::UseDocument(std::shared_ptr<TIniDocument> document) {
 void TXMLIni::AssignFileName(const UnicodeString& value) {
   if (!FFileName.empty() || FStream) FlushDocument();
   if (value == FFileName) return;
-  LoadFile(value);
+  // A relative name stays the file it named now, wherever the working folder goes later.
+  LoadFile(value, AbsoluteFileName(value));
 }
 
-void TXMLIni::LoadFile(const UnicodeString& fileName) {
+void TXMLIni::LoadFile(const UnicodeString& fileName, const UnicodeString& path) {
   // Loaded before anything is replaced: an unreadable file leaves the store as it was.
-  bool stoppedBeforeEnd = false;
-  TxmlNodePtr document = LoadXMLFile(fileName, &stoppedBeforeEnd);
+  TReadReport report;
+  TxmlNodePtr document = LoadXMLFile(path, &report);
   FStream = nullptr;
   FFileName = fileName;
+  FFilePath = path;
   UseDocument(std::make_shared<TIniDocument>(std::move(document)));
-  FDocument->SetKeepOriginal(stoppedBeforeEnd);
+  // A save would cut what the reader did not see, or lose what the tree cannot hold.
+  FDocument->SetKeepOriginal(report.StoppedBeforeEnd || report.Dropped);
 }
 
 bool TXMLIni::FlushDocument() noexcept {
-  if (FReadOnly) return false;
   try {
-    if (FStream) {
-      RootNode().SaveToStream(*FStream, {}, kStandardWriteOptions);
-      return true;
-    }
-    if (FFileName.empty()) return false;
-    ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(FFileName)));
-    const TFileLock lock(FFileName);
-    // The reader stopped before the end of the file: the save would cut what it did not see.
-    if (FDocument && FDocument->KeepOriginal()) {
-      CopyFileAtomically(FFileName, FFileName + u".bak");
-      FDocument->SetKeepOriginal(false);
-    }
-    // Written to a sibling file and renamed over the old one: a failure leaves the old file intact.
-    RootNode().SaveToFile(FFileName, {}, kStandardWriteOptions);
+    WriteDocument();
+    FFlushError.clear();
     return true;
+  } catch (const std::exception& error) {
+    try {
+      FFlushError = FromUtf8(error.what());
+    } catch (...) {
+      FFlushError.clear();  // no memory for the reason
+    }
+    return false;
   } catch (...) {
+    FFlushError.clear();
     return false;
   }
+}
+
+void TXMLIni::WriteDocument() {
+  if (FReadOnly) throw IniException("The settings store is read-only");
+  if (FStream) {
+    RootNode().SaveToStream(*FStream, {}, kStandardWriteOptions);
+    return;
+  }
+  if (FFilePath.empty()) throw IniException("The settings store has no file");
+  ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(FFilePath)));
+  const TFileLock lock(FFilePath);
+  if (FDocument && FDocument->KeepOriginal()) {
+    CopyFileAtomically(FFilePath, FFilePath + u".bak");
+    FDocument->SetKeepOriginal(false);
+  }
+  // Written to a sibling file and renamed over the old one: a failure leaves the old file intact.
+  RootNode().SaveToFile(FFilePath, {}, kStandardWriteOptions);
 }
 
 // ---- Keys ----
@@ -278,27 +293,27 @@ void TXMLIni::ClearKey(TxmlNode& key) {
 // ---- IXMLIni: properties ----
 
 HRESULT TXMLIni::SetFileName(BSTR value) {
-  return GuardedCall([&] { AssignFileName(BStrToString(value)); });
+  return Guarded([&] { AssignFileName(BStrToString(value)); });
 }
 
 HRESULT TXMLIni::GetFileName(BSTR* result) {
-  return GuardedCall(result, [&] { return TBStr(FFileName).Detach(); });
+  return Guarded(result, [&] { return TBStr(FFileName).Detach(); });
 }
 
 HRESULT TXMLIni::GetReadOnly(bool* result) {
-  return GuardedCall(result, [&] { return FReadOnly; });
+  return Guarded(result, [&] { return FReadOnly; });
 }
 
 HRESULT TXMLIni::SetReadOnly(bool value) {
-  return GuardedCall([&] { FReadOnly = value; });
+  return Guarded([&] { FReadOnly = value; });
 }
 
 HRESULT TXMLIni::SetKeyNode(IXMLNode* value) {
-  return GuardedCall([&] { FNode = TxmlNodeOf(value); });
+  return Guarded([&] { FNode = TxmlNodeOf(value); });
 }
 
 HRESULT TXMLIni::GetKeyNode(IXMLNode** result) {
-  return GuardedCall(result, [&] { return WrapNode(FNode).Detach(); });
+  return Guarded(result, [&] { return WrapNode(FNode).Detach(); });
 }
 
 HRESULT TXMLIni::GetCurrent(IXMLNode** result) {
@@ -306,32 +321,32 @@ HRESULT TXMLIni::GetCurrent(IXMLNode** result) {
 }
 
 HRESULT TXMLIni::GetRoot(IXMLNode** result) {
-  return GuardedCall(result, [&] { return WrapNode(FRoot).Detach(); });
+  return Guarded(result, [&] { return WrapNode(FRoot).Detach(); });
 }
 
 HRESULT TXMLIni::SetRoot(IXMLNode* value) {
-  return GuardedCall([&] { FRoot = TxmlNodeOf(value); });
+  return Guarded([&] { FRoot = TxmlNodeOf(value); });
 }
 
 // ---- IXMLIni: keys and sections ----
 
 HRESULT TXMLIni::GetBookmark(int32_t* result) {
-  return GuardedCall(result, [&] { return FBookmarks.Get(FNode); });
+  return Guarded(result, [&] { return FBookmarks.Get(FNode); });
 }
 
 HRESULT TXMLIni::SetBookmark(int32_t value) {
-  return GuardedCall([&] {
+  return Guarded([&] {
     FNode = value == 0 ? nullptr : FBookmarks.Resolve(value, FRoot);
     if (value != 0 && !FNode) throw IniException("The bookmarked key no longer exists");
   });
 }
 
 HRESULT TXMLIni::SectionClear() {
-  return GuardedCall([&] { ClearKey(OpenedKey()); });
+  return Guarded([&] { ClearKey(OpenedKey()); });
 }
 
 HRESULT TXMLIni::SectionDelete() {
-  return GuardedCall([&] {
+  return Guarded([&] {
     TxmlNode& key = OpenedKey();
     TxmlNode* parent = key.GetParent();
     if (!parent) throw IniException("The key has no parent");
@@ -342,22 +357,22 @@ HRESULT TXMLIni::SectionDelete() {
 }
 
 HRESULT TXMLIni::SectionCount(int32_t* result) {
-  return GuardedCall(result, [&] {
+  return Guarded(result, [&] {
     const TStrAttrHash* values = FNode ? FNode->GetAttrTable() : nullptr;
     return values ? values->Count() : 0;
   });
 }
 
 HRESULT TXMLIni::Flush(bool* result) {
-  return GuardedCall(result, [&] { return FlushDocument(); });
+  return Guarded(result, [&] { return FlushDocument(); });
 }
 
 HRESULT TXMLIni::Reload() {
-  return GuardedCall([&] { LoadFile(UnicodeString(FFileName)); });
+  return Guarded([&] { LoadFile(UnicodeString(FFileName), UnicodeString(FFilePath)); });
 }
 
 HRESULT TXMLIni::Check(bool* result) {
-  return GuardedCall(result, [&] {
+  return Guarded(result, [&] {
     bool sound = false;
     OleCheck(RootNode().Check(&sound));
     return sound;
@@ -365,31 +380,39 @@ HRESULT TXMLIni::Check(bool* result) {
 }
 
 HRESULT TXMLIni::AddItem(int32_t) {
-  return GuardedCall([] { throw Exception("not implemented"); });
+  return Guarded([] { throw Exception("not implemented"); });
 }
 
 HRESULT TXMLIni::MergeFileName(int32_t) {
-  return GuardedCall([&] { (void)LoadXMLFile(FFileName); });
+  return Guarded([&] { (void)LoadXMLFile(FFilePath); });
 }
 
 HRESULT TXMLIni::Sort(int32_t) {
   return S_OK;
 }
 
+HRESULT TXMLIni::GetLastFlushError(BSTR* reason) {
+  return Guarded(reason, [&] { return TBStr(FFlushError).Detach(); });
+}
+
+HRESULT TXMLIni::InterfaceSupportsErrorInfo(REFIID iid) {
+  return iid == uuidof<IXMLIni>() ? S_OK : S_FALSE;
+}
+
 HRESULT TXMLIni::FindKey(BSTR key, bool* result) {
-  return GuardedCall(result, [&] { return FindKeyPath(Arg(key)); });
+  return Guarded(result, [&] { return FindKeyPath(Arg(key)); });
 }
 
 HRESULT TXMLIni::OpenKey(BSTR key, bool canCreate, int32_t index, bool* result) {
-  return GuardedCall(result, [&] { return OpenKeyPath(Arg(key), canCreate, index); });
+  return Guarded(result, [&] { return OpenKeyPath(Arg(key), canCreate, index); });
 }
 
 HRESULT TXMLIni::OpenKey(BSTR key, BSTR attr, bool canCreate, bool* result) {
-  return GuardedCall(result, [&] { return OpenKeyWithAttr(Arg(key), Arg(attr), canCreate); });
+  return Guarded(result, [&] { return OpenKeyWithAttr(Arg(key), Arg(attr), canCreate); });
 }
 
 HRESULT TXMLIni::MoveKey(BSTR src, BSTR dst, IXMLNode** result) {
-  return GuardedCall(result, [&] { return WrapNode(MoveKeyPath(Arg(src), Arg(dst))).Detach(); });
+  return Guarded(result, [&] { return WrapNode(MoveKeyPath(Arg(src), Arg(dst))).Detach(); });
 }
 
 }  // namespace td

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "trialdesk/com/ComObject.h"
+#include "trialdesk/com/SafeCall.h"
 #include "trialdesk/platform/Classes.h"
 #include "trialdesk/platform/SysUtils.h"
 #include "trialdesk/settings/IniDocument.h"
@@ -31,10 +32,12 @@ class IniException : public Exception {
   using Exception::Exception;
 };
 
-class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
+class TXMLIni : public TComObject<IXMLIni, IXMLIniFlushError, ISupportErrorInfo>,
+                private TIniDocument::THolder {
  public:
   // Loads the file (an absent file gives an empty document); raises the reader's file error when the
-  // file exists but cannot be read. An empty name loads nothing and leaves the store without a root.
+  // file exists but cannot be read. An empty name loads nothing and leaves the store without a root. A
+  // relative name is the file of that name in the working folder at the time the name is given.
   explicit TXMLIni(std::u16string_view fileName);
   // Reads the document from the stream's position; Flush writes it back to the stream, which must
   // outlive the store.
@@ -84,6 +87,9 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
   HRESULT STDMETHODCALLTYPE WriteOrdValues(BSTR name, BSTR enumNames, uint32_t value) override;
   HRESULT STDMETHODCALLTYPE Sort(int32_t unused) override;
 
+  HRESULT STDMETHODCALLTYPE GetLastFlushError(BSTR* reason) override;
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+
  private:
   ~TXMLIni() override = default;
 
@@ -106,6 +112,12 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
     std::u16string_view FText;
   };
   static TArg Arg(BSTR text) { return TArg(text); }
+
+  // The guarded call of every operation: a failure leaves its message in the thread's error object.
+  template <typename... Args>
+  static HRESULT Guarded(Args&&... args) noexcept {
+    return DescribedCall(uuidof<IXMLIni>(), u"XMLIni", std::forward<Args>(args)...);
+  }
 
   // Keys
   bool OpenKeyPath(std::u16string_view key, bool canCreate, int32_t index);
@@ -134,11 +146,13 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
 
   // Documents
   void AssignFileName(const UnicodeString& value);
-  // Makes the file's document the store's own, with no key open; raises, changing nothing, when the
-  // file exists but cannot be read.
-  void LoadFile(const UnicodeString& fileName);
+  // Makes the document of the file at path (fileName as given, resolved) the store's own, with no key
+  // open; raises, changing nothing, when the file exists but cannot be read.
+  void LoadFile(const UnicodeString& fileName, const UnicodeString& path);
   void UseDocument(std::shared_ptr<TIniDocument> document);
+  // Writes the document; false, with the reason kept for GetLastFlushError, when nothing was written.
   bool FlushDocument() noexcept;
+  void WriteDocument();
 
   // Values
   // The value of the current key's attribute name, or def when it is empty: a view into the key's
@@ -149,6 +163,8 @@ class TXMLIni : public TComObject<IXMLIni>, private TIniDocument::THolder {
   UnicodeString ReadItems(std::u16string_view name);
 
   UnicodeString FFileName;
+  UnicodeString FFilePath;  // the file FFileName named when it was given (relative names resolved)
+  UnicodeString FFlushError;
   TxmlNode* FNode = nullptr;  // the current key; never owned
   bool FReadOnly = false;
   TStream* FStream = nullptr;         // never owned

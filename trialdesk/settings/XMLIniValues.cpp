@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "trialdesk/com/SafeCall.h"
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/NumberText.h"
 #include "trialdesk/settings/XMLIni.h"
@@ -106,42 +105,42 @@ UnicodeString TXMLIni::ReadItems(std::u16string_view name) {
 }
 
 HRESULT TXMLIni::WriteString(BSTR name, BSTR value) {
-  return GuardedCall([&] { WriteText(Arg(name), Arg(value)); });
+  return Guarded([&] { WriteText(Arg(name), Arg(value)); });
 }
 
 HRESULT TXMLIni::ReadString(BSTR name, BSTR def, BSTR* result) {
-  return GuardedCall(result, [&] { return TBStr(ReadText(Arg(name), Arg(def))).Detach(); });
+  return Guarded(result, [&] { return TBStr(ReadText(Arg(name), Arg(def))).Detach(); });
 }
 
 HRESULT TXMLIni::WriteInteger(BSTR name, int32_t value) {
-  return GuardedCall([&] { WriteText(Arg(name), IntToText(value)); });
+  return Guarded([&] { WriteText(Arg(name), IntToText(value)); });
 }
 
 HRESULT TXMLIni::ReadInteger(BSTR name, int32_t def, int32_t* result) {
-  return GuardedCall(result, [&] { return StrToIntDef(ReadText(Arg(name), {}), def); });
+  return Guarded(result, [&] { return StrToIntDef(ReadText(Arg(name), {}), def); });
 }
 
 HRESULT TXMLIni::WriteBool(BSTR name, bool value) {
-  return GuardedCall([&] { WriteText(Arg(name), value ? u"True" : u"False"); });
+  return Guarded([&] { WriteText(Arg(name), value ? u"True" : u"False"); });
 }
 
 HRESULT TXMLIni::ReadBool(BSTR name, bool def, bool* result) {
-  return GuardedCall(result, [&] {
+  return Guarded(result, [&] {
     const std::u16string_view text = ReadText(Arg(name), {});
     return text.empty() ? def : IsTrueText(text);
   });
 }
 
 HRESULT TXMLIni::ReadRect(BSTR name, TRect def, TRect* result) {
-  return GuardedCall(result, [&] { return TextToRect(ReadText(Arg(name), RectToText(def)), def); });
+  return Guarded(result, [&] { return TextToRect(ReadText(Arg(name), RectToText(def)), def); });
 }
 
 HRESULT TXMLIni::WriteRect(BSTR name, TRect value) {
-  return GuardedCall([&] { WriteText(Arg(name), RectToText(value)); });
+  return Guarded([&] { WriteText(Arg(name), RectToText(value)); });
 }
 
 HRESULT TXMLIni::ReadPoint(BSTR name, TPoint def, TPoint* result) {
-  return GuardedCall(result, [&] {
+  return Guarded(result, [&] {
     const std::u16string_view text = ReadText(Arg(name), {});
     TPoint point;
     point.Y = StrToIntDef(DelimitedWord(text, 2, TCharSet{',', ']'}), def.Y);
@@ -151,25 +150,25 @@ HRESULT TXMLIni::ReadPoint(BSTR name, TPoint def, TPoint* result) {
 }
 
 HRESULT TXMLIni::WritePoint(BSTR name, TPoint value) {
-  return GuardedCall([&] { WriteText(Arg(name), PointToText(value)); });
+  return Guarded([&] { WriteText(Arg(name), PointToText(value)); });
 }
 
 HRESULT TXMLIni::WriteList(BSTR name, BSTR text, int32_t limit) {
-  return GuardedCall([&] { WriteItems(Arg(name), Arg(text), limit); });
+  return Guarded([&] { WriteItems(Arg(name), Arg(text), limit); });
 }
 
 HRESULT TXMLIni::ReadList(BSTR name, BSTR* result) {
-  return GuardedCall(result, [&] { return TBStr(ReadItems(Arg(name))).Detach(); });
+  return Guarded(result, [&] { return TBStr(ReadItems(Arg(name))).Detach(); });
 }
 
 HRESULT TXMLIni::ReadOrdValue(BSTR name, BSTR enumNames, uint32_t def, uint32_t* result) {
-  return GuardedCall(result, [&] {
+  return Guarded(result, [&] {
     return WrapNode(&CurrentNode())->GetOrdValue(BStrToString(name), BStrToString(enumNames), def);
   });
 }
 
 HRESULT TXMLIni::WriteOrdValues(BSTR name, BSTR enumNames, uint32_t value) {
-  return GuardedCall([&] {
+  return Guarded([&] {
     if (FNode && FNode == FRoot) throw IniException("Open key before writing");
     WrapNode(&CurrentNode())->SetOrdValue(BStrToString(name), BStrToString(enumNames), value);
   });

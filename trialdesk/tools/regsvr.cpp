@@ -98,12 +98,12 @@ std::string FailureText(td::HRESULT result) {
 }
 
 int CallEntryPoint(bool unregister, std::string_view libraryArgument) {
-  const td::UnicodeString library = td::FromUtf8(libraryArgument);
+  const td::UnicodeString library = td::FileNameFromUtf8(libraryArgument);
   const std::string shown = Quoted(td::ExpandFileName(library));
   const char* entryName = unregister ? "DllUnregisterServer" : "DllRegisterServer";
 
   // By its full name: a bare file name means the file in the current folder, not a library search.
-  const td::HMODULE module = td::LoadLibrary(td::FromUtf8(td::ExpandFileName(library)));
+  const td::HMODULE module = td::LoadLibrary(td::FileNameFromUtf8(td::ExpandFileName(library)));
   if (!module) return Fail("cannot load " + shown + ": " + td::LastLoadLibraryError());
   const auto entry = reinterpret_cast<td::TDllRegisterServer>(td::GetProcAddress(module, entryName));
   if (!entry) return Fail(shown + " has no entry point " + entryName);
@@ -118,7 +118,7 @@ int CallEntryPoint(bool unregister, std::string_view libraryArgument) {
 
 int RegisterClassId(const td::CLSID& classId, std::string_view libraryArgument) {
   const std::string name = td::GuidToString(classId);
-  const std::string shown = Quoted(td::ExpandFileName(td::FromUtf8(libraryArgument)));
+  const std::string shown = Quoted(td::ExpandFileName(td::FileNameFromUtf8(libraryArgument)));
   const td::HRESULT result = td::RegisterInprocServer(classId, libraryArgument);
   if (td::FAILED(result))
     return Fail("cannot register " + name + " for " + shown + ": " + FailureText(result));

@@ -117,7 +117,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 std::vector<TJob> ReadList(const std::string& listFile) {
   std::string text;
   try {
-    text = td::ReadWholeFile(td::FromUtf8(listFile));
+    text = td::ReadWholeFile(td::FileNameFromUtf8(listFile));
   } catch (const td::Exception& error) {
     throw EBadArguments(error.Message());
   }
@@ -149,7 +149,7 @@ void CheckFormatMatchesDestination(const TJob& job) {
   if (job.Params.empty()) return;
   const td::TOutputFormat* byExtension = nullptr;
   try {
-    byExtension = &td::ParseParameters(u"", td::FromUtf8(job.Destination));
+    byExtension = &td::ParseParameters(u"", td::FileNameFromUtf8(job.Destination));
   } catch (const td::EConversionError&) {
     return;  // an extension that names no format contradicts nothing
   }
@@ -219,11 +219,12 @@ td::TComPtr<td::ITabulonX> CreateConverter(const std::optional<std::string>& lib
   td::TComPtr<td::ITabulonX> tabulon;
   if (library) {
     td::TComPtr<td::IClassFactory> factory;
-    const td::HRESULT result = td::GetClassObjectFromLibrary(
-        td::FromUtf8(*library), td::CLASS_TabulonX, td::uuidof<td::IClassFactory>(), factory.PutVoid());
+    const td::HRESULT result =
+        td::GetClassObjectFromLibrary(td::FileNameFromUtf8(*library), td::CLASS_TabulonX,
+                                      td::uuidof<td::IClassFactory>(), factory.PutVoid());
     if (td::FAILED(result))
       throw td::EOleException("Cannot load the converter from \"" +
-                                  td::ExpandFileName(td::FromUtf8(*library)) +
+                                  td::ExpandFileName(td::FileNameFromUtf8(*library)) +
                                   "\": " + td::SystemMessageOrCode(result),
                               result);
     td::OleCheck(factory->CreateInstance(nullptr, td::uuidof<td::ITabulonX>(), tabulon.PutVoid()));
@@ -263,8 +264,8 @@ class TBatch {
   void Convert(td::ITabulonX& tabulon, size_t index) {
     const TJob& job = FJobs[index];
     const auto start = Clock::now();
-    const td::HRESULT result = tabulon.Convert(td::TBStr(td::FromUtf8(job.Source)).Get(),
-                                               td::TBStr(td::FromUtf8(job.Destination)).Get(),
+    const td::HRESULT result = tabulon.Convert(td::TBStr(td::FileNameFromUtf8(job.Source)).Get(),
+                                               td::TBStr(td::FileNameFromUtf8(job.Destination)).Get(),
                                                td::TBStr(td::FromUtf8(job.Params)).Get());
     const std::chrono::duration<double> took = Clock::now() - start;
     const std::string error = td::FAILED(result) ? td::ComErrorText(result) : std::string();

@@ -124,7 +124,7 @@ void DumpNode(std::string& out, TxmlNode& node, size_t depth, bool prepared) {
 
 // A file name from the command line, absolute: the store writes only names with a folder part.
 UnicodeString ArgumentFile(const std::string& name) {
-  return FromUtf8(ExpandFileName(FromUtf8(name)));
+  return FileNameFromUtf8(ExpandFileName(FileNameFromUtf8(name)));
 }
 
 // Creates the file's folders (a save would) and takes its lock.

@@ -164,7 +164,9 @@ AnsiString EncodeEntities8(std::string_view s);
 // Appends s with its entity references to out; yields false when it stopped at a character with code 0.
 bool AppendEncodedEntities(AnsiString& out, std::string_view s);
 bool AppendEncodedEntities(UnicodeString& out, std::u16string_view s);
-// Resolves &amp; &lt; &gt; &quot; &nbsp; and &#n; (n at most 127); anything else stays as written.
+// Resolves &amp; &lt; &gt; &quot; &apos; &nbsp; and &#n; (n at most 127 by its low byte, above 127 where
+// the system code page holds the character, as the bytes that page writes for it); anything else stays
+// as written.
 AnsiString DecodeEntities(std::string_view s);
 
 enum TWriteXMLOptionType {
@@ -476,6 +478,34 @@ bool MatchAttrList(TxmlNode& node, std::string_view attrList);
 // (ASCII rule, ampersands stripped); else when both tables hold the same attributes in a's order.
 bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName);
 
+// What a read met that a tree of elements and comments cannot hold, and so left out of the tree.
+enum class TDroppedKind {
+  None,
+  Text,                   // non-blank text before or between child elements, replaced by later text
+  CDataSection,           // "<![CDATA[...]]>"
+  ProcessingInstruction,  // "<?target ...?>" other than the XML declaration
+  DocumentType,           // "<!DOCTYPE ...>"
+  Declaration,            // any other "<!...>" that is not a comment
+};
+
+// The first thing a read left out, and the line (1-based) where it stands.
+struct TDroppedContent {
+  TDroppedKind Kind = TDroppedKind::None;
+  int Line = 0;
+  explicit operator bool() const { return Kind != TDroppedKind::None; }
+};
+
+// "text before or between child elements", "a CDATA section", ...; empty for None.
+std::string_view DroppedKindText(TDroppedKind kind);
+
+// What reading a file found beside the tree.
+struct TReadReport {
+  // Reading ended at an empty tag or comment with more than blanks left (TxmlParser::StoppedBeforeEnd).
+  bool StoppedBeforeEnd = false;
+  // Content the tree does not hold (TxmlParser::DroppedContent).
+  TDroppedContent Dropped;
+};
+
 struct TxmlToken;
 class TxmlTokenizer;
 class TCodePage;
@@ -513,6 +543,9 @@ class TxmlParser {
   // True when the last read ended at an empty tag or comment ("<!---->", "</ >") with more than blanks
   // left unread: a save of the tree would lose that rest.
   bool StoppedBeforeEnd() const { return FStoppedBeforeEnd; }
+  // The first content the last read left out of the tree: a save of the tree would lose it. The tree
+  // itself is built exactly as without it.
+  TDroppedContent DroppedContent() const;
 
  private:
   class TOpenElements;
@@ -530,8 +563,8 @@ class TxmlParser {
   bool FStoppedBeforeEnd = false;
 };
 
-// Reads a file into a new tree whose root is named "Root" (empty for a missing file); stoppedBeforeEnd,
-// when given, tells whether reading ended before the rest of the file (TxmlParser::StoppedBeforeEnd).
-TxmlNodePtr LoadXMLFile(std::u16string_view fileName, bool* stoppedBeforeEnd = nullptr);
+// Reads a file into a new tree whose root is named "Root" (empty for a missing file); report, when given,
+// tells what the tree does not hold of the file.
+TxmlNodePtr LoadXMLFile(std::u16string_view fileName, TReadReport* report = nullptr);
 
 }  // namespace td

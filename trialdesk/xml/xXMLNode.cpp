@@ -212,8 +212,28 @@ struct TNamedEntity {
   std::string_view form;
   char replacement;
 };
-constexpr TNamedEntity kNamedEntities[] = {
-    {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"nbsp;", ' '}, {"quot;", '"'}};
+constexpr TNamedEntity kNamedEntities[] = {{"amp;", '&'},  {"lt;", '<'},   {"gt;", '>'},
+                                           {"nbsp;", ' '}, {"quot;", '"'}, {"apos;", '\''}};
+
+// Appends the bytes the code page writes for the character of a reference above 127; false, appending
+// nothing, when the page cannot hold it (under UTF-8: when it is no Unicode scalar value).
+bool AppendReferencedCharacter(AnsiString& out, uint32_t code, const TCodePage& page) {
+  constexpr uint32_t kLastCode = 0x10FFFF;
+  if (code > kLastCode || (code >= 0xD800 && code <= 0xDFFF)) return false;
+  char16_t units[2] = {};
+  std::u16string_view character(units, 1);
+  if (code < 0x10000) {
+    units[0] = static_cast<char16_t>(code);
+  } else {
+    units[0] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+    units[1] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    character = std::u16string_view(units, 2);
+  }
+  const AnsiString bytes = page.Narrow(character);
+  if (page.Widen(bytes) != character) return false;
+  out += bytes;
+  return true;
+}
 
 }  // namespace
 
@@ -261,6 +281,8 @@ AnsiString DecodeEntities(std::string_view s) {
       ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number, THexRange::Wraps);
       if (number <= 127) {
         out.push_back(static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF)));
+        i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
+      } else if (AppendReferencedCharacter(out, static_cast<uint32_t>(number), SystemCodePage())) {
         i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
       } else {
         out.append({'&', '#', s[stretchStart]});

@@ -58,6 +58,11 @@ bool IsWord(std::string_view word, char c1, char c2) {
   return word.size() == 2 && word[0] == c1 && word[1] == c2;
 }
 
+// True when text holds a byte other than a blank or a control character.
+bool HasContent(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+}
+
 bool IsBlank(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
 }
@@ -197,6 +202,7 @@ void TxmlTokenizer::Begin(std::string_view bytes) {
   FEnd = FBegin + bytes.size();
   FEOF = false;
   FPrevWord = nullptr;
+  FDropped = {};
   ReadChar();
 }
 
@@ -520,6 +526,10 @@ bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
   if (IsWord(word, '<')) {
     token.Value = ReadName();
     if (IsWord(token.Value, '?') || IsWord(token.Value, '!')) {
+      if (!FDropped && !FEOF) {
+        const TDroppedKind kind = DeclarationKind(token.Value[0]);
+        if (kind != TDroppedKind::None) NoteDropped(kind, CurrentByte());
+      }
       ReadDeclaration();
       return false;
     }
@@ -547,9 +557,27 @@ bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
   return true;
 }
 
+TDroppedKind TxmlTokenizer::DeclarationKind(char opening) const {
+  const std::string_view rest(CurrentByte(), static_cast<size_t>(FEnd - CurrentByte()));
+  const auto startsWith = [&](std::string_view prefix) { return rest.substr(0, prefix.size()) == prefix; };
+  if (opening == '?') {
+    // The XML declaration names the target "xml"; any other target is a processing instruction.
+    const bool declaration =
+        startsWith("xml") && (rest.size() == 3 || IsDelimiter(rest[3]) || rest[3] == '?');
+    return declaration ? TDroppedKind::None : TDroppedKind::ProcessingInstruction;
+  }
+  if (startsWith("[CDATA[")) return TDroppedKind::CDataSection;
+  if (startsWith("DOCTYPE")) return TDroppedKind::DocumentType;
+  return TDroppedKind::Declaration;
+}
+
+void TxmlTokenizer::NoteDropped(TDroppedKind kind, const char* at) {
+  FDropped.Kind = kind;
+  FDropped.Line = 1 + static_cast<int>(std::count(FBegin, std::max(FBegin, std::min(at, FEnd)), '\n'));
+}
+
 bool TxmlTokenizer::HasUnreadContent() const {
-  const auto isContent = [](char c) { return static_cast<unsigned char>(c) > ' '; };
-  return !FEOF && (isContent(FLastChar) || std::any_of(FCur, FEnd, isContent));
+  return !FEOF && HasContent(std::string_view(CurrentByte(), static_cast<size_t>(FEnd - CurrentByte())));
 }
 
 // ---- TxmlParser ----
@@ -692,6 +720,7 @@ void TxmlParser::Parse() {
   TShapeEdits::Note();  // the root's children are replaced
   FRoot->Clear();
   FStoppedBeforeEnd = false;
+  bool rootTextRead = false;  // a root given with a text of its own has dropped nothing
   TOpenElements open(FRoot);
   TxmlToken token;
   for (;;) {
@@ -720,7 +749,11 @@ void TxmlParser::Parse() {
         break;
       }
       case xtText:
+        // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
+        if (!current->FValue.empty() && (current != FRoot || rootTextRead) && HasContent(current->FValue))
+          FTokenizer->NoteReplacedText(token.Value);
         current->FValue.assign(token.Value);
+        rootTextRead = rootTextRead || current == FRoot;
         break;
       case xtNone:
         FTokenizer->ReleaseTable();
@@ -780,10 +813,32 @@ void TxmlParser::SaveToFile(std::u16string_view fileName) {
   FRoot->SaveToFile(fileName, {}, kStandardWriteOptions);
 }
 
-TxmlNodePtr LoadXMLFile(std::u16string_view fileName, bool* stoppedBeforeEnd) {
+TDroppedContent TxmlParser::DroppedContent() const {
+  return FTokenizer->Dropped();
+}
+
+std::string_view DroppedKindText(TDroppedKind kind) {
+  switch (kind) {
+    case TDroppedKind::None:
+      return {};
+    case TDroppedKind::Text:
+      return "text before or between child elements";
+    case TDroppedKind::CDataSection:
+      return "a CDATA section";
+    case TDroppedKind::ProcessingInstruction:
+      return "a processing instruction";
+    case TDroppedKind::DocumentType:
+      return "a DOCTYPE declaration";
+    case TDroppedKind::Declaration:
+      return "a declaration";
+  }
+  return {};
+}
+
+TxmlNodePtr LoadXMLFile(std::u16string_view fileName, TReadReport* report) {
   TxmlParser parser;
   parser.LoadFromFile(fileName);
-  if (stoppedBeforeEnd) *stoppedBeforeEnd = parser.StoppedBeforeEnd();
+  if (report) *report = {parser.StoppedBeforeEnd(), parser.DroppedContent()};
   return parser.TakeRoot();
 }
 

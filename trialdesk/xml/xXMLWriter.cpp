@@ -10,6 +10,7 @@
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/xml/detail/WriteBuffer.h"
 #include "trialdesk/xml/xXML.h"
 
@@ -285,6 +286,20 @@ class TxmlWriter {
   }
 };
 
+namespace {
+
+constexpr std::string_view kHeaderStart = "<?xml version=\"1.0\"";
+
+// Under a single-byte page, a document holding bytes above 127 names that page in its header: XML tools
+// read a document that names no encoding as UTF-8, which those bytes are not.
+void NameSingleByteEncoding(std::string& bytes) {
+  const TCodePage& page = SystemCodePage();
+  if (page.IsUtf8() || IsAscii<char>(bytes)) return;
+  bytes.insert(kHeaderStart.size(), " encoding=\"" + page.Name() + "\"");
+}
+
+}  // namespace
+
 std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
   try {
     return WriteFileForm(encoding, options, sizeLimit);
@@ -299,7 +314,7 @@ std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions 
   TAnsiLines lines(options, sizeLimit, TxmlWriter::EstimateFileForm(*this, options.Contains(wxoWriteSelf)));
   FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
-    std::string header = "<?xml version=\"1.0\"";
+    std::string header(kHeaderStart);
     if (!encoding.empty()) {
       header += " encoding=\"";
       header += encoding;
@@ -315,6 +330,7 @@ std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions 
     for (TxmlNode* child : Children()) TxmlWriter::WriteSubtree(lines, *child, 1, options);
   }
   std::string bytes = lines.Take();
+  if (options.Contains(wxoWriteXMLHeader) && encoding.empty()) NameSingleByteEncoding(bytes);
   // Small outputs give back the room reserved beyond them; for large ones that room was never touched.
   constexpr size_t kSmallOutput = 256 * 1024;
   if (bytes.size() < kSmallOutput) bytes.shrink_to_fit();

@@ -112,7 +112,9 @@ class SettingsTest : public QObject {
   void unreadableFileAtStartAndOnTest() {
     std::filesystem::create_symlink("/proc/self/mem", SettingsFile());
     auto form = MakeForm();
-    const QString failure = Q(SysErrorMessage(E_UNEXPECTED));
+    // The store's own message reaches the report, with the system's reason.
+    const QString failure = "Cannot open file \"" + QString::fromStdString(SettingsFile().string()) + "\". " +
+                            QString::fromStdString(std::generic_category().message(EIO));
     QCOMPARE(FMessages->Lines(), QStringList{"error report: " + failure});
     QCOMPARE(Edits(*form), QStringList({"c:\\Source.XLS", "c:\\Dest.PDF", "-cpdf"}));
     QCOMPARE(form->windowTitle(), "Test TabulonX.dll");  // no start-up conversion

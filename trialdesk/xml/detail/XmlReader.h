@@ -104,6 +104,12 @@ class TxmlTokenizer {
   size_t Consumed() const { return static_cast<size_t>(FCur - FBegin); }
   // True when input bytes other than blanks are left unread.
   bool HasUnreadContent() const;
+  // The first content left out of the tree since Begin.
+  const TDroppedContent& Dropped() const { return FDropped; }
+  // Notes that text standing at `text` (a view into the input, or a copy) replaced non-blank text.
+  void NoteReplacedText(std::string_view text) {
+    if (!FDropped) NoteDropped(TDroppedKind::Text, Within(text.data()) ? text.data() : CurrentByte());
+  }
 
  private:
   bool ReadChar() {
@@ -154,6 +160,10 @@ class TxmlTokenizer {
     return copied ? std::string_view(FAttrCopies.emplace_back(text)) : text;
   }
   void ReadDeclaration();
+  // The kind of declaration whose opening ("<?" or "<!") was just read, with the byte after it current.
+  TDroppedKind DeclarationKind(char opening) const;
+  void NoteDropped(TDroppedKind kind, const char* at);
+  bool Within(const char* p) const { return p >= FBegin && p < FEnd; }
 
   const char* FBegin = nullptr;
   const char* FCur = nullptr;  // the byte after the current one
@@ -170,6 +180,7 @@ class TxmlTokenizer {
   std::vector<TPendingAttr> FAttrs;
   std::deque<std::string> FAttrCopies;  // attribute texts that are not stretches of the input
   int FTableRoom = 0;
+  TDroppedContent FDropped;
 };
 
 }  // namespace td
