@@ -15,7 +15,7 @@ run_packages=(
 test_packages=(
   ccache clang-14 libclang-rt-14-dev clang-format libbenchmark-dev
   libpugixml-dev libtinyxml2-dev libxml2-dev
-  xvfb xauth xdotool fonts-dejavu-extra help2man lintian doxygen file
+  xvfb xauth xdotool fonts-dejavu-extra help2man lintian doxygen file libxml2-utils
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev googletest wine64 wine
 )
 

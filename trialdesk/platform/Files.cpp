@@ -1,6 +1,7 @@
 #include "trialdesk/platform/Files.h"
 
 #include <filesystem>
+#include <system_error>
 
 #include "trialdesk/platform/Paths.h"
 #include "trialdesk/platform/detail/FilesInternal.h"
@@ -21,7 +22,10 @@ void ForceDirectories(std::u16string_view folder) {
   std::error_code error;
   const fs::path path = PathFromUtf8(host);
   fs::create_directories(path, error);
-  if (error || !fs::is_directory(path)) throw Exception("Unable to create directory " + host);
+  if (!error && fs::is_directory(path)) return;
+  // The system's reason, where it gave one: the first part of the path that is not a folder says why.
+  if (!error) error = std::make_error_code(std::errc::not_a_directory);
+  throw Exception("Unable to create directory " + host + ". " + error.message());
 }
 
 TTemporaryFile::~TTemporaryFile() {

@@ -3,15 +3,17 @@
 //   xmltool dump [--prepared] FILE          one line per node, as the reader built the tree
 //   xmltool resave IN OUT                   reads IN and writes OUT with the standard options
 //   xmltool get FILE KEY NAME [DEFAULT]     prints a settings value (DEFAULT when absent or empty)
-//   xmltool set FILE KEY NAME VALUE         writes a settings value and flushes the file
+//   xmltool set [--force] FILE KEY NAME VALUE  writes a settings value and flushes the file
 //   xmltool keys FILE [KEY]                 prints the child keys of a key (of the top level)
 //   xmltool values FILE KEY                 prints the values of a key as name=value lines
 //
 // Relative file names are taken from the working folder. The commands that write a file hold its lock
 // from reading to writing, so that concurrent sets never lose one another's values.
 //
-// Bad arguments, unreadable files and key paths of more than 1000 segments give a one-line error on
-// stderr and exit code 2; a set whose flush fails exits with code 1.
+// Every failure is one line on stderr, the same for a condition whatever the command, with the
+// system's reason where the system gave one. Bad arguments, unreadable files, key paths of more than
+// 1000 segments and a set that would drop content give exit code 2; a file that cannot be written,
+// and input that is not text, exit code 1.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -34,14 +36,16 @@ namespace {
 
 using namespace td;
 
-constexpr int kFlushFailed = 1;
+constexpr int kOutputOrNotXml = 1;
 constexpr int kUsageOrInputError = 2;
+// Input whose first block holds a NUL byte is taken for a binary file, not a document.
+constexpr size_t kFirstBlock = 4096;
 // Deeper paths only serve to blow up the written file, whose indentation grows with the depth.
 constexpr int kMaxKeySegments = 1000;
 
 const char* const kUsage =
     "usage: xmltool dump [--prepared] FILE | resave IN OUT | get FILE KEY NAME [DEFAULT] | "
-    "set FILE KEY NAME VALUE | keys FILE [KEY] | values FILE KEY\n";
+    "set [--force] FILE KEY NAME VALUE | keys FILE [KEY] | values FILE KEY\n";
 
 constexpr TProgramHelp kHelp{
     "xmltool", "Usage: xmltool COMMAND ARGUMENTS...\n",
@@ -53,12 +57,17 @@ constexpr TProgramHelp kHelp{
     "  resave IN OUT                read IN, write OUT with the standard options\n"
     "  get FILE KEY NAME [DEFAULT]  print a settings value (DEFAULT, or an empty line, when the key\n"
     "                               or value is absent or empty)\n"
-    "  set FILE KEY NAME VALUE      open or create KEY, write the value and flush the file\n"
+    "  set [--force] FILE KEY NAME VALUE\n"
+    "                               open or create KEY, write the value and flush the file; a file\n"
+    "                               holding what the library does not keep (a DOCTYPE, CDATA,\n"
+    "                               processing instructions, text between child elements) is left\n"
+    "                               alone unless --force is given, which keeps FILE.bak first\n"
     "  keys FILE [KEY]              print the child keys of KEY (of the top level without KEY)\n"
     "  values FILE KEY              print the values of KEY as name=value lines\n"
     "\n"
     "KEY is a backslash path such as Window\\Main; key and value names match regardless of letter\n"
-    "case. Output is UTF-8. Relative file names are taken from the working folder.\n"
+    "case. Output is UTF-8. Relative file names are taken from the working folder. resave and set\n"
+    "warn on standard error of what the written file will not hold.\n"
     "\n"
     "Options:\n"
     "  --help     show this help and exit\n"
@@ -66,10 +75,16 @@ constexpr TProgramHelp kHelp{
     "\n"
     "Exit status:\n"
     "  0  done\n"
-    "  1  the file could not be written\n"
-    "  2  bad arguments or a file that cannot be read\n"};
+    "  1  the file could not be written, or the input is not an XML document\n"
+    "  2  bad arguments, a file that cannot be read, or a set that would drop content\n"};
 
 class UsageError : public std::exception {};
+
+// A failure that ends the program with the exit code of output errors.
+class OutputError : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 void AppendHex(std::string& out, const char* prefix, unsigned code, int digits) {
   char buffer[8];
@@ -122,22 +137,63 @@ void DumpNode(std::string& out, TxmlNode& node, size_t depth, bool prepared) {
   out += '\n';
 }
 
-// A file name from the command line, absolute: the store writes only names with a folder part.
+// A file name from the command line, absolute, as the messages show it.
 UnicodeString ArgumentFile(const std::string& name) {
   return FileNameFromUtf8(ExpandFileName(FileNameFromUtf8(name)));
 }
 
-// Creates the file's folders (a save would) and takes its lock.
-std::unique_ptr<TFileLock> LockForUpdate(const UnicodeString& fileName) {
-  ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(fileName)));
-  return std::make_unique<TFileLock>(fileName);
+std::string Shown(const UnicodeString& fileName) {
+  return "\"" + ExpandFileName(fileName) + "\"";
 }
 
-UnicodeString RequireReadableFile(const std::string& name) {
-  const UnicodeString fileName = ArgumentFile(name);
-  if (!FileExists(fileName))
-    throw Exception("Cannot open file \"" + ExpandFileName(fileName) + "\". No such file");
-  return fileName;
+// The content of an input file: the system's reason when it cannot be read, an empty document for a
+// missing file unless it must exist, and a refusal of what is not text.
+std::string ReadInput(const UnicodeString& fileName, bool mustExist) {
+  std::string bytes = mustExist ? ReadWholeFile(fileName) : ReadFileIfExists(fileName).value_or("");
+  if (std::string_view(bytes).substr(0, kFirstBlock).find('\0') != std::string_view::npos)
+    throw OutputError("Cannot read " + Shown(fileName) + ": not an XML document");
+  return bytes;
+}
+
+// The reader's view of a file: what it holds that a written tree would lose.
+struct TLoss {
+  bool StoppedBeforeEnd = false;
+  TDroppedContent Dropped;
+};
+
+TLoss LossOf(const TxmlParser& parser) {
+  return {parser.StoppedBeforeEnd(), parser.DroppedContent()};
+}
+
+TLoss LossOf(std::string_view bytes) {
+  TxmlParser parser;
+  parser.LoadFromBuffer(bytes);
+  return LossOf(parser);
+}
+
+std::string DroppedText(const UnicodeString& fileName, const TDroppedContent& dropped) {
+  return Shown(fileName) + " line " + std::to_string(dropped.Line) + " holds " +
+         std::string(DroppedKindText(dropped.Kind));
+}
+
+// Tells on stderr what the written form of the file will not hold.
+void WarnOfLoss(const UnicodeString& fileName, const TLoss& loss) {
+  if (loss.Dropped)
+    std::cerr << "xmltool: warning: " << DroppedText(fileName, loss.Dropped)
+              << ", which the written file does not keep\n";
+  if (loss.StoppedBeforeEnd)
+    std::cerr << "xmltool: warning: reading " << Shown(fileName)
+              << " stopped at an empty tag or comment; the written file does not keep what follows\n";
+}
+
+// Creates the file's folders (a save would) and takes its lock.
+std::unique_ptr<TFileLock> LockForUpdate(const UnicodeString& fileName) {
+  try {
+    ForceDirectories(RemoveTrailingDelimiter(ExtractFilePath(fileName)));
+    return std::make_unique<TFileLock>(fileName);
+  } catch (const std::exception& error) {
+    throw OutputError(error.what());
+  }
 }
 
 int Dump(std::span<const std::string> args) {
@@ -150,7 +206,10 @@ int Dump(std::span<const std::string> args) {
       files.push_back(arg);
   }
   if (files.size() != 1) throw UsageError();
-  TxmlNodePtr root = LoadXMLFile(RequireReadableFile(files[0]));
+  const std::string bytes = ReadInput(ArgumentFile(files[0]), true);
+  TxmlParser parser;
+  parser.LoadFromBuffer(bytes);
+  TxmlNodePtr root = parser.TakeRoot();
   // Depth-first with an explicit stack: documents may nest deeper than the call stack allows.
   std::vector<std::pair<TxmlNode*, size_t>> pending{{root.get(), 0}};
   std::string out;
@@ -172,11 +231,18 @@ int Dump(std::span<const std::string> args) {
 
 int Resave(std::span<const std::string> args) {
   if (args.size() != 2) throw UsageError();
+  const UnicodeString input = ArgumentFile(args[0]);
   const UnicodeString output = ArgumentFile(args[1]);
-  const std::unique_ptr<TFileLock> lock = LockForUpdate(output);
+  const std::string bytes = ReadInput(input, true);
   TxmlParser parser;
-  parser.LoadFromFile(RequireReadableFile(args[0]));
-  parser.SaveToFile(output);
+  parser.LoadFromBuffer(bytes);
+  WarnOfLoss(input, LossOf(parser));
+  const std::unique_ptr<TFileLock> lock = LockForUpdate(output);
+  try {
+    parser.SaveToFile(output);
+  } catch (const std::exception& error) {
+    throw OutputError(error.what());
+  }
   return 0;
 }
 
@@ -184,6 +250,13 @@ int Resave(std::span<const std::string> args) {
 
 TComPtr<IXMLIni> OpenStore(const UnicodeString& fileName) {
   return MakeComObject<TXMLIni>(fileName);
+}
+
+// A store on a file read as the other commands read it: the same refusals, before the store loads.
+TComPtr<IXMLIni> OpenReadStore(const std::string& name) {
+  const UnicodeString fileName = ArgumentFile(name);
+  (void)ReadInput(fileName, false);
+  return OpenStore(fileName);
 }
 
 // Makes the key current; false when it is missing and not to be created.
@@ -217,7 +290,7 @@ std::string EscapeControls(std::u16string_view s) {
 
 int Get(std::span<const std::string> args) {
   if (args.size() != 3 && args.size() != 4) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(ArgumentFile(args[0]));
+  const TComPtr<IXMLIni> store = OpenReadStore(args[0]);
   const UnicodeString fallback = args.size() == 4 ? FromUtf8(args[3]) : UnicodeString();
   UnicodeString value = fallback;
   if (OpenSettingsKey(*store, args[1], false)) {
@@ -229,31 +302,49 @@ int Get(std::span<const std::string> args) {
   return 0;
 }
 
-int Set(std::span<const std::string> args) {
+// Why the store's last Flush wrote nothing.
+std::string FlushError(IXMLIni& store) {
+  TBStr reason;
+  const TComPtr<IXMLIniFlushError> errors = TComPtr<IXMLIni>(&store).As<IXMLIniFlushError>();
+  if (!errors || FAILED(errors->GetLastFlushError(reason.Put()))) return {};
+  return ToUtf8(reason.ToString());
+}
+
+int Set(std::span<const std::string> allArgs) {
+  bool force = false;
+  std::vector<std::string> args;
+  for (const std::string& arg : allArgs) {
+    if (arg == "--force")
+      force = true;
+    else
+      args.push_back(arg);
+  }
   if (args.size() != 4) throw UsageError();
   if (DelimitedWordCount(FromUtf8(args[1]), TCharSet{'\\'}) > kMaxKeySegments)
     throw Exception("the key path has more than " + std::to_string(kMaxKeySegments) + " segments");
   const UnicodeString fileName = ArgumentFile(args[0]);
-  std::unique_ptr<TFileLock> lock;
-  try {
-    lock = LockForUpdate(fileName);
-  } catch (const std::exception& error) {
-    std::cerr << "xmltool: cannot write " << args[0] << ": " << error.what() << '\n';
-    return kFlushFailed;
+  const TLoss loss = LossOf(ReadInput(fileName, false));
+  if (loss.Dropped && !force) {
+    std::cerr << "xmltool: " << DroppedText(fileName, loss.Dropped)
+              << ", which writing the file would drop; nothing written (--force writes it and keeps "
+              << ExpandFileName(fileName) << ".bak)\n";
+    return kUsageOrInputError;
   }
+  WarnOfLoss(fileName, loss);
+  const std::unique_ptr<TFileLock> lock = LockForUpdate(fileName);
+  // Read again under the lock: what another writer flushed meanwhile is kept.
   const TComPtr<IXMLIni> store = OpenStore(fileName);
   OpenSettingsKey(*store, args[1], true);
   OleCheck(store->WriteString(TBStr(FromUtf8(args[2])).Get(), TBStr(FromUtf8(args[3])).Get()));
   bool written = false;
   OleCheck(store->Flush(&written));
-  if (written) return 0;
-  std::cerr << "xmltool: cannot write " << args[0] << '\n';
-  return kFlushFailed;
+  if (!written) throw OutputError(FlushError(*store));
+  return 0;
 }
 
 int Keys(std::span<const std::string> args) {
   if (args.size() != 1 && args.size() != 2) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(ArgumentFile(args[0]));
+  const TComPtr<IXMLIni> store = OpenReadStore(args[0]);
   if (!OpenSettingsKey(*store, args.size() == 2 ? args[1] : std::string(), false)) return 0;
   std::string out;
   for (const TxmlNode* child : CurrentKey(*store).Children())
@@ -264,7 +355,7 @@ int Keys(std::span<const std::string> args) {
 
 int Values(std::span<const std::string> args) {
   if (args.size() != 2) throw UsageError();
-  const TComPtr<IXMLIni> store = OpenStore(ArgumentFile(args[0]));
+  const TComPtr<IXMLIni> store = OpenReadStore(args[0]);
   if (!OpenSettingsKey(*store, args[1], false)) return 0;
   TxmlNode& key = CurrentKey(*store);
   key.Prepare();
@@ -300,6 +391,9 @@ int main(int argc, char** argv) {
     return Run(args);
   } catch (const UsageError&) {
     std::cerr << kUsage;
+  } catch (const OutputError& error) {
+    std::cerr << "xmltool: " << error.what() << '\n';
+    return kOutputOrNotXml;
   } catch (const std::exception& error) {
     std::cerr << "xmltool: " << error.what() << '\n';
   }
