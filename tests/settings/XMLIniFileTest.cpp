@@ -150,7 +150,7 @@ TEST_F(FileTest, ABareNameIsTheFileInTheWorkingFolderOfItsTime) {
   EXPECT_FALSE(fs::exists(dir.File("later") / "settings.xml"));
 }
 
-// A failing call leaves its message for OleCheck; a Flush that writes nothing keeps its reason.
+// A failing call leaves its message for OleCheck; so does a Flush that writes nothing.
 TEST_F(FileTest, FailuresTellTheirReason) {
   Ini ini = OnFile(dir.Name("s.xml"));
   EXPECT_EQ(ErrorOf([&] { OleCheck(ini->WriteString(B(u"v"), B(u"x"))); }), "Open key before writing");
@@ -165,25 +165,28 @@ TEST_F(FileTest, FailuresTellTheirReason) {
   ASSERT_TRUE(support);
   EXPECT_EQ(support->InterfaceSupportsErrorInfo(uuidof<IXMLIni>()), S_OK);
 
-  const auto flushError = [&](Ini& store) {
+  // Flushes; the result, and the reason left in the thread's error object (empty when there is none).
+  const auto flush = [&](Ini& store) {
+    EXPECT_EQ(S_OK, SetErrorDescription(S_OK, u"stale"));  // an earlier failure's description
+    const bool written = store.Flush();
+    TComPtr<IErrorInfo> info;
     TBStr reason;
-    EXPECT_EQ(S_OK, TComPtr<IXMLIni>(store.Get()).As<IXMLIniFlushError>()->GetLastFlushError(reason.Put()));
-    return ToUtf8(reason.ToString());
+    if (GetErrorInfo(0, info.Put()) == S_OK && info) {
+      EXPECT_EQ(S_OK, info->GetDescription(reason.Put()));
+    }
+    return std::pair(written, ToUtf8(reason.ToString()));
   };
   Ini blocked = OnFile(dir.Name("folder.xml"));
   ASSERT_TRUE(blocked.Open(u"K"));
   fs::create_directory(dir.File("folder.xml"));  // a folder now stands where the file would go
-  EXPECT_FALSE(blocked.Flush());
-  EXPECT_TRUE(
-      flushError(blocked).starts_with("Cannot create file \"" + ExpandFileName(dir.Name("folder.xml"))))
-      << flushError(blocked);
+  const auto [written, reason] = flush(blocked);
+  EXPECT_FALSE(written);
+  EXPECT_TRUE(reason.starts_with("Cannot create file \"" + ExpandFileName(dir.Name("folder.xml")))) << reason;
   ASSERT_EQ(S_OK, blocked->SetFileName(B(dir.Name("fine.xml"))));
   ASSERT_TRUE(blocked.Open(u"K"));
-  EXPECT_TRUE(blocked.Flush());
-  EXPECT_EQ(flushError(blocked), "");
+  EXPECT_EQ(flush(blocked), std::pair(true, std::string()));
   ASSERT_EQ(S_OK, blocked->SetReadOnly(true));
-  EXPECT_FALSE(blocked.Flush());
-  EXPECT_EQ(flushError(blocked), "The settings store is read-only");
+  EXPECT_EQ(flush(blocked), std::pair(false, std::string("The settings store is read-only")));
 }
 
 TEST_F(FileTest, OnlyFlushWrites) {

@@ -51,13 +51,13 @@ expect_run(0 "" keys "${file}" NoSuchKey)
 file(WRITE "${WORK}/blocker" "")
 expect_run(1 "" set "${WORK}/blocker/s.xml" K N V)
 
-# A folder or a loop of links as the file: it cannot be read (exit code 2), by set as by get, and
-# nothing is replaced.
+# A folder or a loop of links as the file: it cannot be read (exit code 2) or locked for writing (exit
+# code 1), and nothing is replaced.
 file(MAKE_DIRECTORY "${WORK}/blocked.xml")
 expect_run(2 "" set "${WORK}/blocked.xml" K N V)
 file(CREATE_LINK "loop-b.xml" "${WORK}/loop-a.xml" SYMBOLIC)
 file(CREATE_LINK "loop-a.xml" "${WORK}/loop-b.xml" SYMBOLIC)
-expect_run(2 "" set "${WORK}/loop-a.xml" K N V)
+expect_run(1 "" set "${WORK}/loop-a.xml" K N V)
 expect_run(2 "" get "${WORK}/loop-a.xml" K N)
 if(NOT IS_SYMLINK "${WORK}/loop-a.xml" OR NOT IS_DIRECTORY "${WORK}/blocked.xml")
   message(FATAL_ERROR "a refused set replaced what it was given")

@@ -97,17 +97,11 @@ void TXMLIni::LoadFile(const UnicodeString& fileName, const UnicodeString& path)
 bool TXMLIni::FlushDocument() noexcept {
   try {
     WriteDocument();
-    FFlushError.clear();
+    SetErrorInfo(0, nullptr);  // no reason left over from an earlier failure
     return true;
-  } catch (const std::exception& error) {
-    try {
-      FFlushError = FromUtf8(error.what());
-    } catch (...) {
-      FFlushError.clear();  // no memory for the reason
-    }
-    return false;
   } catch (...) {
-    FFlushError.clear();
+    // The call succeeds with false, but the caller learns why as from a failed one.
+    (void)DescribeCurrentException(S_OK, uuidof<IXMLIni>(), kErrorSource);
     return false;
   }
 }
@@ -389,10 +383,6 @@ HRESULT TXMLIni::MergeFileName(int32_t) {
 
 HRESULT TXMLIni::Sort(int32_t) {
   return S_OK;
-}
-
-HRESULT TXMLIni::GetLastFlushError(BSTR* reason) {
-  return Guarded(reason, [&] { return TBStr(FFlushError).Detach(); });
 }
 
 HRESULT TXMLIni::InterfaceSupportsErrorInfo(REFIID iid) {

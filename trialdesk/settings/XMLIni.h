@@ -32,8 +32,7 @@ class IniException : public Exception {
   using Exception::Exception;
 };
 
-class TXMLIni : public TComObject<IXMLIni, IXMLIniFlushError, ISupportErrorInfo>,
-                private TIniDocument::THolder {
+class TXMLIni : public TComObject<IXMLIni, ISupportErrorInfo>, private TIniDocument::THolder {
  public:
   // Loads the file (an absent file gives an empty document); raises the reader's file error when the
   // file exists but cannot be read. An empty name loads nothing and leaves the store without a root. A
@@ -87,7 +86,6 @@ class TXMLIni : public TComObject<IXMLIni, IXMLIniFlushError, ISupportErrorInfo>
   HRESULT STDMETHODCALLTYPE WriteOrdValues(BSTR name, BSTR enumNames, uint32_t value) override;
   HRESULT STDMETHODCALLTYPE Sort(int32_t unused) override;
 
-  HRESULT STDMETHODCALLTYPE GetLastFlushError(BSTR* reason) override;
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
 
  private:
@@ -113,10 +111,11 @@ class TXMLIni : public TComObject<IXMLIni, IXMLIniFlushError, ISupportErrorInfo>
   };
   static TArg Arg(BSTR text) { return TArg(text); }
 
+  static constexpr std::u16string_view kErrorSource = u"XMLIni";
   // The guarded call of every operation: a failure leaves its message in the thread's error object.
   template <typename... Args>
   static HRESULT Guarded(Args&&... args) noexcept {
-    return DescribedCall(uuidof<IXMLIni>(), u"XMLIni", std::forward<Args>(args)...);
+    return DescribedCall(uuidof<IXMLIni>(), kErrorSource, std::forward<Args>(args)...);
   }
 
   // Keys
@@ -150,7 +149,8 @@ class TXMLIni : public TComObject<IXMLIni, IXMLIniFlushError, ISupportErrorInfo>
   // open; raises, changing nothing, when the file exists but cannot be read.
   void LoadFile(const UnicodeString& fileName, const UnicodeString& path);
   void UseDocument(std::shared_ptr<TIniDocument> document);
-  // Writes the document; false, with the reason kept for GetLastFlushError, when nothing was written.
+  // Writes the document; false, with the reason left in the thread's error object, when nothing was
+  // written.
   bool FlushDocument() noexcept;
   void WriteDocument();
 
@@ -163,8 +163,7 @@ class TXMLIni : public TComObject<IXMLIni, IXMLIniFlushError, ISupportErrorInfo>
   UnicodeString ReadItems(std::u16string_view name);
 
   UnicodeString FFileName;
-  UnicodeString FFilePath;  // the file FFileName named when it was given (relative names resolved)
-  UnicodeString FFlushError;
+  UnicodeString FFilePath;    // the file FFileName named when it was given (relative names resolved)
   TxmlNode* FNode = nullptr;  // the current key; never owned
   bool FReadOnly = false;
   TStream* FStream = nullptr;         // never owned

@@ -4,7 +4,9 @@
 //
 // Every operation is a guarded call: S_OK, or E_UNEXPECTED for any failure inside, with its result
 // through the last, out argument. A failure leaves its message (and the source "XMLIni") in the thread's
-// error object, as COM callers read it (OleCheck's text, ISupportErrorInfo answers yes for IXMLIni). Out
+// error object, as COM callers read it (OleCheck's text, ISupportErrorInfo answers yes for IXMLIni).
+// Flush, which succeeds as a call when it writes nothing, leaves the reason there too when it answers
+// false, and clears the error object when it answers true. Out
 // texts are BSTRs the caller frees; out node views carry one reference for the caller.
 #pragma once
 
@@ -104,21 +106,6 @@ struct IXMLIni : IInterface {
 
  protected:
   ~IXMLIni() = default;
-};
-
-// Reached from a store by QueryInterface: why its last Flush answered false. Flush succeeds as a call
-// whether or not it wrote, and COM's error object belongs to failed calls only (any later call may
-// replace it), so the reason is kept by the store and asked for here.
-struct IXMLIniFlushError : IInterface {
-  using Base = IInterface;
-  static constexpr GUID Iid = MakeGuid("{25CE039D-429E-4CBB-A037-15AC1B8E2C9B}");
-
-  // The reason the last Flush wrote nothing ("Cannot create file ...", "The settings store is
-  // read-only"); empty when it wrote, or before the first Flush.
-  virtual HRESULT STDMETHODCALLTYPE GetLastFlushError(BSTR* reason) = 0;
-
- protected:
-  ~IXMLIniFlushError() = default;
 };
 
 }  // namespace td

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "trialdesk/com/ComError.h"
 #include "trialdesk/com/OleAuto.h"
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/FileLock.h"
@@ -302,14 +303,6 @@ int Get(std::span<const std::string> args) {
   return 0;
 }
 
-// Why the store's last Flush wrote nothing.
-std::string FlushError(IXMLIni& store) {
-  TBStr reason;
-  const TComPtr<IXMLIniFlushError> errors = TComPtr<IXMLIni>(&store).As<IXMLIniFlushError>();
-  if (!errors || FAILED(errors->GetLastFlushError(reason.Put()))) return {};
-  return ToUtf8(reason.ToString());
-}
-
 int Set(std::span<const std::string> allArgs) {
   bool force = false;
   std::vector<std::string> args;
@@ -323,6 +316,9 @@ int Set(std::span<const std::string> allArgs) {
   if (DelimitedWordCount(FromUtf8(args[1]), TCharSet{'\\'}) > kMaxKeySegments)
     throw Exception("the key path has more than " + std::to_string(kMaxKeySegments) + " segments");
   const UnicodeString fileName = ArgumentFile(args[0]);
+  // Held from reading to writing: concurrent sets never lose one another's values, and no reader
+  // holds the file open while another set replaces it.
+  const std::unique_ptr<TFileLock> lock = LockForUpdate(fileName);
   const TLoss loss = LossOf(ReadInput(fileName, false));
   if (loss.Dropped && !force) {
     std::cerr << "xmltool: " << DroppedText(fileName, loss.Dropped)
@@ -331,14 +327,12 @@ int Set(std::span<const std::string> allArgs) {
     return kUsageOrInputError;
   }
   WarnOfLoss(fileName, loss);
-  const std::unique_ptr<TFileLock> lock = LockForUpdate(fileName);
-  // Read again under the lock: what another writer flushed meanwhile is kept.
   const TComPtr<IXMLIni> store = OpenStore(fileName);
   OpenSettingsKey(*store, args[1], true);
   OleCheck(store->WriteString(TBStr(FromUtf8(args[2])).Get(), TBStr(FromUtf8(args[3])).Get()));
   bool written = false;
   OleCheck(store->Flush(&written));
-  if (!written) throw OutputError(FlushError(*store));
+  if (!written) throw OutputError(ComErrorText(E_FAIL));  // the reason Flush left
   return 0;
 }
 
