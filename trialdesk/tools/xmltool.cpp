@@ -197,15 +197,22 @@ std::unique_ptr<TFileLock> LockForUpdate(const UnicodeString& fileName) {
   }
 }
 
+// The arguments without the option `flag`, which may stand anywhere; given tells whether it did.
+std::vector<std::string> WithoutFlag(std::span<const std::string> args, std::string_view flag, bool& given) {
+  std::vector<std::string> rest;
+  given = false;
+  for (const std::string& arg : args) {
+    if (arg == flag)
+      given = true;
+    else
+      rest.push_back(arg);
+  }
+  return rest;
+}
+
 int Dump(std::span<const std::string> args) {
   bool prepared = false;
-  std::vector<std::string> files;
-  for (const std::string& arg : args) {
-    if (arg == "--prepared")
-      prepared = true;
-    else
-      files.push_back(arg);
-  }
+  const std::vector<std::string> files = WithoutFlag(args, "--prepared", prepared);
   if (files.size() != 1) throw UsageError();
   const std::string bytes = ReadInput(ArgumentFile(files[0]), true);
   TxmlParser parser;
@@ -305,13 +312,7 @@ int Get(std::span<const std::string> args) {
 
 int Set(std::span<const std::string> allArgs) {
   bool force = false;
-  std::vector<std::string> args;
-  for (const std::string& arg : allArgs) {
-    if (arg == "--force")
-      force = true;
-    else
-      args.push_back(arg);
-  }
+  const std::vector<std::string> args = WithoutFlag(allArgs, "--force", force);
   if (args.size() != 4) throw UsageError();
   if (DelimitedWordCount(FromUtf8(args[1]), TCharSet{'\\'}) > kMaxKeySegments)
     throw Exception("the key path has more than " + std::to_string(kMaxKeySegments) + " segments");
