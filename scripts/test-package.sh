@@ -61,6 +61,12 @@ if c++ -std=c++20 -fsyntax-only -I"$stage/include" "$work/bare.cpp" 2>/dev/null;
   fail "a bare \"xml/xXML.h\" resolves in the installed headers"
 fi
 [ -z "$(find "$stage/include" -path '*/detail/*')" ] || fail "internal headers were installed"
+# A program built with the address sanitizer against the release library: whatever its flags, it must
+# allocate nodes as the library frees them (LeakSanitizer and ASan report any disagreement).
+c++ -std=c++20 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \
+  -o "$work/sanitized_consumer" tests/package/sanitized_consumer.cpp \
+  $(PKG_CONFIG_PATH="$stage/$libdir/pkgconfig" pkg-config --define-variable=prefix="$stage" --cflags --libs trialdesk)
+"$work/sanitized_consumer" || fail "the sanitized program reported an error"
 
 step "Debian packages"
 (cd $build && cpack -G DEB >/dev/null)

@@ -11,7 +11,25 @@
 
 namespace td {
 
-#ifndef TD_POOL_DISABLED
+namespace {
+
+// Under the address sanitizer every object is an allocation of its own, so that a use after free is
+// seen; the pool's own tests keep the pool on (TD_POOL_ALWAYS), so that the sanitizer watches its pages.
+#if defined(__SANITIZE_ADDRESS__)
+#define TD_POOL_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TD_POOL_UNDER_SANITIZER 1
+#endif
+#endif
+#if defined(TD_POOL_UNDER_SANITIZER) && !defined(TD_POOL_ALWAYS)
+constexpr bool kPoolOn = false;
+#else
+constexpr bool kPoolOn = true;
+#endif
+
+}  // namespace
+
 constinit thread_local TPoolCursor tPoolCursor;
 
 namespace {
@@ -97,13 +115,14 @@ class TCurrentPage {
 }  // namespace
 
 void* AllocatePooledFromNewPage(size_t size) {
+  if (!kPoolOn) return ::operator new(size);
   thread_local TCurrentPage current;
   current.StartPage();
   return AllocatePooled(size);  // a fresh page has room for any pooled size
 }
 
 void FreePooled(void* slot, size_t size) noexcept {
-  if (size > kMaxPooledSize)
+  if (!kPoolOn || size > kMaxPooledSize)
     ::operator delete(slot);
   else if (TPoolReleaseBatch* batch = tReleaseBatch)
     batch->Add(PageOf(slot));
@@ -125,14 +144,5 @@ void TPoolReleaseBatch::Flush() noexcept {
   FPage = nullptr;
   FCount = 0;
 }
-#else
-void FreePooled(void* slot, size_t) noexcept {
-  ::operator delete(slot);
-}
-
-TPoolReleaseBatch::TPoolReleaseBatch() noexcept : FOuter(nullptr) {}
-TPoolReleaseBatch::~TPoolReleaseBatch() = default;
-void TPoolReleaseBatch::Flush() noexcept {}
-#endif
 
 }  // namespace td

@@ -9,18 +9,6 @@
 #include <cstdint>
 #include <new>
 
-// Under the address sanitizer every object is an allocation of its own, so that a use after free is
-// seen; the pool's own tests keep the pool on (TD_POOL_ALWAYS), so that the sanitizer watches its pages.
-#if !defined(TD_POOL_ALWAYS)
-#if defined(__SANITIZE_ADDRESS__)
-#define TD_POOL_DISABLED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TD_POOL_DISABLED 1
-#endif
-#endif
-#endif
-
 namespace td {
 
 // Objects up to this size come from pages; larger ones are plain allocations.
@@ -43,14 +31,14 @@ struct TPoolCursor {
 };
 extern constinit thread_local TPoolCursor tPoolCursor;
 
-// AllocatePooled for a slot the current page has no room for.
+// AllocatePooled for a slot the current page has no room for (every slot, without the pool).
 void* AllocatePooledFromNewPage(size_t size);
 
-// Room for an object of `size` bytes, aligned as a pointer; raises std::bad_alloc.
+// Room for an object of `size` bytes, aligned as a pointer; raises std::bad_alloc. A library built
+// without the pool (see xml/NodePool.cpp) never fills the cursor, so every call goes on to
+// AllocatePooledFromNewPage: whether objects come from pages is decided where the library is built, and
+// a program built with other flags (the address sanitizer, say) allocates as the library frees.
 inline void* AllocatePooled(size_t size) {
-#ifdef TD_POOL_DISABLED
-  return ::operator new(size);
-#else
   if (size > kMaxPooledSize) return ::operator new(size);
   // Never empty, so that a slot never starts at its page's end, which is the next page's start.
   const size_t slot = size == 0 ? alignof(void*) : (size + alignof(void*) - 1) & ~(alignof(void*) - 1);
@@ -60,7 +48,6 @@ inline void* AllocatePooled(size_t size) {
   cursor.Next += slot;
   ++cursor.Page->SlotsTaken;
   return taken;
-#endif
 }
 
 // Gives back room from AllocatePooled, with the same size; any thread may free any room.
