@@ -90,10 +90,50 @@ TEST(FileNameText, BytesThatAreNotUtf8RoundTripExactly) {
   EXPECT_EQ(ToUtf8(u"latin\xdce9"), "latin\xef\xbf\xbd");
 }
 
-TEST(CodePage, SeparatorsComeFromTheLocale) {
-  EXPECT_EQ(FormatSettingsForLocale("de_DE").DecimalSeparator, u',');
-  EXPECT_EQ(FormatSettingsForLocale("en_US").DecimalSeparator, u'.');
-  EXPECT_EQ(FormatSettingsForLocale("en_US").TimeSeparator, u':');
+// One table for every platform: the locale's own separators, and the code page of its language.
+TEST(CodePage, SeparatorsAndPagesComeFromTheLocale) {
+  struct Case {
+    const char* Locale;
+    const char* CodePage;
+    char16_t Decimal;
+    char16_t Time;
+    char16_t Date;
+  };
+  const Case cases[] = {
+      {"en_US", "windows-1252", u'.', u':', u'/'}, {"de_DE", "windows-1252", u',', u':', u'.'},
+      {"ru_RU", "windows-1251", u',', u':', u'.'}, {"ru_RU.UTF-8", "UTF-8", u',', u':', u'.'},
+      {"pl_PL", "windows-1250", u',', u':', u'.'}, {"C", "UTF-8", u'.', u':', u'/'},
+  };
+  for (const Case& c : cases) {
+    const TFormatSettings settings = FormatSettingsForLocale(c.Locale);
+    EXPECT_EQ(settings.CodePage, c.CodePage) << c.Locale;
+    EXPECT_EQ(settings.DecimalSeparator, c.Decimal) << c.Locale;
+    EXPECT_EQ(settings.TimeSeparator, c.Time) << c.Locale;
+    EXPECT_EQ(settings.DateSeparator, c.Date) << c.Locale;
+  }
+}
+
+// The system's reading of single bytes, the same on every platform: undefined bytes read as the C1
+// control of their code, and what a page cannot hold narrows to '?'.
+TEST(CodePage, TablesReadEachByteAsTheSystemDoes) {
+  struct Case {
+    const char* Page;
+    unsigned char Byte;
+    char16_t Character;
+  };
+  const Case cases[] = {{"windows-1252", 0x80, u'\u20ac'}, {"windows-1252", 0x81, u'\u0081'},
+                        {"windows-1252", 0xe9, u'\u00e9'}, {"windows-1251", 0xc6, u'\u0416'},
+                        {"windows-1250", 0xa5, u'\u0104'}, {"windows-1251", 0x98, u'\u0098'}};
+  for (const Case& c : cases) {
+    const TCodePage page(c.Page);
+    EXPECT_EQ(page.ToUnicode(c.Byte), c.Character) << c.Page << " " << int{c.Byte};
+    EXPECT_EQ(page.Narrow(std::u16string(1, c.Character)), std::string(1, static_cast<char>(c.Byte)))
+        << c.Page;
+  }
+  EXPECT_EQ(TCodePage("windows-1251").Narrow(u"\u00e9\u0416"), "?\xc6");
+  EXPECT_TRUE(TCodePage("utf8").IsUtf8());
+  EXPECT_THROW(TCodePage("windows-932"), Exception);  // not single-byte
+  EXPECT_THROW(TCodePage("no-such-page"), Exception);
 }
 
 TEST(CodePage, SeparatorsAreThoseOfLatinDigitsAndFitTheCodePage) {

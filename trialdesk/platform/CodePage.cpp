@@ -1,9 +1,75 @@
 #include "trialdesk/platform/CodePage.h"
 
 #include "trialdesk/platform/SysUtils.h"
+#include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/platform/detail/CodePageTable.h"
 
-// What both platforms' code pages share; the tables and the system's choice are per platform.
+// The code pages of both platforms: tables of the system's reading of each byte, and the rules for what
+// a page cannot hold. Only the tables come from the platform (CodePage_<platform>.cpp).
 namespace td {
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// "UTF-8", "utf8", "Utf_8": the name of UTF-8 with letter case, hyphens and underscores ignored.
+bool IsUtf8Name(const std::string& name) {
+  std::string folded;
+  for (const char c : name)
+    if (c != '-' && c != '_') folded.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  return folded == "utf8";
+}
+
+}  // namespace
+
+TCodePage::TCodePage(const std::string& name)
+    : FName(name), FUtf8(IsUtf8Name(name)), FFromUnicode(0x10000, kReplacementChar) {
+  // UTF-8 goes through the shared codec; its tables are windows-1252's, for the stray bytes.
+  FToUnicode = SingleBytePageTable(FUtf8 ? std::string("windows-1252") : name);
+  for (unsigned byte = 256; byte-- > 0;) FFromUnicode[FToUnicode[byte]] = static_cast<unsigned char>(byte);
+  CheckRoundTrips();
+}
+
+// Characters the page cannot hold become '?', one for each character (a surrogate pair is one): no
+// "best fit" look-alikes.
+AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
+  AnsiString out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+      out.push_back(kReplacementChar);  // one character beyond the BMP, never in a single-byte page
+      ++i;
+    } else {
+      out.push_back(FromUnicode(c));
+    }
+  }
+  return out;
+}
+
+bool TCodePage::WidensByteForByte(std::string_view) const {
+  return !FUtf8;
+}
+
+void TCodePage::WidenBytes(std::string_view s, char16_t* to) const {
+  // Long ASCII text is widened by zero extension, which goes many bytes at a time; short text is not
+  // worth the look and goes through the table, which gives ASCII the same codes on such a page.
+  constexpr size_t kShortText = 16;
+  if (s.size() > kShortText && FKeepsAscii && IsAscii(s)) {
+    WidenAscii(s, to);
+    return;
+  }
+  for (size_t i = 0; i < s.size(); ++i) to[i] = ToUnicode(static_cast<unsigned char>(s[i]));
+}
+
+UnicodeString TCodePage::WidenVarying(std::string_view s) const {
+  return FromUtf8(s, FToUnicode);
+}
 
 UnicodeString TCodePage::Widen(std::string_view s) const {
   UnicodeString out;

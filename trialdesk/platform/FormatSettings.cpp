@@ -1,6 +1,63 @@
 #include "trialdesk/platform/FormatSettings.h"
 
+#include "trialdesk/platform/detail/LocaleState.h"
+
+// The locale settings of both platforms: the choice of the code page, the separators' fallbacks and the
+// state in force. The platform reads the locale's own values (FormatSettings_<platform>.cpp) and makes
+// the name rule's state (TextCompare_<platform>.cpp).
 namespace td {
+
+namespace {
+
+std::unique_ptr<TLocaleState> BuildState(const TFormatSettings& settings) {
+  auto state = std::make_unique<TLocaleState>();
+  state->settings = settings;
+  state->codePage = std::make_unique<TCodePage>(settings.CodePage);
+  state->comparison = MakeLocaleComparison(settings);
+  return state;
+}
+
+std::unique_ptr<TLocaleState>& StateSlot() {
+  static std::unique_ptr<TLocaleState> slot = BuildState(FormatSettingsFromEnvironment());
+  return slot;
+}
+
+// A separator the code page cannot hold would be stored as its replacement and never read back.
+char16_t HeldOr(const TCodePage& page, char16_t separator, char16_t fallback) {
+  const std::u16string_view text(&separator, 1);
+  return page.Widen(page.Narrow(text)) == text ? separator : fallback;
+}
+
+}  // namespace
+
+const TLocaleState& ActiveLocale() {
+  return *StateSlot();
+}
+
+const TFormatSettings& FormatSettings() {
+  return ActiveLocale().settings;
+}
+
+void SetFormatSettings(const TFormatSettings& settings) {
+  StateSlot() = BuildState(settings);
+}
+
+const TCodePage& SystemCodePage() {
+  return *ActiveLocale().codePage;
+}
+
+TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
+  const TLocaleValues values = ReadLocaleValues(localeName);
+  TFormatSettings settings;
+  settings.LocaleName = values.LocaleName;
+  settings.CodePage = NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName) ? std::string(kUtf8CodePage)
+                                                                                 : values.AnsiCodePage;
+  const TCodePage page(settings.CodePage);
+  settings.DecimalSeparator = HeldOr(page, values.DecimalSeparator, u'.');
+  settings.TimeSeparator = HeldOr(page, values.TimeSeparator, u':');
+  settings.DateSeparator = HeldOr(page, values.DateSeparator, u'/');
+  return settings;
+}
 
 std::string LocaleBaseName(const std::string& localeName) {
   return IsPlainCLocale(localeName) ? "en_US" : localeName.substr(0, localeName.find_first_of(".@"));

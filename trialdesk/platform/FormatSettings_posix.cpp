@@ -2,10 +2,11 @@
 
 #include <unicode/dcfmtsym.h>
 #include <unicode/smpdtfmt.h>
-#include <unicode/uniset.h>
 
 #include <cstdlib>
 #include <map>
+#include <memory>
+#include <string_view>
 
 #include "trialdesk/platform/detail/LocaleState.h"
 
@@ -13,70 +14,56 @@ namespace td {
 
 namespace {
 
-std::unique_ptr<TLocaleState> BuildState(const TFormatSettings& settings) {
-  auto state = std::make_unique<TLocaleState>();
-  state->settings = settings;
-  state->codePage = std::make_unique<TCodePage>(settings.CodePage);
-  UErrorCode status = U_ZERO_ERROR;
-  state->caseIgnoringCollator.reset(
-      icu::Collator::createInstance(icu::Locale(settings.LocaleName.c_str()), status));
-  if (U_FAILURE(status) || !state->caseIgnoringCollator)
-    throw Exception("No collation for locale \"" + settings.LocaleName + "\"");
-  state->caseIgnoringCollator->setStrength(icu::Collator::SECONDARY);
-
-  status = U_ZERO_ERROR;
-  const bool punctuationCounts =
-      state->caseIgnoringCollator->getAttribute(UCOL_ALTERNATE_HANDLING, status) == UCOL_NON_IGNORABLE;
-  std::unique_ptr<icu::UnicodeSet> tailored(state->caseIgnoringCollator->getTailoredSet(status));
-  const bool asciiUntailored = U_SUCCESS(status) && tailored && !tailored->containsSome(0x20, 0x7E);
-  state->asciiFoldingMatchesCollator = punctuationCounts && asciiUntailored;
-  return state;
-}
-
-std::unique_ptr<TLocaleState>& StateSlot() {
-  static std::unique_ptr<TLocaleState> slot = BuildState(FormatSettingsFromEnvironment());
-  return slot;
-}
-
 std::string LanguageOf(const std::string& localeName) {
   const size_t end = localeName.find_first_of("_-.@");
   return localeName.substr(0, end);
 }
 
-// Windows reads the separator from the locale's short time pattern: the first literal between fields.
-char16_t TimeSeparatorOf(const icu::Locale& locale) {
-  std::unique_ptr<icu::DateFormat> format(
-      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-  auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get());
-  if (!simple) return u':';
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
+// Windows reads a separator from the locale's short pattern: the first literal after a field of the
+// given letters.
+char16_t SeparatorAfterField(const icu::UnicodeString& pattern, std::u16string_view fieldLetters,
+                             char16_t fallback) {
   for (int32_t i = 0; i + 1 < pattern.length(); ++i) {
     const char16_t c = pattern.charAt(i);
     const char16_t next = pattern.charAt(i + 1);
-    if ((c == u'H' || c == u'h' || c == u'k' || c == u'K') && next != c && next != u' ' && next != u'\'')
+    const bool isLetter = (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z');
+    if (fieldLetters.find(c) != std::u16string_view::npos && !isLetter && next != u' ' && next != u'\'')
       return next;
   }
-  return u':';
+  return fallback;
 }
 
-bool CodePageHolds(const TCodePage& page, char16_t c) {
-  const std::u16string_view text(&c, 1);
-  return page.Widen(page.Narrow(text)) == text;
+icu::UnicodeString ShortPattern(std::unique_ptr<icu::DateFormat> format) {
+  icu::UnicodeString pattern;
+  if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(format.get())) simple->toPattern(pattern);
+  return pattern;
 }
 
 }  // namespace
 
-const TLocaleState& ActiveLocale() {
-  return *StateSlot();
-}
-
-const TFormatSettings& FormatSettings() {
-  return ActiveLocale().settings;
-}
-
-void SetFormatSettings(const TFormatSettings& settings) {
-  StateSlot() = BuildState(settings);
+TLocaleValues ReadLocaleValues(const std::string& localeName) {
+  TLocaleValues values;
+  values.LocaleName = LocaleBaseName(localeName);
+  values.AnsiCodePage = AnsiCodePageForLanguage(LanguageOf(values.LocaleName));
+  // Numbers are written with Latin digits, so their symbols are those of the Latin numbering system.
+  const icu::Locale numberLocale((values.LocaleName + "@numbers=latn").c_str());
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DecimalFormatSymbols symbols(numberLocale, status);
+  if (U_SUCCESS(status)) {
+    const icu::UnicodeString& decimal =
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    if (decimal.length() == 1) values.DecimalSeparator = decimal.charAt(0);
+  }
+  const icu::Locale locale(values.LocaleName.c_str());
+  values.TimeSeparator =
+      SeparatorAfterField(ShortPattern(std::unique_ptr<icu::DateFormat>(
+                              icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale))),
+                          u"HhkK", u':');
+  values.DateSeparator =
+      SeparatorAfterField(ShortPattern(std::unique_ptr<icu::DateFormat>(
+                              icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale))),
+                          u"yMLd", u'/');
+  return values;
 }
 
 std::string AnsiCodePageForLanguage(const std::string& language) {
@@ -92,30 +79,6 @@ std::string AnsiCodePageForLanguage(const std::string& language) {
       {"lt", "windows-1257"}, {"vi", "windows-1258"}, {"th", "windows-874"}};
   const auto found = pages.find(language);
   return found == pages.end() ? "windows-1252" : found->second;
-}
-
-TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
-  const std::string name = LocaleBaseName(localeName);
-  TFormatSettings settings;
-  settings.LocaleName = name;
-  settings.CodePage = NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName)
-                          ? std::string(kUtf8CodePage)
-                          : AnsiCodePageForLanguage(LanguageOf(name));
-  // Numbers are written with Latin digits, so their symbols are those of the Latin numbering system.
-  const icu::Locale numberLocale((name + "@numbers=latn").c_str());
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::DecimalFormatSymbols symbols(numberLocale, status);
-  if (U_SUCCESS(status)) {
-    const icu::UnicodeString& decimal =
-        symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-    if (decimal.length() == 1) settings.DecimalSeparator = decimal.charAt(0);
-  }
-  settings.TimeSeparator = TimeSeparatorOf(icu::Locale(name.c_str()));
-  // A separator the code page cannot hold would be stored as its replacement and never read back.
-  const TCodePage page(settings.CodePage);
-  if (!CodePageHolds(page, settings.DecimalSeparator)) settings.DecimalSeparator = u'.';
-  if (!CodePageHolds(page, settings.TimeSeparator)) settings.TimeSeparator = u':';
-  return settings;
 }
 
 TFormatSettings FormatSettingsFromEnvironment() {

@@ -4,20 +4,12 @@
 
 #include <string>
 
-#include "trialdesk/platform/detail/LocaleState_win32.h"
+#include "trialdesk/platform/detail/LocaleState.h"
 #include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 
 namespace {
-
-// "ru_RU.UTF-8" and "ru-RU" name the same locale; the system takes the second form.
-std::wstring SystemLocaleName(const std::string& localeName) {
-  std::string name = LocaleBaseName(localeName);
-  for (char& c : name)
-    if (c == '_') c = '-';
-  return std::wstring(name.begin(), name.end());
-}
 
 // One character of a locale's setting, or fallback when the locale has none of one character.
 char16_t LocaleCharacter(const std::wstring& locale, LCTYPE type, char16_t fallback) {
@@ -47,50 +39,30 @@ std::string AnsiCodePageName(unsigned page) {
   return page == CP_UTF8 ? std::string(kUtf8CodePage) : CodePageName(page);
 }
 
-std::unique_ptr<TLocaleState> BuildState(const TFormatSettings& settings) {
-  auto state = std::make_unique<TLocaleState>();
-  state->settings = settings;
-  state->codePage = std::make_unique<TCodePage>(settings.CodePage);
-  state->localeName = SystemLocaleName(settings.LocaleName);
-  return state;
-}
-
-std::unique_ptr<TLocaleState>& StateSlot() {
-  static std::unique_ptr<TLocaleState> slot = BuildState(FormatSettingsFromEnvironment());
-  return slot;
-}
-
 }  // namespace
 
-const TLocaleState& ActiveLocale() {
-  return *StateSlot();
+std::wstring SystemLocaleName(const std::string& localeName) {
+  std::string name = LocaleBaseName(localeName);
+  for (char& c : name)
+    if (c == '_') c = '-';
+  return std::wstring(name.begin(), name.end());
 }
 
-const TFormatSettings& FormatSettings() {
-  return ActiveLocale().settings;
-}
-
-void SetFormatSettings(const TFormatSettings& settings) {
-  StateSlot() = BuildState(settings);
+TLocaleValues ReadLocaleValues(const std::string& localeName) {
+  const std::wstring locale = SystemLocaleName(localeName);
+  TLocaleValues values;
+  values.LocaleName = ToUtf8(FromWide(locale));
+  for (char& c : values.LocaleName)
+    if (c == '-') c = '_';  // the ICU form of the name, as on every platform
+  values.AnsiCodePage = CodePageName(AnsiCodePageNumber(locale));
+  values.DecimalSeparator = LocaleCharacter(locale, LOCALE_SDECIMAL, u'.');
+  values.TimeSeparator = LocaleCharacter(locale, LOCALE_STIME, u':');
+  values.DateSeparator = LocaleCharacter(locale, LOCALE_SDATE, u'/');
+  return values;
 }
 
 std::string AnsiCodePageForLanguage(const std::string& language) {
   return CodePageName(AnsiCodePageNumber(SystemLocaleName(language)));
-}
-
-TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
-  const std::wstring locale = SystemLocaleName(localeName);
-  TFormatSettings settings;
-  settings.LocaleName = ToUtf8(FromWide(locale));
-  for (char& c : settings.LocaleName)
-    if (c == '-') c = '_';  // the ICU form of the name, as on every platform
-  settings.CodePage = NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName)
-                          ? std::string(kUtf8CodePage)
-                          : CodePageName(AnsiCodePageNumber(locale));
-  settings.DecimalSeparator = LocaleCharacter(locale, LOCALE_SDECIMAL, u'.');
-  settings.TimeSeparator = LocaleCharacter(locale, LOCALE_STIME, u':');
-  settings.DateSeparator = LocaleCharacter(locale, LOCALE_SDATE, u'/');
-  return settings;
 }
 
 // The user's locale and the system's ANSI code page (which may differ from the locale's own).

@@ -4,16 +4,29 @@
 
 #include <climits>
 
-#include "trialdesk/platform/detail/LocaleState_win32.h"
+#include "trialdesk/platform/detail/LocaleState.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
+
+struct TLocaleComparison {
+  std::wstring localeName;  // as the system's locale calls take it ("en-US")
+};
+
+void TLocaleComparisonDeleter::operator()(TLocaleComparison* comparison) const noexcept {
+  delete comparison;
+}
+
+TLocaleComparisonPtr MakeLocaleComparison(const TFormatSettings& settings) {
+  return TLocaleComparisonPtr(new TLocaleComparison{SystemLocaleName(settings.LocaleName)});
+}
 
 namespace {
 
 // The system's comparison in the user's locale, letter case ignored.
 bool LocaleEqual(std::u16string_view a, std::u16string_view b) {
   if (a.size() > INT_MAX || b.size() > INT_MAX) return false;
-  return CompareStringEx(ActiveLocale().localeName.c_str(), LINGUISTIC_IGNORECASE,
+  return CompareStringEx(ActiveLocale().comparison->localeName.c_str(), LINGUISTIC_IGNORECASE,
                          reinterpret_cast<const wchar_t*>(a.data()), static_cast<int>(a.size()),
                          reinterpret_cast<const wchar_t*>(b.data()), static_cast<int>(b.size()), nullptr,
                          nullptr, 0) == CSTR_EQUAL;

@@ -15,6 +15,8 @@ std::wstring ToWide(std::u16string_view text);
 UnicodeString FromWide(std::wstring_view text);
 // UTF-8 text (file names, arguments, variables) as the wide text Win32 calls take.
 std::wstring WideFromUtf8(std::string_view text);
+// A locale's name as the system's locale calls take it: "ru-RU" for "ru_RU.UTF-8", "en-US" for C.
+std::wstring SystemLocaleName(const std::string& localeName);
 // A command line that the C runtime and CommandLineToArgvW split back into exactly these arguments.
 std::wstring CommandLineOf(const std::vector<std::string>& arguments);
 
