@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "trialdesk/platform/FileLock.h"
 #include "trialdesk/platform/Paths.h"
 #include "trialdesk/platform/detail/FilesInternal.h"
 
@@ -31,6 +32,23 @@ void ForceDirectories(std::u16string_view folder) {
 TTemporaryFile::~TTemporaryFile() {
   std::error_code ignored;
   if (!FKept) fs::remove(PathFromUtf8(FPath), ignored);
+}
+
+void SaveFile(std::u16string_view fileName, std::string_view content, TKeptAttributes kept) {
+  const std::string fullPath = ExpandFileName(fileName);
+  const TFileLock lock(fileName);
+  const std::string target = RealSaveTarget(fileName);
+  const std::unique_ptr<TSaveSteps> steps = BeginSave(target, fullPath, kept);
+  // Only a save of this file that died leaves this name behind: live ones hold the lock.
+  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
+  if (!steps->CreateTemporary(temporary.Path())) return steps->RewriteInPlace(content);
+  steps->WriteTemporary(content);
+  steps->PutInPlace(temporary.Path());
+  temporary.Keep();
+}
+
+void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
+  SaveFile(fileName, content, std::nullopt);
 }
 
 std::string RealSaveTarget(std::u16string_view fileName) {

@@ -97,13 +97,60 @@ TExistingFile OpenExisting(const std::string& target, const std::string& fullPat
   return existing;
 }
 
-// Without a new file in the folder the old content cannot be kept until the new one is complete: a
-// failure part way leaves the file damaged.
-void RewriteInPlace(const TExistingFile& existing, std::string_view content, const std::string& fullPath) {
-  const int fd = existing.Writable.Get();
-  const int error = ::ftruncate(fd, 0) == 0 ? WriteDurably(fd, content) : errno;
-  if (error != 0) throw EFCreateError(fullPath, Reason(error));
-}
+class TPosixSave : public TSaveSteps {
+ public:
+  TPosixSave(std::string target, std::string fullPath, TKeptAttributes kept)
+      : FTarget(std::move(target)),
+        FFullPath(std::move(fullPath)),
+        FExisting(OpenExisting(FTarget, FFullPath)) {
+    FMode = kept               ? static_cast<mode_t>(*kept)
+            : FExisting.Exists ? static_cast<mode_t>(FExisting.Status.st_mode & 07777)
+                               : NewFileMode();
+  }
+
+  bool CreateTemporary(const std::string& path) override {
+    ::unlink(path.c_str());
+    FTemporary =
+        TFileDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!FTemporary.IsOpen()) {
+      if ((errno == EACCES || errno == EPERM) && FExisting.Exists) return false;
+      Fail(errno);
+    }
+    if (::fchmod(FTemporary.Get(), FMode) != 0) Fail(errno);
+    if (FExisting.Exists && ::geteuid() == 0)
+      (void)::fchown(FTemporary.Get(), FExisting.Status.st_uid, FExisting.Status.st_gid);
+    return true;
+  }
+
+  void WriteTemporary(std::string_view content) override {
+    if (const int error = WriteDurably(FTemporary.Get(), content)) Fail(error);
+    if (!FTemporary.Close()) Fail(errno);
+  }
+
+  void PutInPlace(const std::string& path) override {
+    if (::rename(path.c_str(), FTarget.c_str()) != 0) Fail(errno);
+    SyncFolder(fs::path(FTarget).parent_path());
+  }
+
+  // Without a new file in the folder the old content cannot be kept until the new one is complete: a
+  // failure part way leaves the file damaged.
+  void RewriteInPlace(std::string_view content) override {
+    const int fd = FExisting.Writable.Get();
+    const int error = ::ftruncate(fd, 0) == 0 ? WriteDurably(fd, content) : errno;
+    if (error != 0) Fail(error);
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) const { throw EFCreateError(FFullPath, Reason(error)); }
+
+  std::string FTarget;
+  std::string FFullPath;
+  // A write past the file-size limit fails with EFBIG instead of killing the process.
+  TIgnoredSignal FFileSizeSignal{SIGXFSZ};
+  TExistingFile FExisting;
+  mode_t FMode = 0;
+  TFileDescriptor FTemporary;
+};
 
 [[noreturn]] void FailToRead(std::u16string_view fileName, const std::string& reason) {
   throw EFOpenError(ExpandFileName(fileName), reason);
@@ -188,43 +235,9 @@ std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
   return ReadOpenFile(fd, fileName, status);
 }
 
-namespace {
-
-// Saves content as fileName; the temporary file gets mode when given, else the old file's or the
-// usual mode of a new file.
-void SaveFile(std::u16string_view fileName, std::string_view content, std::optional<mode_t> mode) {
-  const std::string fullPath = ExpandFileName(fileName);
-  const TFileLock lock(fileName);
-  const std::string target = RealSaveTarget(fileName);
-  const TIgnoredSignal fileSizeSignal(SIGXFSZ);
-  const TExistingFile existing = OpenExisting(target, fullPath);
-  const auto fail = [&](int error) { throw EFCreateError(fullPath, Reason(error)); };
-
-  // Only a save of this file that died leaves this name behind: live ones hold the lock.
-  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
-  ::unlink(temporary.Path().c_str());
-  TFileDescriptor fd(
-      ::open(temporary.Path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!fd.IsOpen()) {
-    if ((errno == EACCES || errno == EPERM) && existing.Exists)
-      return RewriteInPlace(existing, content, fullPath);
-    fail(errno);
-  }
-  if (!mode) mode = existing.Exists ? static_cast<mode_t>(existing.Status.st_mode & 07777) : NewFileMode();
-  if (::fchmod(fd.Get(), *mode) != 0) fail(errno);
-  if (existing.Exists && ::geteuid() == 0)
-    (void)::fchown(fd.Get(), existing.Status.st_uid, existing.Status.st_gid);
-  if (const int error = WriteDurably(fd.Get(), content)) fail(error);
-  if (!fd.Close()) fail(errno);
-  if (::rename(temporary.Path().c_str(), target.c_str()) != 0) fail(errno);
-  temporary.Keep();
-  SyncFolder(fs::path(target).parent_path());
-}
-
-}  // namespace
-
-void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
-  SaveFile(fileName, content, std::nullopt);
+std::unique_ptr<TSaveSteps> BeginSave(const std::string& target, const std::string& fullPath,
+                                      TKeptAttributes kept) {
+  return std::make_unique<TPosixSave>(target, fullPath, kept);
 }
 
 void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyName) {
@@ -232,7 +245,7 @@ void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyNa
   if (IsMissing(fd)) return;
   struct stat status {};
   const std::string content = ReadOpenFile(fd, fileName, status);
-  SaveFile(copyName, content, static_cast<mode_t>(status.st_mode & 07777));
+  SaveFile(copyName, content, static_cast<uint32_t>(status.st_mode & 07777));
 }
 
 }  // namespace td

@@ -60,16 +60,6 @@ std::optional<DWORD> CheckExisting(const std::wstring& target, const std::string
   return attributes;
 }
 
-// Without a new file in the folder the old content cannot be kept until the new one is complete: a
-// failure part way leaves the file damaged.
-void RewriteInPlace(const std::wstring& target, std::string_view content, const std::string& fullPath) {
-  const TWin32Handle file(CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                      TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) throw EFCreateError(fullPath, LastErrorReason());
-  if (const DWORD error = WriteDurably(file.Get(), content))
-    throw EFCreateError(fullPath, SystemErrorText(error));
-}
-
 // Puts temporary in target's place: ReplaceFileW keeps the old file's security and attributes; a new
 // file, or one on a volume that cannot replace, is moved in place through to the disk. ERROR_SUCCESS,
 // or the first reason met.
@@ -86,37 +76,59 @@ DWORD MoveIntoPlace(const std::wstring& temporary, const std::wstring& target, b
   return firstError != ERROR_SUCCESS ? firstError : GetLastError();
 }
 
-// Saves content as fileName; with copiedAttributes the file also gets those of them that a copy keeps.
-void SaveFile(std::u16string_view fileName, std::string_view content, DWORD copiedAttributes) {
-  const std::string fullPath = ExpandFileName(fileName);
-  const TFileLock lock(fileName);
-  const std::string target = RealSaveTarget(fileName);
-  const std::wstring wideTarget = WideFromUtf8(target);
-  const std::optional<DWORD> existing = CheckExisting(wideTarget, fullPath);
-  const auto fail = [&](DWORD error) { throw EFCreateError(fullPath, SystemErrorText(error)); };
+class TWin32Save : public TSaveSteps {
+ public:
+  TWin32Save(const std::string& target, std::string fullPath, TKeptAttributes kept)
+      : FTarget(WideFromUtf8(target)),
+        FFullPath(std::move(fullPath)),
+        FExisting(CheckExisting(FTarget, FFullPath)),
+        FKept(kept) {}
 
-  // Only a save of this file that died leaves this name behind: live ones hold the lock.
-  TTemporaryFile temporary(CompanionFile(target, ".tmp"));
-  const std::wstring wideTemporary = WideFromUtf8(temporary.Path());
-  DeleteFileW(wideTemporary.c_str());
-  TWin32Handle file(CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
+  bool CreateTemporary(const std::string& path) override {
+    FTemporaryPath = WideFromUtf8(path);
+    DeleteFileW(FTemporaryPath.c_str());
+    FTemporary = TWin32Handle(CreateFileW(FTemporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (FTemporary) return true;
     const DWORD error = GetLastError();
-    if (error == ERROR_ACCESS_DENIED && existing) return RewriteInPlace(wideTarget, content, fullPath);
-    fail(error);
+    if (error == ERROR_ACCESS_DENIED && FExisting) return false;
+    Fail(error);
   }
-  if (const DWORD error = WriteDurably(file.Get(), content)) fail(error);
-  if (!file.Close()) fail(GetLastError());
-  if (const DWORD error = MoveIntoPlace(wideTemporary, wideTarget, existing.has_value())) fail(error);
-  temporary.Keep();
-  if (copiedAttributes & FILE_ATTRIBUTE_READONLY) {
-    const DWORD attributes = GetFileAttributesW(wideTarget.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ||
-        !SetFileAttributesW(wideTarget.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
-      fail(GetLastError());
+
+  void WriteTemporary(std::string_view content) override {
+    if (const DWORD error = WriteDurably(FTemporary.Get(), content)) Fail(error);
+    if (!FTemporary.Close()) Fail(GetLastError());
   }
-}
+
+  void PutInPlace(const std::string&) override {
+    if (const DWORD error = MoveIntoPlace(FTemporaryPath, FTarget, FExisting.has_value())) Fail(error);
+    if (FKept && (*FKept & FILE_ATTRIBUTE_READONLY)) {
+      const DWORD attributes = GetFileAttributesW(FTarget.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES ||
+          !SetFileAttributesW(FTarget.c_str(), attributes | FILE_ATTRIBUTE_READONLY))
+        Fail(GetLastError());
+    }
+  }
+
+  // Without a new file in the folder the old content cannot be kept until the new one is complete: a
+  // failure part way leaves the file damaged.
+  void RewriteInPlace(std::string_view content) override {
+    const TWin32Handle file(CreateFileW(FTarget.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) Fail(GetLastError());
+    if (const DWORD error = WriteDurably(file.Get(), content)) Fail(error);
+  }
+
+ private:
+  [[noreturn]] void Fail(DWORD error) const { throw EFCreateError(FFullPath, SystemErrorText(error)); }
+
+  std::wstring FTarget;
+  std::string FFullPath;
+  std::optional<DWORD> FExisting;
+  TKeptAttributes FKept;
+  std::wstring FTemporaryPath;
+  TWin32Handle FTemporary;
+};
 
 }  // namespace
 
@@ -201,8 +213,9 @@ std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
   return ReadOpenFile(file, fileName);
 }
 
-void ReplaceFileAtomically(std::u16string_view fileName, std::string_view content) {
-  SaveFile(fileName, content, 0);
+std::unique_ptr<TSaveSteps> BeginSave(const std::string& target, const std::string& fullPath,
+                                      TKeptAttributes kept) {
+  return std::make_unique<TWin32Save>(target, fullPath, kept);
 }
 
 // The copy keeps its source's read-only attribute; its security is that of a new file in its folder.
@@ -216,7 +229,7 @@ void CopyFileAtomically(std::u16string_view fileName, std::u16string_view copyNa
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file.Get(), &information))
     throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
-  SaveFile(copyName, ReadOpenFile(file, fileName), information.dwFileAttributes);
+  SaveFile(copyName, ReadOpenFile(file, fileName), static_cast<uint32_t>(information.dwFileAttributes));
 }
 
 }  // namespace td

@@ -1,9 +1,12 @@
 // Internal: what each platform's file unit gives the part that both platforms share (Files.cpp).
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace td {
@@ -19,6 +22,32 @@ std::string TooManyLinksReason();
 // or to the folder's owner, so that one planted by another user is refused with the system's text for
 // EACCES.
 std::optional<std::string> RefusedLinkReason(const std::filesystem::path& link);
+
+// What a copy keeps of its source: the permission bits (POSIX) or the attributes (Windows).
+using TKeptAttributes = std::optional<uint32_t>;
+
+// The platform's steps of one durable save of target (a host path, links resolved); each raises
+// EFCreateError with fullPath and the system's reason. Made by BeginSave, which first checks that a
+// plain write of the target would be allowed.
+class TSaveSteps {
+ public:
+  virtual ~TSaveSteps() = default;
+  // Creates the temporary file at path (removing one a dead save left there); false, creating nothing,
+  // when the folder takes no new file but the target exists and may be written.
+  virtual bool CreateTemporary(const std::string& path) = 0;
+  // Writes content into the temporary file, flushes it to the disk and closes it.
+  virtual void WriteTemporary(std::string_view content) = 0;
+  // Puts the temporary file at path in the target's place, then makes that durable.
+  virtual void PutInPlace(const std::string& path) = 0;
+  // Truncates and rewrites the target itself, for a folder that takes no new file.
+  virtual void RewriteInPlace(std::string_view content) = 0;
+};
+std::unique_ptr<TSaveSteps> BeginSave(const std::string& target, const std::string& fullPath,
+                                      TKeptAttributes kept);
+
+// Saves content as fileName durably and atomically (Files.h, ReplaceFileAtomically); kept attributes
+// replace those of the old file.
+void SaveFile(std::u16string_view fileName, std::string_view content, TKeptAttributes kept);
 
 // A save's temporary file (a UTF-8 path), removed when it goes unless the save that wrote it completed.
 class TTemporaryFile {
