@@ -60,8 +60,9 @@ class TFormFlows {
   // are looked for; the user's settings folder takes the file when programFolder cannot be written.
   TFormFlows(TFormView& view, UnicodeString programFolder);
 
-  // The handlers. Each runs its flow in the wait state; an error escaping it goes to the view's error
-  // report once the wait state has ended, and the program goes on.
+  // The handlers, named for the window's events as the design names them (the Test button's click, the
+  // note's double click). Each runs its flow in the wait state; an error escaping it goes to the
+  // view's error report once the wait state has ended, and the program goes on.
 
   // Loads the remembered texts, then runs the start-up conversion.
   void FormCreate();

@@ -54,7 +54,8 @@ struct TAttrRec {
 using PAttrRec = TAttrRec*;
 
 // The attribute table: a growable array searched front to back; records keep their insertion order
-// and keys may repeat (lookups see the first).
+// and keys may repeat (lookups see the first). The name is the design's and stays: nothing is hashed.
+// IAttributeList (xml/xXMLIntf.h) is the counted view over one such table.
 //
 // A table the reader makes holds its records in its own block, after the table's fields: one allocation,
 // and 16 bytes, where a separate array would take two. A table made empty (or one that outgrows its
@@ -205,7 +206,9 @@ class TShapeEdits {
   static inline std::atomic<uint64_t> FCount{0};
 };
 
-// A node of the tree: an element or a comment.
+// A node of the tree: an element or a comment. This is the node itself, owned by its parent; IXMLNode
+// (xml/xXMLIntf.h) is the counted interface over one, and TXMLNodeWrap (xml/XMLImpl.h) the object behind
+// that interface, a view that never owns or keeps alive its node.
 class TxmlNode {
  public:
   // A valid root when parent is null; otherwise a not-yet-valid node appended to parent's children,

@@ -80,7 +80,8 @@ struct IAttributeList : IInterface {
   ~IAttributeList() = default;
 };
 
-// The children of one node that bear a given name.
+// The children of one node that bear a given name, looked up anew on each call. (IxmlNodeList, in
+// xml/xXMLLists.h, is the tree's own snapshot list; the two differ in more than letter case.)
 struct INodeList : IEnumerableOfXMLNode {
   using Base = IEnumerableOfXMLNode;
   static constexpr GUID Iid = MakeGuid("{9760C982-1B4B-4BC0-9A49-098429227FAE}");
@@ -95,7 +96,8 @@ struct INodeList : IEnumerableOfXMLNode {
   ~INodeList() = default;
 };
 
-// One node of a tree.
+// One node of a tree, as a counted view: TxmlNode (xml/xXML.h) is the node, TXMLNodeWrap
+// (xml/XMLImpl.h) the object behind this interface.
 struct IXMLNode : IInterface {
   using Base = IInterface;
   static constexpr GUID Iid = MakeGuid("{1381287E-7361-406C-91D9-01AB77EC8C91}");

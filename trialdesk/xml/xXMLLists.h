@@ -19,7 +19,9 @@ namespace td {
 class TxmlNodeListEnumerator;
 class TxmlNodeList;
 
-// A snapshot list of nodes; it does not own them, so entries of freed nodes become stale.
+// A snapshot list of nodes; it does not own them, so entries of freed nodes become stale. Not to be
+// confused with INodeList (xml/xXMLIntf.h), the node interfaces' live view of a node's children of one
+// name: this one is the tree's own list (TxmlNode::List), taken once and held by the caller.
 struct IxmlNodeList : IInterface {
   using Base = IInterface;
   static constexpr GUID Iid = MakeGuid("{9018E087-5B45-4689-8F97-9AD97F453A7B}");
