@@ -131,6 +131,13 @@ TModelKey& AddChild(TModelKey& parent, std::u16string_view name) {
   return *child;
 }
 
+TModelKey& InsertChild(TModelKey& parent, size_t position, std::u16string_view name) {
+  TModelKey& child = AddChild(parent, name);
+  std::rotate(parent.Children.begin() + static_cast<ptrdiff_t>(position), parent.Children.end() - 1,
+              parent.Children.end());
+  return child;
+}
+
 TModelKeyPtr SharedOf(TModelKey& key) {
   if (!key.Parent) return nullptr;
   for (const TModelKeyPtr& child : key.Parent->Children)

@@ -48,6 +48,7 @@ TModelKeyPtr NewTop();
 // The child of parent with the name after position `after` (-1: from the first).
 TModelKey* FindChild(const TModelKey& parent, std::u16string_view name, int32_t after = -1);
 TModelKey& AddChild(TModelKey& parent, std::u16string_view name);
+TModelKey& InsertChild(TModelKey& parent, size_t position, std::u16string_view name);
 TModelKeyPtr SharedOf(TModelKey& key);
 // Takes key out of its parent and marks its subtree freed.
 void FreeKey(TModelKey& key, bool byView = false);

@@ -9,7 +9,7 @@ import pathlib
 CALLS = ["OpenKey", "OpenKeyWithCondition", "FindKey", "MoveKey", "SectionClear", "SectionDelete",
          "SectionCount", "WriteValue", "ReadValue", "WriteList", "ReadList", "Bookmark", "Flush", "Reload",
          "SetFileName", "NewStore", "ShareStore", "ReleaseStore", "SetKeyNode", "SetRoot", "ViewRead",
-         "ViewWrite", "RectAndPoint", "Misc"]
+         "ViewWrite", "ViewEdit", "RectAndPoint", "Misc"]
 KEYS = ["a", "A", "b", "Item", "item", "é", "É", "Files", "k1"]
 VALUE_NAMES = ["v", "V", "w", "é", "É", "Name", "Item"]
 
@@ -74,14 +74,20 @@ SEEDS = {
                  call("MoveKey", *path("a"), *path("a", "b", "Item")), verify()],
     # Enough children of one name for the store's index of names, then renames and deletes.
     "many-children": [0, *(open_key("Item", index=10) for _ in range(12)), open_key("item", create=False, index=3),
-                      call("ViewWrite", 0, KEYS.index("b"), 4), open_key("Item", index=5, create=False),
-                      open_key("a"), call("SetKeyNode", 2), call("ViewWrite", 0, KEYS.index("item"), 5),
+                      call("ViewEdit", KEYS.index("b"), 0, 0, 1), open_key("Item", index=5, create=False),
+                      open_key("a"), call("SetKeyNode", 2), call("ViewEdit", KEYS.index("item"), 0, 0, 2),
                       call("FindKey", *path("b")), verify()],
     # Node views over the current key and the root: values, children, lists, attribute lists.
-    "views": [0, open_key("a"), call("ViewWrite", 1, KEYS.index("b"), 3), call("ViewWrite", 0, 0, 0, 5),
+    "views": [0, open_key("a"), call("ViewEdit", KEYS.index("b"), 0, 0, 0), call("ViewWrite", 0, 0, 5),
               call("ViewRead", 1, 0, KEYS.index("A"), 0), call("SetKeyNode", 3, 0),
-              call("ViewWrite", 0, 0, 6, 1), call("SetRoot", 0), open_key("k1"), call("ViewRead", 0, 0, 0, 0),
+              call("ViewWrite", 0, 4), call("SetRoot", 0), open_key("k1"), call("ViewRead", 0, 0, 0, 0),
               call("Flush"), call("SetRoot", 2), verify()],
+    # Tree edits through a node view: insert, swap, re-parent, a path found or made, values as text.
+    "view-edits": [0, open_key("a", "b"), open_key("a"), call("ViewEdit", KEYS.index("Files"), 0, 0, 4),
+                   call("ViewEdit", 0, 0, 1, 5), call("ViewEdit", 0, 1, 0, 6),
+                   call("ViewEdit", KEYS.index("a"), 0, 0, 7, 1, KEYS.index("b")),
+                   call("ViewWrite", 1, 3, 2, 2, 26), call("FindKey", *path("Files", "b", relative=True)),
+                   call("Flush"), call("Reload"), verify()],
     # Rectangles and points, written and read, with values that do not read as numbers.
     "rect-and-point": [0, open_key("a"), call("RectAndPoint", 0, 1, 6, 1, 2, 3, 1),
                        call("RectAndPoint", 0, 1, 0, 0, 0, 0, 0), call("RectAndPoint", 1, 0, 4, 5, 1),

@@ -9,18 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <functional>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "fuzz/SettingsModel.h"
+#include "tests/support/TempDir.h"
 #include "trialdesk/com/OleAuto.h"
 #include "trialdesk/platform/FormatSettings.h"
-#include "trialdesk/platform/Paths.h"
 #include "trialdesk/settings/XMLIni.h"
 #include "trialdesk/xml/XMLImpl.h"
 
@@ -199,30 +195,6 @@ std::optional<std::vector<int32_t>> BracketNumbers(std::u16string_view text, siz
 
 // ---- The real side ----
 
-// A fresh folder for one input, removed with everything in it afterwards.
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::random_device random;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path();
-    for (int attempt = 0; attempt < 100 && FPath.empty(); ++attempt) {
-      const std::filesystem::path candidate = temp / ("trialdesk-settings-fuzz-" + std::to_string(random()));
-      if (std::filesystem::create_directory(candidate)) FPath = candidate;
-    }
-    if (FPath.empty()) Mismatch("no fresh temporary folder");
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FPath, ignored);
-  }
-  const std::filesystem::path& Path() const { return FPath; }
-
- private:
-  std::filesystem::path FPath;
-};
-
 BSTR Arg(std::u16string_view text, TBStr&& holder = TBStr()) {
   holder = TBStr(text);
   return holder.Get();
@@ -282,7 +254,7 @@ class TSession {
 
  private:
   using TCall = void (TSession::*)(size_t);
-  static const std::array<std::pair<const char*, TCall>, 24> kCalls;
+  static const std::array<std::pair<const char*, TCall>, 25> kCalls;
 
   IXMLIni& Store(size_t slot) { return *FSlots[slot].Store.Get(); }
   TModelStore& Model(size_t slot) { return FSlots[slot].Model; }
@@ -327,6 +299,7 @@ class TSession {
   void SetRoot(size_t slot);
   void ViewRead(size_t slot);
   void ViewWrite(size_t slot);
+  void ViewEdit(size_t slot);
   void RectAndPoint(size_t slot);
   void Misc(size_t slot);
   void Verify(size_t slot);
@@ -336,43 +309,32 @@ class TSession {
   void CompareTree(TxmlNode& store, const TModelKey& model);
 
   TInput& FIn;
-  TTempFolder FFolder;
+  test::TempDir FFolder;  // a fresh folder for the files of one input
   std::array<UnicodeString, TModelFiles::kCount> FNames;
   TModelFiles FFiles;
   std::array<TSlot, 2> FSlots;
 };
 
-const std::array<std::pair<const char*, TSession::TCall>, 24> TSession::kCalls{{
-    {"OpenKey", &TSession::OpenKey},
-    {"OpenKey with a condition", &TSession::OpenKeyWithCondition},
-    {"FindKey", &TSession::FindKey},
-    {"MoveKey", &TSession::MoveKey},
-    {"SectionClear", &TSession::SectionClear},
-    {"SectionDelete", &TSession::SectionDelete},
-    {"SectionCount", &TSession::SectionCount},
-    {"write a value", &TSession::WriteValue},
-    {"read a value", &TSession::ReadValue},
-    {"WriteList", &TSession::WriteList},
-    {"ReadList", &TSession::ReadList},
-    {"bookmark", &TSession::Bookmark},
-    {"Flush", &TSession::FlushStore},
-    {"Reload", &TSession::Reload},
-    {"SetFileName", &TSession::SetFileName},
-    {"new store", &TSession::NewStore},
-    {"shared store", &TSession::ShareStore},
-    {"release a store", &TSession::ReleaseStore},
-    {"SetKeyNode", &TSession::SetKeyNode},
-    {"SetRoot", &TSession::SetRoot},
-    {"node view read", &TSession::ViewRead},
-    {"node view write", &TSession::ViewWrite},
-    {"rectangle or point", &TSession::RectAndPoint},
+const std::array<std::pair<const char*, TSession::TCall>, 25> TSession::kCalls{{
+    {"OpenKey", &TSession::OpenKey},           {"OpenKey with a condition", &TSession::OpenKeyWithCondition},
+    {"FindKey", &TSession::FindKey},           {"MoveKey", &TSession::MoveKey},
+    {"SectionClear", &TSession::SectionClear}, {"SectionDelete", &TSession::SectionDelete},
+    {"SectionCount", &TSession::SectionCount}, {"write a value", &TSession::WriteValue},
+    {"read a value", &TSession::ReadValue},    {"WriteList", &TSession::WriteList},
+    {"ReadList", &TSession::ReadList},         {"bookmark", &TSession::Bookmark},
+    {"Flush", &TSession::FlushStore},          {"Reload", &TSession::Reload},
+    {"SetFileName", &TSession::SetFileName},   {"new store", &TSession::NewStore},
+    {"shared store", &TSession::ShareStore},   {"release a store", &TSession::ReleaseStore},
+    {"SetKeyNode", &TSession::SetKeyNode},     {"SetRoot", &TSession::SetRoot},
+    {"node view read", &TSession::ViewRead},   {"node view write", &TSession::ViewWrite},
+    {"node view edit", &TSession::ViewEdit},   {"rectangle or point", &TSession::RectAndPoint},
     {"other call", &TSession::Misc},
 }};
 
 TSession::TSession(TInput& input) : FIn(input) {
   const std::array<const char*, TModelFiles::kCount> names{"a.xml", "b.xml", "sub/b.xml", "c\xC3\xA9.xml",
                                                            "sub"};
-  for (size_t i = 0; i < names.size(); ++i) FNames[i] = (FFolder.Path() / PathFromUtf8(names[i])).u16string();
+  for (size_t i = 0; i < names.size(); ++i) FNames[i] = FFolder.Name(names[i]);
 }
 
 void TSession::Run() {
@@ -903,8 +865,7 @@ void TSession::ViewWrite(size_t slot) {
   TModelKey& key = *model.Current;
   const TComPtr<IXMLNode> view = CurrentView(Store(slot));
   const UnicodeString name(FIn.From(kValueNames));
-  const UnicodeString keyName(FIn.From(kKeyNames));
-  switch (FIn.Pick(7)) {
+  switch (FIn.Pick(5)) {
     case 0: {
       const UnicodeString value(FIn.From(kValues));
       view->SetValues(name, value);
@@ -923,15 +884,40 @@ void TSession::ViewWrite(size_t slot) {
       fuzz::SetValue(key, name, value ? u"True" : u"False");
       break;
     }
-    case 3:
+    case 3: {
+      // Lines of name=value; a value keeps any further "=".
+      const std::array<UnicodeString, 2> names{name, UnicodeString(FIn.From(kValueNames))};
+      const std::array<UnicodeString, 2> values{UnicodeString(FIn.From(kValues)),
+                                                UnicodeString(FIn.From(kValues))};
+      view->GetAttr()->SetText(names[0] + u"=" + values[0] + u"\r\n" + names[1] + u"=" + values[1]);
+      for (size_t i = 0; i < names.size(); ++i) fuzz::SetValue(key, names[i], values[i]);
+      break;
+    }
+    default:
+      view->GetAttr()->Clear();
+      key.Values.clear();
+  }
+}
+
+void TSession::ViewEdit(size_t slot) {
+  TModelStore& model = Model(slot);
+  if (!model.Current) return;
+  TModelKey& key = *model.Current;
+  const TComPtr<IXMLNode> view = CurrentView(Store(slot));
+  const UnicodeString keyName(FIn.From(kKeyNames));
+  const size_t first = FIn.Pick(10);
+  const size_t second = FIn.Pick(10);
+  const size_t count = key.Children.size();
+  switch (FIn.Pick(8)) {
+    case 0:
       ExpectText(view->Add(keyName)->GetName(), keyName, "added node's name");
       AddChild(key, keyName);
       break;
-    case 4:
+    case 1:
       view->SetName(keyName);
       key.Name = keyName;
       break;
-    case 5: {
+    case 2: {
       // Freeing a key on which a store stands is the caller's fault, not the store's.
       TModelKey* child = FindChild(key, keyName);
       if (child && AnyStoreStandsIn(*child, true)) return;
@@ -939,14 +925,52 @@ void TSession::ViewWrite(size_t slot) {
       if (child) FreeKey(*child, true);
       break;
     }
-    default:
-      if (FIn.Flag()) {
-        view->GetAttr()->Clear();
-        key.Values.clear();
-      } else if (!AnyStoreStandsIn(key, false)) {
-        view->Clear();
-        FreeChildren(key, true);
+    case 3:
+      if (AnyStoreStandsIn(key, false)) return;
+      view->Clear();
+      FreeChildren(key, true);
+      break;
+    case 4:
+      if (first > count) {
+        bool raised = false;
+        try {
+          view->Insert(static_cast<int32_t>(first));
+        } catch (const Exception&) {
+          raised = true;
+        }
+        Expect(raised, "Insert past the end");
+        return;
       }
+      view->Insert(static_cast<int32_t>(first))->SetName(keyName);
+      InsertChild(key, first, keyName);
+      break;
+    case 5:
+      if (first >= count || second >= count) return;
+      view->GetNode(static_cast<int32_t>(first))->Swap(view->GetNode(static_cast<int32_t>(second)).Get());
+      std::swap(key.Children[first], key.Children[second]);
+      break;
+    case 6: {
+      if (first >= count || second >= count || first == second) return;
+      TModelKey& moved = *key.Children[first];
+      TModelKey& parent = *key.Children[second];
+      view->GetNode(static_cast<int32_t>(first))
+          ->SetParent(view->GetNode(static_cast<int32_t>(second)).Get());
+      fuzz::SetParent(moved, parent);
+      break;
+    }
+    default: {
+      // A path of child names from this key, made where missing when asked.
+      const bool create = FIn.Flag();
+      const UnicodeString path = keyName + u"\\" + UnicodeString(FIn.From(kKeyNames));
+      const TComPtr<IXMLNode> found = view->FindNode(path, create);
+      TModelStore walker;
+      walker.Current = model.Current;
+      const TOutcome reached = Walk(walker, ParsePath(u"\\" + path), create, -1);
+      Expect((found != nullptr) == (reached == TOutcome::True), "FindNode of " + ToUtf8(path));
+      if (found)
+        Expect(PositionPath(*TxmlNodeOf(found.Get())) == fuzz::PositionPath(*walker.Current),
+               "FindNode of " + ToUtf8(path) + " finds another key");
+    }
   }
 }
 
