@@ -76,7 +76,8 @@ class TPoolReleaseBatch {
 
   TPoolPageHeader* FPage = nullptr;
   size_t FCount = 0;
-  TPoolReleaseBatch* FOuter;  // the batch this one is opened within, if any
+  // The batch this one is opened within, if any; unused while the pool is off.
+  [[maybe_unused]] TPoolReleaseBatch* FOuter;
 };
 
 }  // namespace td
