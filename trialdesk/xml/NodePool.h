@@ -76,8 +76,8 @@ class TPoolReleaseBatch {
 
   TPoolPageHeader* FPage = nullptr;
   size_t FCount = 0;
-  // The batch this one is opened within, if any; unused while the pool is off.
-  [[maybe_unused]] TPoolReleaseBatch* FOuter;
+  // The batch this one is opened within, if any.
+  TPoolReleaseBatch* FOuter;
 };
 
 }  // namespace td
