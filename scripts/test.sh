@@ -14,8 +14,10 @@ else
   ctest --preset asan "$@"
 fi
 cmake --build --preset asan --target docs   # the API documentation; fails on any Doxygen warning
-# A full run (no ctest arguments) also runs the Windows suites under Wine and checks the packages.
+# A full run (no ctest arguments) also runs the Windows suites under Wine, the fuzz targets for a
+# minute each, and checks the packages.
 if [ $# -eq 0 ]; then
   scripts/test-windows.sh
+  scripts/test-fuzz.sh
   scripts/test-package.sh
 fi
