@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "trialdesk/com/SafeCall.h"
 #include "trialdesk/platform/DrivePaths.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/TextCompare.h"
@@ -79,32 +80,34 @@ std::optional<std::string> FindInprocServer(REFCLSID clsid) {
 }
 
 HRESULT RegisterInprocServer(REFCLSID clsid, std::string_view libraryPath) noexcept {
-  try {
-    if (libraryPath.empty() || libraryPath.find_first_of("\r\n") != std::string_view::npos)
-      return SELFREG_E_CLASS;
-    const fs::path folder = UserClassesFolder();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) return SELFREG_E_CLASS;
-    const fs::path library = fs::absolute(fs::path(libraryPath)).lexically_normal();
-    const std::string content = std::string(kInprocServerKey) + "=" + library.string() + "\n";
-    ReplaceFileAtomically(FileNameFromUtf8((folder / GuidToString(clsid)).string()), content);
-    return S_OK;
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
+  return GuardedCode(
+      SELFREG_E_CLASS,
+      [&] {
+        if (libraryPath.empty() || libraryPath.find_first_of("\r\n") != std::string_view::npos)
+          return SELFREG_E_CLASS;
+        const fs::path folder = UserClassesFolder();
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) return SELFREG_E_CLASS;
+        const fs::path library = fs::absolute(fs::path(libraryPath)).lexically_normal();
+        const std::string content = std::string(kInprocServerKey) + "=" + library.string() + "\n";
+        ReplaceFileAtomically(FileNameFromUtf8((folder / GuidToString(clsid)).string()), content);
+        return S_OK;
+      },
+      false);
 }
 
 HRESULT UnregisterInprocServer(REFCLSID clsid) noexcept {
-  try {
-    std::error_code error;
-    fs::remove(UserClassesFolder() / GuidToString(clsid), error);
-    if (error) return SELFREG_E_CLASS;
-    RemoveEmptyUserFolders();
-    return S_OK;
-  } catch (...) {
-    return SELFREG_E_CLASS;
-  }
+  return GuardedCode(
+      SELFREG_E_CLASS,
+      [&] {
+        std::error_code error;
+        fs::remove(UserClassesFolder() / GuidToString(clsid), error);
+        if (error) return SELFREG_E_CLASS;
+        RemoveEmptyUserFolders();
+        return S_OK;
+      },
+      false);
 }
 
 }  // namespace td

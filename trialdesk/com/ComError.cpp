@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "trialdesk/com/OleAuto.h"
 #include "trialdesk/com/SafeCall.h"
@@ -42,21 +43,44 @@ std::string ComErrorText(HRESULT code) {
   return text.empty() ? SystemMessageOrCode(code) : text;
 }
 
-HRESULT DescribeCurrentException(HRESULT failure, REFIID iid, std::u16string_view source) noexcept {
+namespace {
+
+// The code and message of the exception in flight, as the policy classifies it.
+HRESULT Classify(const TFailurePolicy& policy, UnicodeString& message) {
   try {
     throw;
   } catch (const std::bad_alloc&) {
-    return SetErrorDescription(failure, u"Out of memory", iid, source);
+    message = u"Out of memory";
+    return policy.OwnOutOfMemory ? E_OUTOFMEMORY : policy.Failure;
+  } catch (const EOleException& error) {
+    message = FromUtf8(error.what());
+    return policy.OwnComCode ? error.ErrorCode() : policy.Failure;
   } catch (const std::exception& error) {
-    try {
-      return SetErrorDescription(failure, FromUtf8(error.what()), iid, source);
-    } catch (...) {
-      return failure;  // no memory for the text: the code alone reaches the caller
-    }
+    message = FromUtf8(error.what());
+    return policy.Failure;
   } catch (...) {
-    SetErrorInfo(0, nullptr);  // no description, and none left over from an earlier failure
-    return failure;
+    return policy.Failure;
   }
+}
+
+}  // namespace
+
+HRESULT CurrentExceptionResult(const TFailurePolicy& policy, UnicodeString* message) noexcept {
+  UnicodeString text;
+  HRESULT code = policy.Failure;
+  try {
+    code = Classify(policy, text);
+  } catch (...) {
+    // No memory for the text: the code alone reaches the caller.
+  }
+  if (policy.Interface) {
+    if (text.empty())
+      SetErrorInfo(0, nullptr);  // no description, and none left over from an earlier failure
+    else
+      SetErrorDescription(code, text, *policy.Interface, policy.Source);
+  }
+  if (message) *message = std::move(text);
+  return code;
 }
 
 void RaiseComError(HRESULT code) {

@@ -60,8 +60,9 @@ HRESULT SetErrorDescription(HRESULT code, std::u16string_view description, REFII
     created->SetDescription(descriptionText.data());
     created->SetSource(sourceText.data());
     SetErrorInfo(0, created.As<IErrorInfo>().Get());
-  } catch (...) {
-    // Out of memory: the code alone reaches the caller.
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the code alone reaches the caller. (This is what the exception boundary,
+    // com/SafeCall.h, records errors with: it cannot go through the boundary.)
   }
   return code;
 }

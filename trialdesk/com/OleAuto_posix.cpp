@@ -78,12 +78,14 @@ class TErrorInfo : public TComObject<IErrorInfo, ICreateErrorInfo> {
   ~TErrorInfo() override = default;
 
  private:
+  // The runtime's error objects lie below the exception boundary (com/SafeCall.h), which records
+  // errors through them: only a text's allocation can fail here.
   template <typename Body>
   static HRESULT GuardedSet(Body&& body) noexcept {
     try {
       body();
       return S_OK;
-    } catch (...) {
+    } catch (const std::bad_alloc&) {
       return E_OUTOFMEMORY;
     }
   }
@@ -154,7 +156,7 @@ HRESULT CreateErrorInfo(ICreateErrorInfo** errorInfo) {
   try {
     *errorInfo = MakeComObject<TErrorInfo>().Detach();
     return S_OK;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {  // below the boundary, as GuardedSet
     return E_OUTOFMEMORY;
   }
 }

@@ -1,5 +1,8 @@
 // The exception-to-result-code boundary, written once: at an interface boundary every exception
-// becomes a failure code.
+// becomes a result code, and where the interface says so its message becomes the thread's error
+// information. Every catch-all of the COM layer, the component and the stores goes through
+// CurrentExceptionResult; the only others are the runtime's own error objects (com/OleAuto*.cpp), which
+// lie below it, and clean-ups that rethrow.
 #pragma once
 
 #include <exception>
@@ -8,8 +11,42 @@
 
 #include "trialdesk/com/Guid.h"
 #include "trialdesk/com/HResult.h"
+#include "trialdesk/platform/SysUtils.h"
 
 namespace td {
+
+// How a boundary answers an exception.
+struct TFailurePolicy {
+  HRESULT Failure = E_UNEXPECTED;  // the code for every exception not given its own below
+  bool OwnOutOfMemory = true;      // std::bad_alloc answers E_OUTOFMEMORY
+  bool OwnComCode = false;         // EOleException answers its own code
+  // With an interface, the message is left in the thread's error object (with Source), so that the
+  // caller's OleCheck reports it; an exception that is no std::exception then leaves none.
+  const IID* Interface = nullptr;
+  std::u16string_view Source;
+};
+
+// A policy that answers codes only: failure, or E_OUTOFMEMORY when memory ran out and outOfMemory.
+inline TFailurePolicy CodeOnly(HRESULT failure, bool outOfMemory) {
+  TFailurePolicy policy;
+  policy.Failure = failure;
+  policy.OwnOutOfMemory = outOfMemory;
+  return policy;
+}
+
+// A policy that answers failure for everything and leaves the message for the caller.
+inline TFailurePolicy Described(HRESULT failure, REFIID iid, std::u16string_view source) {
+  TFailurePolicy policy = CodeOnly(failure, false);
+  policy.Interface = &iid;
+  policy.Source = source;
+  return policy;
+}
+
+// For a catch (...) block only: rethrows the exception in flight and classifies it (out of memory, a
+// COM failure with its code, any other std::exception, anything else) as the policy says; records its
+// message as the policy says and, when message is given, stores it there ("Out of memory" for
+// std::bad_alloc, empty for what is no std::exception). Returns the code.
+HRESULT CurrentExceptionResult(const TFailurePolicy& policy, UnicodeString* message = nullptr) noexcept;
 
 // Runs body, which returns a result code, and returns that code; any exception it raises becomes
 // failure, or E_OUTOFMEMORY when memory ran out and outOfMemory is true.
@@ -17,10 +54,8 @@ template <typename Body>
 HRESULT GuardedCode(HRESULT failure, Body&& body, bool outOfMemory = true) noexcept {
   try {
     return body();
-  } catch (const std::bad_alloc&) {
-    return outOfMemory ? E_OUTOFMEMORY : failure;
   } catch (...) {
-    return failure;
+    return CurrentExceptionResult(CodeOnly(failure, outOfMemory));
   }
 }
 
@@ -41,19 +76,14 @@ HRESULT GuardedCall(Body&& body) noexcept {
 template <typename Result, typename Body>
 HRESULT GuardedCall(Result* out, Body&& body) noexcept {
   if (!out) return E_POINTER;
-  return GuardedCode(
-      E_UNEXPECTED,
-      [&] {
-        *out = body();
-        return S_OK;
-      },
-      false);
+  return GuardedCall([&] { *out = body(); });
 }
 
 // For a catch block: leaves the message of the exception in flight in the thread's error object, with
 // the interface and source, so that the caller's OleCheck reports that message; returns failure.
-// std::bad_alloc says "Out of memory"; an exception that is no std::exception leaves no description.
-HRESULT DescribeCurrentException(HRESULT failure, REFIID iid, std::u16string_view source) noexcept;
+inline HRESULT DescribeCurrentException(HRESULT failure, REFIID iid, std::u16string_view source) noexcept {
+  return CurrentExceptionResult(Described(failure, iid, source));
+}
 
 // Like GuardedCall, but a failure (E_UNEXPECTED) also leaves its message as the thread's error
 // description (DescribeCurrentException).

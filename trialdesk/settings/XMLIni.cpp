@@ -234,21 +234,16 @@ TxmlNode* TXMLIni::MoveKeyPath(std::u16string_view src, std::u16string_view dst)
     source = FNode;
     WalkKey(PathStart(dst), dst, true, -1, &createdForDest);
     dest = FNode;
-  } catch (...) {
-    takeBack();
-    throw;
-  }
-  // Clearing the destination must not free the source or the root, and the source needs a parent to
-  // hand over; otherwise the keys made on the way are taken back and nothing has changed.
-  const bool movable = dest && dest != FRoot && source && source != FRoot && source->GetParent() &&
-                       !IsBelow(source, dest) && !IsBelow(FRoot, dest);
-  if (!movable) {
-    takeBack();
-    throw IniException(dest == FRoot ? "Open key before writing" : "Cannot move a key into itself");
-  }
-  try {
+    // Clearing the destination must not free the source or the root, and the source needs a parent
+    // to hand over.
+    const bool movable = dest && dest != FRoot && source && source != FRoot && source->GetParent() &&
+                         !IsBelow(source, dest) && !IsBelow(FRoot, dest);
+    if (!movable)
+      throw IniException(dest == FRoot ? "Open key before writing" : "Cannot move a key into itself");
     ClearKey(*dest);
   } catch (...) {
+    // Not a boundary: the keys made on the way are taken back, so that nothing has changed, and the
+    // error goes on to the call's own.
     takeBack();
     throw;
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -648,7 +649,7 @@ class TxmlParser::TOpenElements {
     for (;;) {
       try {
         LinkChildren();
-      } catch (...) {
+      } catch (const std::bad_alloc&) {
         DropChildren();  // no memory to link them: they go
       }
       if (FCurrent == FRoot) break;
