@@ -28,6 +28,11 @@ TVariant Real(double value) {
   return real;
 }
 
+// A name as GetIDsOfNames takes it (wide text on Windows).
+std::basic_string<OLECHAR> OleText(std::u16string_view text) {
+  return std::basic_string<OLECHAR>(text.begin(), text.end());
+}
+
 UnicodeString TextOf(const TVariant& value) {
   return value.Type() == VT_BSTR ? BStrToString(value.Get().bstrVal) : u"(not a text)";
 }
@@ -37,7 +42,7 @@ class LateBinding : public ::testing::Test {
   ~LateBinding() override { ClearException(); }
 
   DISPID IdOf(std::u16string_view name) {
-    std::basic_string<OLECHAR> text(name.begin(), name.end());
+    std::basic_string<OLECHAR> text = OleText(name);
     LPOLESTR names[] = {text.data()};
     DISPID id = 0;
     EXPECT_EQ(FDispatch->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK) << ToUtf8(name);
@@ -233,7 +238,8 @@ TEST_F(LateBinding, RefusesCallsTheInterfaceCannotTake) {
 TEST_F(LateBinding, NamesMapToTheirIdsAndUnknownNamesAreRefused) {
   EXPECT_EQ(IdOf(u"Convert"), 1);
   EXPECT_EQ(IdOf(u"GETTIMEOUT"), 10);
-  std::basic_string<OLECHAR> member(u"SetNumber"), parameter(u"Number"), unknown(u"Print");
+  std::basic_string<OLECHAR> member = OleText(u"SetNumber"), parameter = OleText(u"Number"),
+                             unknown = OleText(u"Print");
   LPOLESTR withParameter[] = {member.data(), parameter.data()};
   DISPID ids[2] = {};
   EXPECT_EQ(FDispatch->GetIDsOfNames(GUID_NULL, withParameter, 2, 0, ids), DISP_E_UNKNOWNNAME);

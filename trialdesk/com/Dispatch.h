@@ -181,7 +181,7 @@ DISPID FindMemberId(std::span<const TDispatchMemberShape* const> members, const 
 // One member: its shape and its call.
 template <typename Interface>
 struct TDispatchMember : TDispatchMemberShape {
-  HRESULT (*Run)
+  HRESULT(*Run)
   (Interface& object, const DISPPARAMS& params, VARIANT* result, UINT* argumentError,
    HRESULT& called) = nullptr;
 };
@@ -223,7 +223,7 @@ class TDispatchTable {
   HRESULT Invoke(Interface& object, DISPID dispId, REFIID iid, WORD flags, DISPPARAMS* params,
                  VARIANT* result, EXCEPINFO* exceptionInfo, UINT* argumentError) const noexcept {
     if (!(iid == GUID_NULL)) return DISP_E_UNKNOWNINTERFACE;
-    const DISPPARAMS none;
+    const DISPPARAMS none{};
     const DISPPARAMS& call = params ? *params : none;
     for (const TDispatchMember<Interface>& member : FMembers) {
       if (member.Id != dispId) continue;
