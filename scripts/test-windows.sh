@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows stage: cross-builds the x86_64 suites with MinGW-w64 and runs them under Wine in a fresh
-# prefix (a registry of its own, so registrations never leak between runs); the 32-bit build is only
-# compiled. Arguments go to ctest.
+# prefix (a registry of its own, so registrations never leak between runs); the 32-bit build and its
+# tests are only compiled (this machine runs no 32-bit code). Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
