@@ -164,7 +164,11 @@ TEST_F(Registration, InstallsForTheUserOnlyWhenAskedAndRemovesItFromThere) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, kClassKey)) << "nothing for every account";
   EXPECT_NE(Regsvr32(L"/n /i:everyone"), 0u) << "an unknown command line";
 
+  ASSERT_EQ(Regsvr32(L"/u /n /i:user"), 0u);
+  EXPECT_FALSE(AnyKeyOfOursLeft());
+
   // Plain unregistering finds the user's registration too.
+  ASSERT_EQ(Regsvr32(L"/n /i:user"), 0u);
   ASSERT_EQ(Regsvr32(L"/u"), 0u);
   EXPECT_FALSE(AnyKeyOfOursLeft());
 }

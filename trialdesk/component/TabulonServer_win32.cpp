@@ -119,15 +119,28 @@ HRESULT RegisterTypeLibrary(TScope scope, const std::wstring& library) {
                                   : RegisterTypeLibForUser(typeLib.Get(), path, nullptr);
 }
 
-HRESULT UnregisterTypeLibrary(TScope scope) {
-  if (!KeyExists(scope, TypeLibKey())) return S_OK;  // not registered here: nothing to remove
-  return scope == TScope::Machine
-             ? UnRegisterTypeLib(td::LIBID_Tabulon, 1, 0, LOCALE_NEUTRAL, kSysKind)
-             : UnRegisterTypeLibForUser(td::LIBID_Tabulon, 1, 0, LOCALE_NEUTRAL, kSysKind);
-}
-
 std::wstring LibraryFile() {
   return td::WideFromUtf8(td::ModuleFileName(reinterpret_cast<const void*>(&LibraryFile)));
+}
+
+// True when the machine's type library registration names this library file. Systems without per-user
+// type libraries (Wine) register a per-user one there.
+bool MachineTypeLibraryIsThisFile() {
+  const std::wstring key = TypeLibKey() + (kSysKind == SYS_WIN64 ? L"\\1.0\\0\\win64" : L"\\1.0\\0\\win32");
+  wchar_t path[MAX_PATH + 1] = {};
+  DWORD size = sizeof path - sizeof(wchar_t);
+  return RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path, &size) ==
+             ERROR_SUCCESS &&
+         td::SameText(td::FromWide(path), td::FromWide(LibraryFile()));
+}
+
+HRESULT UnregisterTypeLibrary(TScope scope) {
+  if (scope == TScope::User && KeyExists(TScope::User, TypeLibKey()))
+    return UnRegisterTypeLibForUser(td::LIBID_Tabulon, 1, 0, LOCALE_NEUTRAL, kSysKind);
+  const bool registered =
+      scope == TScope::Machine ? KeyExists(TScope::Machine, TypeLibKey()) : MachineTypeLibraryIsThisFile();
+  if (!registered) return S_OK;  // nothing to remove
+  return UnRegisterTypeLib(td::LIBID_Tabulon, 1, 0, LOCALE_NEUTRAL, kSysKind);
 }
 
 // Registers this library file in scope; a registration that fails leaves no keys behind.
