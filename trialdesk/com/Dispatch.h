@@ -12,7 +12,7 @@
 //   constexpr TDispatchMember<IThing> kMembers[] = {
 //       DispatchMember<IThing>(u"Resize", 1, [](IThing& thing, LONG size) { return thing.Resize(size); }),
 //   };
-//   constexpr TDispatchTable<IThing> kDispatch(kMembers);
+//   constexpr TDispatchTable kDispatch(kMembers);
 #pragma once
 
 #include <cstddef>
@@ -181,9 +181,9 @@ DISPID FindMemberId(std::span<const TDispatchMemberShape* const> members, const 
 // One member: its shape and its call.
 template <typename Interface>
 struct TDispatchMember : TDispatchMemberShape {
-  HRESULT(*Run)
-  (Interface& object, const DISPPARAMS& params, VARIANT* result, UINT* argumentError,
-   HRESULT& called) = nullptr;
+  using TRun = HRESULT (*)(Interface& object, const DISPPARAMS& params, VARIANT* result, UINT* argumentError,
+                           HRESULT& called);
+  TRun Run = nullptr;
 };
 
 // The member name with dispatch id id, served by method: a stateless lambda that takes the object and the
@@ -228,12 +228,12 @@ class TDispatchTable {
     for (const TDispatchMember<Interface>& member : FMembers) {
       if (member.Id != dispId) continue;
       if (const HRESULT allowed = dispatch::CheckCall(member, flags, call); FAILED(allowed)) return allowed;
-      if (result && !(flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF))) VariantInit(result);
+      // A property put has no result.
+      VARIANT* const answer = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) ? nullptr : result;
+      if (answer) VariantInit(answer);
       HRESULT called = S_OK;
-      const HRESULT converted = GuardedCode(E_OUTOFMEMORY, [&] {
-        return member.Run(object, call, (flags & DISPATCH_PROPERTYPUT) ? nullptr : result, argumentError,
-                          called);
-      });
+      const HRESULT converted =
+          GuardedCode(E_OUTOFMEMORY, [&] { return member.Run(object, call, answer, argumentError, called); });
       if (FAILED(converted)) return converted;
       return FAILED(called) ? dispatch::ReportFailure(called, exceptionInfo) : called;
     }
