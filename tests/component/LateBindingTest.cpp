@@ -250,6 +250,51 @@ TEST_F(LateBinding, NamesMapToTheirIdsAndUnknownNamesAreRefused) {
   EXPECT_EQ(ids[0], DISPID_UNKNOWN);
 }
 
+// The parameters a late-bound caller passes: all but the [out, retval] one.
+UINT InArgumentCount(const FUNCDESC& function) {
+  UINT count = 0;
+  for (SHORT i = 0; i < function.cParams; ++i)
+    if (!(function.lprgelemdescParam[i].paramdesc.wParamFlags & PARAMFLAG_FRETVAL)) ++count;
+  return count;
+}
+
+// The functions of the type information Invoke works from, and the names the type library gives them,
+// are the ones Invoke takes: each takes exactly its type library's number of arguments.
+TEST_F(LateBinding, EachMemberTakesTheArgumentsItsTypeInformationLists) {
+  TComPtr<ITypeInfo> info;
+  ASSERT_EQ(FDispatch->GetTypeInfo(0, 0, info.Put()), S_OK);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+  const WORD functions = attributes->cFuncs;
+  info->ReleaseTypeAttr(attributes);
+  int checked = 0;
+  for (UINT index = 0; index < functions; ++index) {
+    FUNCDESC* function = nullptr;
+    ASSERT_EQ(info->GetFuncDesc(index, &function), S_OK);
+    const MEMBERID id = function->memid;
+    const UINT arguments = InArgumentCount(*function);
+    info->ReleaseFuncDesc(function);
+    if (id < 1 || id > 10) continue;  // IUnknown's and IDispatch's, where a system lists them
+    TBStr name;
+    UINT names = 0;
+    ASSERT_EQ(info->GetNames(id, name.Put(), 1, &names), S_OK);
+    EXPECT_EQ(IdOf(name.ToString()), id) << ToUtf8(name.ToString());
+    // Each count but the listed one is refused as such; with the listed one the operation runs on empty
+    // values (empty texts, zeros) or refuses their types.
+    for (UINT count = 0; count < 6; ++count) {
+      std::vector<TVariant> empty(count);
+      const HRESULT result = Invoke(id, DISPATCH_METHOD, std::move(empty));
+      if (count == arguments) {
+        EXPECT_NE(result, DISP_E_BADPARAMCOUNT) << ToUtf8(name.ToString()) << " with " << count;
+      } else {
+        EXPECT_EQ(result, DISP_E_BADPARAMCOUNT) << ToUtf8(name.ToString()) << " with " << count;
+      }
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 10);
+}
+
 TEST_F(LateBinding, OffersTheInterfacesTypeInformationAndErrorInfoSupport) {
   UINT count = 0;
   ASSERT_EQ(FDispatch->GetTypeInfoCount(&count), S_OK);

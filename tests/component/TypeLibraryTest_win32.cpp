@@ -3,8 +3,6 @@
 // other shows here.
 #include <gtest/gtest.h>
 
-#include <vector>
-
 #include "tests/component/TabulonLoader.h"
 #include "trialdesk/com/ComPtr.h"
 #include "trialdesk/com/OleAuto.h"
@@ -91,29 +89,6 @@ TEST(TypeLibrary, DescribesTheLibraryAsTheCppDescriptionDoes) {
   }
 }
 
-// The parameters a late-bound caller passes: all but the [out, retval] one.
-UINT InArgumentCount(const FUNCDESC& function) {
-  UINT count = 0;
-  for (SHORT i = 0; i < function.cParams; ++i)
-    if (!(function.lprgelemdescParam[i].paramdesc.wParamFlags & PARAMFLAG_FRETVAL)) ++count;
-  return count;
-}
-
-// The number of arguments the component's Invoke takes for id: the one count below 8 it does not refuse
-// as a bad count. Each call passes empty values; with the accepted count the operation runs with them
-// (as empty texts and zeros) or refuses their types.
-UINT LateBoundArgumentCount(IDispatch& dispatch, DISPID id) {
-  for (UINT count = 0; count < 8; ++count) {
-    std::vector<VARIANT> empty(count);
-    for (VARIANT& value : empty) VariantInit(&value);
-    DISPPARAMS params{empty.data(), nullptr, count, 0};
-    const HRESULT result =
-        dispatch.Invoke(id, GUID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-    if (result != DISP_E_BADPARAMCOUNT) return count;
-  }
-  return 99;  // none accepted
-}
-
 // The dual interface's own part lists the operations in their slot order after IDispatch's seven, with
 // the dispatch ids the component answers in GetIDsOfNames.
 TEST(TypeLibrary, ListsTheOperationsInSlotOrderWithTheirDispatchIds) {
@@ -149,8 +124,6 @@ TEST(TypeLibrary, ListsTheOperationsInSlotOrderWithTheirDispatchIds) {
     DISPID answered = 0;
     EXPECT_EQ(tabulon->GetIDsOfNames(GUID_NULL, names, 1, 0, &answered), S_OK);
     EXPECT_EQ(answered, function->memid) << ToUtf8(kOperationNames[index]);
-    EXPECT_EQ(LateBoundArgumentCount(*tabulon, function->memid), InArgumentCount(*funcDesc))
-        << ToUtf8(kOperationNames[index]);
   }
 }
 
