@@ -29,9 +29,9 @@ void WalkTypeLibrary(td::ITypeLib& library) {
       td::FUNCDESC* function = nullptr;
       if (td::FAILED(info->GetFuncDesc(f, &function))) continue;
       td::BSTR names[4] = {};
-      td::UINT count = 0;
-      if (td::SUCCEEDED(info->GetNames(function->memid, names, 4, &count)))
-        for (td::UINT n = 0; n < count; ++n) td::SysFreeString(names[n]);
+      td::UINT named = 0;
+      if (td::SUCCEEDED(info->GetNames(function->memid, names, 4, &named)))
+        for (td::UINT n = 0; n < named; ++n) td::SysFreeString(names[n]);
       info->ReleaseFuncDesc(function);
     }
     info->ReleaseTypeAttr(attributes);
