@@ -99,6 +99,12 @@ TEST(Variant, FollowsReferencesToValuesAndToVariants) {
   ASSERT_EQ(converted.ChangeTypeFrom(toVariant.Get(), VT_BSTR), S_OK);
   EXPECT_NE(converted.Get().bstrVal, text.Get().bstrVal) << "the text is copied";
   EXPECT_EQ(Describe(converted), "BSTR '12'");
+
+  TVariant toItself;
+  toItself.Get().vt = VT_BYREF | VT_VARIANT;
+  toItself.Get().pvarVal = &toItself.Get();
+  EXPECT_EQ(converted.ChangeTypeFrom(toItself.Get(), VT_I4), E_INVALIDARG) << "no endless chain";
+  toItself.Get().vt = VT_EMPTY;
 }
 
 TEST(Variant, HoldsAndReleasesObjects) {

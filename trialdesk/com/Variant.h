@@ -136,8 +136,8 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
 // Clears target, then stores source converted to type (source may be a reference, also to a VARIANT):
 // between the integer kinds, VT_BOOL, VT_R4, VT_R8 and VT_BSTR (decimal text), and from VT_DISPATCH to
 // VT_UNKNOWN. DISP_E_OVERFLOW when a number does not fit, DISP_E_TYPEMISMATCH for anything else
-// (text that is no number, VT_NULL, an object to a number), DISP_E_BADVARTYPE for an unknown kind.
-// flags is ignored.
+// (text that is no number, VT_NULL, an object to a number), DISP_E_BADVARTYPE for an unknown kind,
+// E_INVALIDARG for a reference to a reference. flags is ignored.
 HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, USHORT flags, VARTYPE type);
 
 }  // namespace td

@@ -57,6 +57,8 @@ VARIANT Dereferenced(const VARIANT& source) {
   if (!source.byref) return value;  // a null reference reads as the kind's zero
   switch (value.vt) {
     case VT_VARIANT:
+      // One level only (VariantChangeType refuses a reference to a reference first).
+      if (source.pvarVal->vt == (VT_BYREF | VT_VARIANT)) return value;
       return Dereferenced(*source.pvarVal);
     case VT_I1:
       value.cVal = *source.pcVal;
@@ -344,6 +346,10 @@ HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, USHORT, VARTYP
   if (!target || !source) return E_INVALIDARG;
   if (!IsKnownType(source->vt) || (type & VT_BYREF) || !IsKnownType(type)) return DISP_E_BADVARTYPE;
   try {
+    // A reference to a VARIANT that refers to a VARIANT again (perhaps itself), as the system refuses it.
+    if (source->vt == (VT_BYREF | VT_VARIANT) && source->pvarVal &&
+        source->pvarVal->vt == (VT_BYREF | VT_VARIANT))
+      return E_INVALIDARG;
     const VARIANT value = Dereferenced(*source);
     VARIANT converted;
     HRESULT result = S_OK;
