@@ -12,12 +12,23 @@
 #   share/man/man1            the programs' manual pages, made from their --help
 #   share/doc/<package>/      README, copyright and changelog
 #
+# On Windows the programs, the converter Tabulon.dll, README.md and LICENSE lie side by side in the
+# install folder itself (the program takes the converter beside it without registration; the office
+# helper is a POSIX program and stays out); the development files keep the layout above.
+#
 # Components: Runtime (programs, component, desktop entry, manual pages), ComRuntime (the shared COM
 # runtime), Development (headers, static libraries, packages) and SystemRegistration (the converter's
 # entry in /etc, only installed on request and by the Debian package; see cmake/Package.cmake).
 include(CMakePackageConfigHelpers)
 
 set(TRIALDESK_INSTALL_PRIVATEDIR "${CMAKE_INSTALL_LIBDIR}/trialdesk")
+if(WIN32)
+  set(programDir .)
+  set(componentDir .)
+else()
+  set(programDir ${CMAKE_INSTALL_BINDIR})
+  set(componentDir ${TRIALDESK_INSTALL_PRIVATEDIR})
+endif()
 file(RELATIVE_PATH privateFromBin "/${CMAKE_INSTALL_BINDIR}" "/${TRIALDESK_INSTALL_PRIVATEDIR}")
 
 # ---- The libraries and their headers ----
@@ -79,13 +90,18 @@ foreach(program IN ITEMS Trialdesk regsvr xmltool tabulon)
   endif()
 endforeach()
 set_target_properties(${programs} PROPERTIES INSTALL_RPATH "$ORIGIN/${privateFromBin}")
-install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS ${programs} RUNTIME DESTINATION ${programDir} COMPONENT Runtime)
 if(TARGET Tabulon)
   set_target_properties(Tabulon PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS Tabulon LIBRARY DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR} COMPONENT Runtime)
+  install(TARGETS Tabulon LIBRARY DESTINATION ${componentDir} COMPONENT Runtime)
+endif()
+if(TARGET Tabulon AND NOT WIN32)
   # The office helper lies beside the component, where the component looks for it.
-  install(PROGRAMS ${PROJECT_BINARY_DIR}/component/tabulon-office DESTINATION ${TRIALDESK_INSTALL_PRIVATEDIR}
+  install(PROGRAMS ${PROJECT_BINARY_DIR}/component/tabulon-office DESTINATION ${componentDir}
     COMPONENT Runtime)
+endif()
+if(WIN32)
+  install(FILES README.md LICENSE DESTINATION . COMPONENT Runtime)
 endif()
 
 if(UNIX AND TARGET Trialdesk)

@@ -6,6 +6,10 @@
 #                      built with the library share in one process
 #   trialdesk-dev      headers, static libraries, the CMake and pkg-config packages; it needs only ICU's
 #                      development files and the runtime, not the program, Qt or the office
+if(WIN32)
+  include(cmake/PackageWindows.cmake)
+  return()
+endif()
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
   return()
 endif()

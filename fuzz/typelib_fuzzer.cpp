@@ -25,6 +25,15 @@ void WalkTypeLibrary(td::ITypeLib& library) {
     if (td::FAILED(info->GetTypeAttr(&attributes))) continue;
     td::TComPtr<td::ITypeInfo> byGuid;
     library.GetTypeInfoOfGuid(attributes->guid, byGuid.Put());
+    for (td::UINT f = 0; f <= attributes->cFuncs; ++f) {  // one past the end on purpose
+      td::FUNCDESC* function = nullptr;
+      if (td::FAILED(info->GetFuncDesc(f, &function))) continue;
+      td::BSTR names[4] = {};
+      td::UINT named = 0;
+      if (td::SUCCEEDED(info->GetNames(function->memid, names, 4, &named)))
+        for (td::UINT n = 0; n < named; ++n) td::SysFreeString(names[n]);
+      info->ReleaseFuncDesc(function);
+    }
     info->ReleaseTypeAttr(attributes);
     info->GetDocumentation(td::MEMBERID_NIL, name.Put(), nullptr, nullptr, nullptr);
   }

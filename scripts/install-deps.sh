@@ -11,12 +11,14 @@ run_packages=(
   libreoffice-calc-nogui libreoffice-writer-nogui python3-uno
 )
 # What the tests add: the compiler cache, clang for fuzzing, the sanitizers' runtime, the benchmark
-# peers, a virtual X server, the packaging checks, and the Windows cross build with Wine.
+# peers, a virtual X server, the packaging checks, the Windows cross build with Wine, and the
+# Windows installer compiler.
 test_packages=(
   ccache clang-14 libclang-rt-14-dev clang-format libbenchmark-dev
   libpugixml-dev libtinyxml2-dev libxml2-dev
   xvfb xauth xdotool fonts-dejavu-extra help2man lintian doxygen file libxml2-utils
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev googletest wine64 wine
+  nsis
 )
 
 packages=("${run_packages[@]}")

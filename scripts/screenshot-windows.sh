@@ -58,15 +58,10 @@ cp "$root/build/windows/app/Trialdesk.exe" "$drive_c/Trialdesk/Trialdesk.exe"
 
 if [ "$mode" = test ]; then
   # The component lies in a folder of its own (not beside the program, which would take it without
-  # registration) and is registered for the user as on Windows.
+  # registration) and is registered with regsvr32 as on Windows.
   mkdir -p "$drive_c/Tabulon" "$drive_c/Office/program"
   cp "$root/build/windows/component/Tabulon.dll" "$drive_c/Tabulon/Tabulon.dll"
   wine regsvr32 /s 'C:\Tabulon\Tabulon.dll'
-  # Wine 8 creates classes from the machine's registration only, not from the per-user classes that
-  # Windows merges in: the same entry goes there too.
-  class='HKLM\Software\Classes\CLSID\{27C951A1-D559-426C-B6FC-E1F63703C16E}\InprocServer32'
-  wine reg add "$class" /ve /d 'C:\Tabulon\Tabulon.dll' /f >/dev/null
-  wine reg add "$class" /v ThreadingModel /d Apartment /f >/dev/null
   cp "$root/build/windows/tests/component/FakeSoffice.exe" "$drive_c/Office/program/soffice.exe"
   printf convert > "$drive_c/Office/program/behaviour.txt"
   wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths\soffice.exe' /ve \

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage: cross-builds the x86_64 suites with MinGW-w64 and runs them under Wine in a fresh
-# prefix (a registry of its own, so registrations never leak between runs); the 32-bit build is only
-# compiled. Arguments go to ctest.
+# prefix (a registry of its own, so registrations never leak between runs); the 32-bit build and its
+# tests are only compiled (this machine runs no 32-bit code). Then, in the same prefix, the installer
+# and the script clients (scripts/test-windows-installer.sh). Arguments go to ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,3 +26,4 @@ wineserver -p
 export TRIALDESK_SHARED_XVFB=1
 xvfb-run -a sh -c 'wine cmd /c exit </dev/null >/dev/null 2>&1 && timeout 1800 ctest --preset windows "$@"' \
   sh "$@"
+scripts/test-windows-installer.sh

@@ -68,7 +68,8 @@ TEST(ITabulonX, ChecksItsOutArguments) {
   EXPECT_EQ(tabulon->QueryInterface(uuidof<IStream>(), unknown.PutVoid()), E_NOINTERFACE);
   UINT count = 7;
   EXPECT_EQ(tabulon->GetTypeInfoCount(&count), S_OK);
-  EXPECT_EQ(count, 0u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(tabulon->GetTypeInfoCount(nullptr), E_POINTER);
 }
 
 TEST(ITabulonX, MapsOperationNamesToDispatchIds) {

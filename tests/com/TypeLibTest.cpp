@@ -23,9 +23,12 @@ constexpr GUID kClassA = MakeGuid("{AAAAAAAA-0000-0000-0000-0000000000A1}");
 constexpr GUID kClassB = MakeGuid("{AAAAAAAA-0000-0000-0000-0000000000B1}");
 constexpr GUID kInterface = MakeGuid("{AAAAAAAA-0000-0000-0000-0000000000C1}");
 
+constexpr typelib::TParamDesc kResizeParams[] = {
+    {"Width", VT_I4}, {"Name", VT_BSTR}, {"Area", VT_I4, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL}};
+constexpr typelib::TFuncDesc kAlphaFunctions[] = {{"Reset", 1}, {"Resize", 7, kResizeParams}};
 constexpr TTypeDesc kTypes[] = {
     {TKIND_COCLASS, kClassA, "Alpha", "The first class"},
-    {TKIND_DISPATCH, kInterface, "IAlpha", "", TYPEFLAG_FDUAL},
+    {TKIND_DISPATCH, kInterface, "IAlpha", "", TYPEFLAG_FDUAL, kAlphaFunctions},
     {TKIND_COCLASS, kClassB, "B\xC3\xA9ta"},
 };
 constexpr TLibraryDesc kLibrary{"AlphaLib", kLibId, 3, 1, kTypes, "Library doc", 1049};
@@ -101,14 +104,72 @@ TEST(TypeLibImage, ReadsBackEverythingTheBuilderWrote) {
   EXPECT_EQ(library->GetDocumentation(-2, name.Put(), nullptr, nullptr, nullptr), TYPE_E_ELEMENTNOTFOUND);
 }
 
+TEST(TypeLibImage, DescribesMemberFunctionsAndTheirParameters) {
+  TComPtr<ITypeLib> library;
+  ASSERT_EQ(typelib::LoadTypeLibFromImage(ImageBytes(), library.Put()), S_OK);
+  TComPtr<ITypeInfo> info;
+  ASSERT_EQ(library->GetTypeInfoOfGuid(kInterface, info.Put()), S_OK);
+  TYPEATTR* attributes = nullptr;
+  ASSERT_EQ(info->GetTypeAttr(&attributes), S_OK);
+  EXPECT_EQ(attributes->cFuncs, 2);
+  EXPECT_EQ(attributes->cbSizeVft, 9 * sizeof(void*)) << "after IUnknown's and IDispatch's seven";
+  info->ReleaseTypeAttr(attributes);
+
+  FUNCDESC* function = nullptr;
+  ASSERT_EQ(info->GetFuncDesc(1, &function), S_OK);
+  EXPECT_EQ(function->memid, 7);
+  EXPECT_EQ(function->invkind, INVOKE_FUNC);
+  EXPECT_EQ(function->oVft, 8 * sizeof(void*));
+  EXPECT_EQ(function->elemdescFunc.tdesc.vt, VT_HRESULT);
+  ASSERT_EQ(function->cParams, 3);
+  EXPECT_EQ(function->lprgelemdescParam[0].tdesc.vt, VT_I4);
+  EXPECT_EQ(function->lprgelemdescParam[0].paramdesc.wParamFlags, PARAMFLAG_FIN);
+  EXPECT_EQ(function->lprgelemdescParam[1].tdesc.vt, VT_BSTR);
+  const ELEMDESC& result = function->lprgelemdescParam[2];
+  EXPECT_EQ(result.paramdesc.wParamFlags, PARAMFLAG_FOUT | PARAMFLAG_FRETVAL);
+  ASSERT_EQ(result.tdesc.vt, VT_PTR);
+  EXPECT_EQ(result.tdesc.lptdesc->vt, VT_I4);
+  info->ReleaseFuncDesc(function);
+  EXPECT_EQ(info->GetFuncDesc(2, &function), TYPE_E_ELEMENTNOTFOUND);
+
+  BSTR names[4] = {};
+  UINT count = 0;
+  ASSERT_EQ(info->GetNames(7, names, 4, &count), S_OK);
+  ASSERT_EQ(count, 4u);
+  UnicodeString all;
+  for (BSTR name : names) {
+    all += BStrToString(name) + u",";
+    SysFreeString(name);
+  }
+  EXPECT_EQ(all, u"Resize,Width,Name,Area,");
+  TBStr onlyName;
+  ASSERT_EQ(info->GetNames(7, onlyName.Put(), 1, &count), S_OK);
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(info->GetNames(3, onlyName.Put(), 1, &count), TYPE_E_ELEMENTNOTFOUND);
+  ASSERT_EQ(info->GetDocumentation(1, onlyName.Put(), nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(onlyName.ToString(), u"Reset");
+
+  std::u16string member = u"RESIZE", parameter = u"name", unknown = u"Height";
+  LPOLESTR known[] = {member.data(), parameter.data()};
+  MEMBERID ids[2] = {};
+  ASSERT_EQ(info->GetIDsOfNames(known, 2, ids), S_OK);
+  EXPECT_EQ(ids[0], 7);
+  EXPECT_EQ(ids[1], 1) << "a parameter's position";
+  LPOLESTR withUnknown[] = {member.data(), unknown.data()};
+  EXPECT_EQ(info->GetIDsOfNames(withUnknown, 2, ids), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(ids[0], 7);
+  EXPECT_EQ(ids[1], MEMBERID_NIL);
+}
+
 TEST(TypeLibImage, AcceptsPaddingAndFieldsAddedByLaterVersions) {
   std::string image(256, '\0');
   typelib::detail::TImageWriter out(reinterpret_cast<uint8_t*>(image.data()));
   out.Byte('T'), out.Byte('D'), out.Byte('T'), out.Byte('L');
-  out.U16(2), out.U16(0), out.U32(0);
+  out.U16(typelib::kVersion + 1), out.U16(0), out.U32(0);
   out.Guid(kLibId), out.U16(1), out.U16(0), out.U32(0), out.String("Later"), out.String(""), out.U32(1);
   const size_t entry = out.Size();
   out.U32(0), out.Byte(TKIND_COCLASS), out.U16(0), out.Guid(kClassA), out.String("Alpha"), out.String("");
+  out.U16(0);           // no functions
   out.U32(0xDEADBEEF);  // a field this reader does not know
   out.PatchU32(entry, static_cast<uint32_t>(out.Size() - entry - 4));
   out.PatchU32(8, static_cast<uint32_t>(out.Size()));

@@ -6,6 +6,7 @@
 #include "tests/support/TempDir.h"
 #include "trialdesk/com/StreamAdapters.h"
 #include "trialdesk/com/TypeLib.h"
+#include "trialdesk/com/Variant.h"
 #include "trialdesk/platform/Classes.h"
 
 namespace td {
@@ -76,6 +77,22 @@ TEST_F(TabulonXWithFakeOffice, ConvertsAnUnrewoundStreamIntoANewStreamAtItsStart
   TOleStream result(output);
   EXPECT_EQ(result.GetPosition(), 0);
   EXPECT_EQ(result.ReadToEnd(), "converted(converted(1;2))");
+}
+
+TEST_F(TabulonXWithFakeOffice, ConvertsAStreamLateBoundIntoAStreamResult) {
+  const TComPtr<IStream> input = MakeComObject<TStreamAdapter>(std::make_unique<TMemoryStream>("1;2"));
+  const TVariant params(u"-c DOC"), fileName(u"Test_xlsx.xlsx"), stream(input.Get());
+  VARIANT lastFirst[] = {params.Get(), fileName.Get(), stream.Get()};  // borrowed, not copied
+  DISPPARAMS arguments{};
+  arguments.rgvarg = lastFirst;
+  arguments.cArgs = 3;
+  TVariant result;
+  ASSERT_EQ(FTabulon->Invoke(6, GUID_NULL, 0, DISPATCH_METHOD, &arguments, result.Put(), nullptr, nullptr),
+            S_OK);
+  ASSERT_EQ(result.Type(), VT_UNKNOWN);
+  const TComPtr<IStream> output = TComPtr<IUnknown>(result.Get().punkVal).As<IStream>();
+  ASSERT_TRUE(output);
+  EXPECT_EQ(TOleStream(output).ReadToEnd(), "converted(converted(1;2))");
 }
 
 TEST_F(TabulonXWithFakeOffice, ReportsAFailedConversionOfAStream) {

@@ -118,6 +118,15 @@ TEST(TypeLibrary, ListsTheOperationsInSlotOrderWithTheirDispatchIds) {
     EXPECT_EQ(function->memid, static_cast<MEMBERID>(index + 1)) << ToUtf8(kOperationNames[index]);
     EXPECT_EQ(function->oVft, static_cast<SHORT>((7 + index) * sizeof(void*)))
         << ToUtf8(kOperationNames[index]);
+    // The parameters the C++ description gives the POSIX type library: as many, the same flags.
+    const typelib::TFuncDesc& described = tabulon::kTabulonFunctions[index];
+    EXPECT_EQ(described.Id, function->memid);
+    ASSERT_EQ(static_cast<size_t>(function->cParams), described.Params.size()) << described.Name;
+    for (SHORT param = 0; param < function->cParams; ++param)
+      EXPECT_EQ(
+          function->lprgelemdescParam[param].paramdesc.wParamFlags & (PARAMFLAG_FOUT | PARAMFLAG_FRETVAL),
+          described.Params[static_cast<size_t>(param)].Flags & (PARAMFLAG_FOUT | PARAMFLAG_FRETVAL))
+          << described.Name << " parameter " << param;
 
     std::basic_string<OLECHAR> text = ToWide(name.ToString());
     LPOLESTR names[] = {text.data()};

@@ -27,56 +27,55 @@ class NodeInterface : public ::testing::Test {
 // An IXMLNode implemented elsewhere: it has no INativeXMLNode.
 class TForeignNode : public TComObject<IXMLNode> {
  public:
-#define TD_FOREIGN(signature, result) \
-  signature override {                \
-    return result;                    \
+#define TD_FOREIGN(type, declaration, result)   \
+  type STDMETHODCALLTYPE declaration override { \
+    return result;                              \
   }
-  TD_FOREIGN(UnicodeString GetPath(), {})
-  TD_FOREIGN(TComPtr<IXMLNode> GetNode(int32_t), nullptr)
-  TD_FOREIGN(UnicodeString GetName(), u"foreign")
-  TD_FOREIGN(void SetName(const UnicodeString&), )
-  TD_FOREIGN(UnicodeString GetValues(const UnicodeString&), {})
-  TD_FOREIGN(void SetValues(const UnicodeString&, const UnicodeString&), )
-  TD_FOREIGN(bool GetValueBool(const UnicodeString&), false)
-  TD_FOREIGN(void SetValueBool(const UnicodeString&, bool), )
-  TD_FOREIGN(int32_t GetValueInt(const UnicodeString&), 0)
-  TD_FOREIGN(void SetValueInt(const UnicodeString&, int32_t), )
-  TD_FOREIGN(UnicodeString GetValue(), {})
-  TD_FOREIGN(void SetValue(const UnicodeString&), )
-  TD_FOREIGN(TComPtr<IAttributeList> GetAttr(), nullptr)
-  TD_FOREIGN(TComPtr<IXMLNode> GetParent(), nullptr)
-  TD_FOREIGN(void SetParent(IXMLNode*), )
-  TD_FOREIGN(TDateTime GetValueDate(const UnicodeString&), 0)
-  TD_FOREIGN(void SetValueDate(const UnicodeString&, TDateTime), )
-  TD_FOREIGN(bool ValueExists(const UnicodeString&), false)
-  TD_FOREIGN(int32_t Count(), 0)
-  TD_FOREIGN(void Clear(), )
-  TD_FOREIGN(TComPtr<IXMLNode> Insert(int32_t), nullptr)
-  TD_FOREIGN(void Delete(int32_t), )
-  TD_FOREIGN(void Delete(const UnicodeString&), )
-  TD_FOREIGN(void Remove(), )
-  TD_FOREIGN(void Swap(IXMLNode*), )
-  TD_FOREIGN(TComPtr<IXMLNode> FindNode(const UnicodeString&, bool), nullptr)
-  TD_FOREIGN(TComPtr<IXMLNode> FindNodeByAttr(const UnicodeString&, const UnicodeString&,
-                                              const UnicodeString&, bool),
+  TD_FOREIGN(UnicodeString, GetPath(), {})
+  TD_FOREIGN(TComPtr<IXMLNode>, GetNode(int32_t), nullptr)
+  TD_FOREIGN(UnicodeString, GetName(), u"foreign")
+  TD_FOREIGN(void, SetName(const UnicodeString&), )
+  TD_FOREIGN(UnicodeString, GetValues(const UnicodeString&), {})
+  TD_FOREIGN(void, SetValues(const UnicodeString&, const UnicodeString&), )
+  TD_FOREIGN(bool, GetValueBool(const UnicodeString&), false)
+  TD_FOREIGN(void, SetValueBool(const UnicodeString&, bool), )
+  TD_FOREIGN(int32_t, GetValueInt(const UnicodeString&), 0)
+  TD_FOREIGN(void, SetValueInt(const UnicodeString&, int32_t), )
+  TD_FOREIGN(UnicodeString, GetValue(), {})
+  TD_FOREIGN(void, SetValue(const UnicodeString&), )
+  TD_FOREIGN(TComPtr<IAttributeList>, GetAttr(), nullptr)
+  TD_FOREIGN(TComPtr<IXMLNode>, GetParent(), nullptr)
+  TD_FOREIGN(void, SetParent(IXMLNode*), )
+  TD_FOREIGN(TDateTime, GetValueDate(const UnicodeString&), 0)
+  TD_FOREIGN(void, SetValueDate(const UnicodeString&, TDateTime), )
+  TD_FOREIGN(bool, ValueExists(const UnicodeString&), false)
+  TD_FOREIGN(int32_t, Count(), 0)
+  TD_FOREIGN(void, Clear(), )
+  TD_FOREIGN(TComPtr<IXMLNode>, Insert(int32_t), nullptr)
+  TD_FOREIGN(void, Delete(int32_t), )
+  TD_FOREIGN(void, Delete(const UnicodeString&), )
+  TD_FOREIGN(void, Remove(), )
+  TD_FOREIGN(void, Swap(IXMLNode*), )
+  TD_FOREIGN(TComPtr<IXMLNode>, FindNode(const UnicodeString&, bool), nullptr)
+  TD_FOREIGN(TComPtr<IXMLNode>,
+             FindNodeByAttr(const UnicodeString&, const UnicodeString&, const UnicodeString&, bool), nullptr)
+  TD_FOREIGN(TComPtr<IXMLNode>,
+             FindNodeByAttrRecursive(const UnicodeString&, const UnicodeString&, const UnicodeString&),
              nullptr)
-  TD_FOREIGN(TComPtr<IXMLNode> FindNodeByAttrRecursive(const UnicodeString&, const UnicodeString&,
-                                                       const UnicodeString&),
-             nullptr)
-  TD_FOREIGN(int64_t GetEnumValue(const UnicodeString&, const UnicodeString&, int64_t), 0)
-  TD_FOREIGN(void SetEnumValue(const UnicodeString&, const UnicodeString&, int64_t), )
-  TD_FOREIGN(uint32_t GetOrdValue(const UnicodeString&, const UnicodeString&, uint32_t), 0)
-  TD_FOREIGN(void SetOrdValue(const UnicodeString&, const UnicodeString&, uint32_t), )
-  TD_FOREIGN(TComPtr<IXMLNode> Add(), nullptr)
-  TD_FOREIGN(TComPtr<IXMLNode> Add(const UnicodeString&), nullptr)
-  TD_FOREIGN(void CopyNode(IXMLNode*, bool), )
-  TD_FOREIGN(void AddFile(const UnicodeString&, const UnicodeString&), )
-  TD_FOREIGN(void SaveToFile(const UnicodeString&), )
-  TD_FOREIGN(void LoadFromFile(const UnicodeString&), )
-  TD_FOREIGN(bool IsName(const UnicodeString&), false)
-  TD_FOREIGN(TComPtr<INodeList> List(const UnicodeString&), nullptr)
-  TD_FOREIGN(void Assign(IXMLNode*), )
-  TD_FOREIGN(void Sort(const UnicodeString&, bool), )
+  TD_FOREIGN(int64_t, GetEnumValue(const UnicodeString&, const UnicodeString&, int64_t), 0)
+  TD_FOREIGN(void, SetEnumValue(const UnicodeString&, const UnicodeString&, int64_t), )
+  TD_FOREIGN(uint32_t, GetOrdValue(const UnicodeString&, const UnicodeString&, uint32_t), 0)
+  TD_FOREIGN(void, SetOrdValue(const UnicodeString&, const UnicodeString&, uint32_t), )
+  TD_FOREIGN(TComPtr<IXMLNode>, Add(), nullptr)
+  TD_FOREIGN(TComPtr<IXMLNode>, Add(const UnicodeString&), nullptr)
+  TD_FOREIGN(void, CopyNode(IXMLNode*, bool), )
+  TD_FOREIGN(void, AddFile(const UnicodeString&, const UnicodeString&), )
+  TD_FOREIGN(void, SaveToFile(const UnicodeString&), )
+  TD_FOREIGN(void, LoadFromFile(const UnicodeString&), )
+  TD_FOREIGN(bool, IsName(const UnicodeString&), false)
+  TD_FOREIGN(TComPtr<INodeList>, List(const UnicodeString&), nullptr)
+  TD_FOREIGN(void, Assign(IXMLNode*), )
+  TD_FOREIGN(void, Sort(const UnicodeString&, bool), )
 #undef TD_FOREIGN
 
  private:

@@ -58,6 +58,23 @@ bool FontInstalled(const wchar_t* face) {
   return found;
 }
 
+// The screen's dots per inch. The design's geometry is for 96; the program's manifest declares it aware
+// of the system's setting, so it scales that geometry itself.
+int ScreenDpi() {
+  static const int dpi = [] {
+    HDC dc = GetDC(nullptr);
+    const int answer = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 0;
+    if (dc) ReleaseDC(nullptr, dc);
+    return answer > 0 ? answer : 96;
+  }();
+  return dpi;
+}
+
+// A length of the design (pixels at 96 dpi) on this screen.
+int Scaled(int designPixels) {
+  return MulDiv(designPixels, ScreenDpi(), 96);
+}
+
 // "MS Sans Serif" with a character height (not a cell height) of 11 pixels, default character set.
 // Where the design's font is missing (Wine without its own fonts), a narrow sans serif keeps the
 // texts inside their controls, as on the Qt face.
@@ -70,7 +87,7 @@ TFontHandle CreateDesignFont() {
       break;
     }
   }
-  return TFontHandle(CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+  return TFontHandle(CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                  DEFAULT_PITCH | FF_DONTCARE, face));
 }
@@ -130,9 +147,9 @@ TForm1::~TForm1() {
 void TForm1::CreateMainWindow() {
   RegisterWindowClass();
   constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT frame{0, 0, kClientWidth, kClientHeight};
+  RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  FHandle.reset(CreateWindowExW(0, kWindowClass, L"Test TabulonX.dll", style, 46, 178,
+  FHandle.reset(CreateWindowExW(0, kWindowClass, L"Test TabulonX.dll", style, Scaled(46), Scaled(178),
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 Instance(), nullptr));
   if (!FHandle) throw Exception("The window could not be created");
@@ -161,12 +178,12 @@ void TForm1::CreateControls() {
                          WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOTIFY, 0, {56, 104, 269, 26}, kLabel4);
 }
 
-// bounds holds left, top, width and height, in client pixels of the form.
+// bounds holds left, top, width and height, in client pixels of the form at 96 dpi.
 HWND TForm1::CreateControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
                            RECT bounds, int id) {
-  HWND control =
-      CreateWindowExW(exStyle, className, text, style, bounds.left, bounds.top, bounds.right, bounds.bottom,
-                      Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+  HWND control = CreateWindowExW(exStyle, className, text, style, Scaled(bounds.left), Scaled(bounds.top),
+                                 Scaled(bounds.right), Scaled(bounds.bottom), Handle(),
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
   if (!control) throw Exception("The window's controls could not be created");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
   return control;
@@ -257,8 +274,8 @@ void TForm1::ShowProgress(const UnicodeString& text) {
   const std::wstring caption = Wide(text);
   const SIZE extent = TextExtent(FFont.get(), caption);
   const int border = 2 * GetSystemMetrics(SM_CXBORDER);
-  const RECT bounds =
-      CentredOnScreen(extent.cx + 2 * kProgressMargin + border, extent.cy + 2 * kProgressMargin + border);
+  const RECT bounds = CentredOnScreen(extent.cx + 2 * Scaled(kProgressMargin) + border,
+                                      extent.cy + 2 * Scaled(kProgressMargin) + border);
   FProgress.reset(CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", caption.c_str(),
                                   WS_POPUP | WS_BORDER | SS_CENTER | SS_CENTERIMAGE, bounds.left, bounds.top,
                                   bounds.right - bounds.left, bounds.bottom - bounds.top, nullptr, nullptr,

@@ -59,9 +59,17 @@ inline constexpr HRESULT CO_E_ERRORINDLL = MakeHResult(0x800401F9);
 inline constexpr HRESULT REGDB_E_READREGDB = MakeHResult(0x80040150);
 inline constexpr HRESULT SELFREG_E_TYPELIB = MakeHResult(0x80040200);
 inline constexpr HRESULT SELFREG_E_CLASS = MakeHResult(0x80040201);
+inline constexpr HRESULT DISP_E_UNKNOWNINTERFACE = MakeHResult(0x80020001);
 inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = MakeHResult(0x80020003);
+inline constexpr HRESULT DISP_E_PARAMNOTFOUND = MakeHResult(0x80020004);
+inline constexpr HRESULT DISP_E_TYPEMISMATCH = MakeHResult(0x80020005);
 inline constexpr HRESULT DISP_E_UNKNOWNNAME = MakeHResult(0x80020006);
+inline constexpr HRESULT DISP_E_NONAMEDARGS = MakeHResult(0x80020007);
+inline constexpr HRESULT DISP_E_BADVARTYPE = MakeHResult(0x80020008);
+inline constexpr HRESULT DISP_E_EXCEPTION = MakeHResult(0x80020009);
+inline constexpr HRESULT DISP_E_OVERFLOW = MakeHResult(0x8002000A);
 inline constexpr HRESULT DISP_E_BADINDEX = MakeHResult(0x8002000B);
+inline constexpr HRESULT DISP_E_BADPARAMCOUNT = MakeHResult(0x8002000E);
 
 constexpr bool SUCCEEDED(HRESULT hr) {
   return hr >= 0;

@@ -1,5 +1,6 @@
 #include "trialdesk/com/TypeLib.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "trialdesk/com/TypeLibImage.h"
 #include "trialdesk/com/detail/TypeLibReader.h"
 #include "trialdesk/platform/Files.h"
+#include "trialdesk/platform/TextCompare.h"
 
 namespace td {
 
@@ -15,12 +17,26 @@ namespace {
 
 using typelib::TByteSource;
 
+struct TParam {
+  VARTYPE Type = VT_EMPTY;
+  USHORT Flags = PARAMFLAG_NONE;
+  UnicodeString Name;
+};
+
+struct TFunction {
+  MEMBERID Id = 0;
+  INVOKEKIND InvokeKind = INVOKE_FUNC;
+  UnicodeString Name;
+  std::vector<TParam> Params;
+};
+
 struct TTypeEntry {
   TYPEKIND Kind = TKIND_COCLASS;
   WORD Flags = 0;
   GUID Guid;
   UnicodeString Name;
   UnicodeString DocString;
+  std::vector<TFunction> Functions;
 };
 
 struct TLibraryData {
@@ -82,8 +98,38 @@ class TImageReader {
 
 // The smallest possible type entry: size field, kind, flags, GUID and two empty strings.
 constexpr size_t kMinEntrySize = 4 + 1 + 2 + 16 + 4 + 4;
+// The smallest function (id, invoke kind, empty name, no parameters) and parameter (type, flags, name).
+constexpr size_t kMinFunctionSize = 4 + 1 + 4 + 2;
+constexpr size_t kMinParamSize = 2 + 2 + 4;
 
-std::optional<TTypeEntry> ParseTypeEntry(TImageReader& image) {
+bool IsInvokeKind(uint8_t kind) {
+  return kind == INVOKE_FUNC || kind == INVOKE_PROPERTYGET || kind == INVOKE_PROPERTYPUT ||
+         kind == INVOKE_PROPERTYPUTREF;
+}
+
+// The member functions after an entry's doc string.
+bool ParseFunctions(TImageReader& entry, std::vector<TFunction>& functions) {
+  const uint16_t count = entry.U16();
+  if (!entry.Ok() || count > entry.Left() / kMinFunctionSize) return false;
+  functions.resize(count);
+  for (TFunction& function : functions) {
+    function.Id = static_cast<MEMBERID>(entry.U32());
+    const uint8_t kind = entry.U8();
+    function.Name = entry.String();
+    const uint16_t params = entry.U16();
+    if (!entry.Ok() || !IsInvokeKind(kind) || params > entry.Left() / kMinParamSize) return false;
+    function.InvokeKind = static_cast<INVOKEKIND>(kind);
+    function.Params.resize(params);
+    for (TParam& param : function.Params) {
+      param.Type = entry.U16();
+      param.Flags = entry.U16();
+      param.Name = entry.String();
+    }
+  }
+  return entry.Ok();
+}
+
+std::optional<TTypeEntry> ParseTypeEntry(TImageReader& image, uint16_t version) {
   const uint32_t size = image.U32();
   TImageReader entry(image.Bytes(size));
   if (!image.Ok()) return std::nullopt;
@@ -94,6 +140,7 @@ std::optional<TTypeEntry> ParseTypeEntry(TImageReader& image) {
   type.Name = entry.String();
   type.DocString = entry.String();
   if (!entry.Ok() || kind >= TKIND_MAX) return std::nullopt;
+  if (version >= typelib::kFunctionsVersion && !ParseFunctions(entry, type.Functions)) return std::nullopt;
   type.Kind = static_cast<TYPEKIND>(kind);
   return type;
 }
@@ -102,7 +149,8 @@ std::optional<TLibraryData> ParseImage(std::string_view bytes) {
   TImageReader header(bytes);
   if (header.Bytes(4) != std::string_view(typelib::kMagic, 4)) return std::nullopt;
   // Later versions only append fields to entries, which are skipped.
-  if (header.U16() < typelib::kVersion) return std::nullopt;
+  const uint16_t version = header.U16();
+  if (version < 1) return std::nullopt;
   header.U16();
   const uint32_t imageSize = header.U32();
   if (!header.Ok() || imageSize > bytes.size() || imageSize > typelib::kMaxImageSize) return std::nullopt;
@@ -120,7 +168,7 @@ std::optional<TLibraryData> ParseImage(std::string_view bytes) {
   if (!image.Ok() || count > image.Left() / kMinEntrySize) return std::nullopt;
   library.Types.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
-    std::optional<TTypeEntry> type = ParseTypeEntry(image);
+    std::optional<TTypeEntry> type = ParseTypeEntry(image, version);
     if (!type) return std::nullopt;
     library.Types.push_back(std::move(*type));
   }
@@ -159,12 +207,16 @@ class TTypeInfo : public TComObject<ITypeInfo> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT, FUNCDESC**) override { return E_NOTIMPL; }
+  // The description lives as long as the type description; ReleaseFuncDesc has nothing to free.
+  HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC** funcDesc) override;
   HRESULT STDMETHODCALLTYPE GetVarDesc(UINT, VARDESC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetNames(MEMBERID, BSTR*, UINT, UINT*) override { return E_NOTIMPL; }
+  // The function's name, then its parameters' names, at most maxNames of them.
+  HRESULT STDMETHODCALLTYPE GetNames(MEMBERID memberId, BSTR* names, UINT maxNames, UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT, HREFTYPE*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT, INT*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR*, UINT, MEMBERID*) override { return E_NOTIMPL; }
+  // The first name's function id, the others' parameter positions (letter case ignored);
+  // DISP_E_UNKNOWNNAME when one is unknown (its id MEMBERID_NIL).
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memberIds) override;
   HRESULT STDMETHODCALLTYPE Invoke(void*, MEMBERID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return E_NOTIMPL;
   }
@@ -186,9 +238,20 @@ class TTypeInfo : public TComObject<ITypeInfo> {
   ~TTypeInfo() override = default;
 
  private:
+  // A FUNCDESC with the parameter descriptions it points at (and the types those point at).
+  struct TFunctionView {
+    FUNCDESC Desc;
+    std::vector<ELEMDESC> Params;
+    std::vector<TYPEDESC> Pointed;
+  };
+
+  const TTypeEntry& Entry() const;
+  const TFunction* FindFunction(MEMBERID memberId) const;
+
   TComPtr<TTypeLib> FLibrary;
   UINT FIndex;
   TYPEATTR FAttributes;
+  std::vector<TFunctionView> FFunctions;
 };
 
 // A loaded type library. Its attributes live as long as it does; ReleaseTLibAttr has nothing to free.
@@ -255,6 +318,9 @@ class TTypeLib : public TComObject<ITypeLib> {
   TLIBATTR FAttributes;
 };
 
+// The slots of IUnknown and IDispatch, which come before an automation interface's own functions.
+constexpr size_t kDispatchSlots = 7;
+
 TTypeInfo::TTypeInfo(TComPtr<TTypeLib> library, UINT index) : FLibrary(std::move(library)), FIndex(index) {
   const TLibraryData& data = FLibrary->Data();
   const TTypeEntry& type = data.Types[index];
@@ -264,14 +330,101 @@ TTypeInfo::TTypeInfo(TComPtr<TTypeLib> library, UINT index) : FLibrary(std::move
   FAttributes.wTypeFlags = type.Flags;
   FAttributes.wMajorVerNum = data.MajorVersion;
   FAttributes.wMinorVerNum = data.MinorVersion;
+  FAttributes.cFuncs = static_cast<WORD>(type.Functions.size());
+  if (!type.Functions.empty())
+    FAttributes.cbSizeVft = static_cast<WORD>((kDispatchSlots + type.Functions.size()) * sizeof(void*));
+  FFunctions.reserve(type.Functions.size());
+  for (const TFunction& function : type.Functions) {
+    TFunctionView& view = FFunctions.emplace_back();
+    view.Params.resize(function.Params.size());
+    view.Pointed.resize(function.Params.size());
+    for (size_t i = 0; i < function.Params.size(); ++i) {
+      const TParam& param = function.Params[i];
+      view.Params[i].paramdesc.wParamFlags = param.Flags;
+      view.Pointed[i].vt = param.Type;
+      if (param.Flags & PARAMFLAG_FOUT) {
+        view.Params[i].tdesc.vt = VT_PTR;
+        view.Params[i].tdesc.lptdesc = &view.Pointed[i];
+      } else {
+        view.Params[i].tdesc.vt = param.Type;
+      }
+    }
+    view.Desc.memid = function.Id;
+    view.Desc.invkind = function.InvokeKind;
+    view.Desc.funckind = type.Kind == TKIND_DISPATCH ? FUNC_DISPATCH : FUNC_PUREVIRTUAL;
+    view.Desc.lprgelemdescParam = view.Params.empty() ? nullptr : view.Params.data();
+    view.Desc.cParams = static_cast<SHORT>(function.Params.size());
+    view.Desc.oVft = static_cast<SHORT>((kDispatchSlots + FFunctions.size() - 1) * sizeof(void*));
+    view.Desc.elemdescFunc.tdesc.vt = VT_HRESULT;
+  }
+}
+
+const TTypeEntry& TTypeInfo::Entry() const {
+  return FLibrary->Data().Types[FIndex];
+}
+
+const TFunction* TTypeInfo::FindFunction(MEMBERID memberId) const {
+  for (const TFunction& function : Entry().Functions)
+    if (function.Id == memberId) return &function;
+  return nullptr;
+}
+
+HRESULT TTypeInfo::GetFuncDesc(UINT index, FUNCDESC** funcDesc) {
+  if (!funcDesc) return E_INVALIDARG;
+  *funcDesc = nullptr;
+  if (index >= FFunctions.size()) return TYPE_E_ELEMENTNOTFOUND;
+  *funcDesc = &FFunctions[index].Desc;
+  return S_OK;
+}
+
+HRESULT TTypeInfo::GetNames(MEMBERID memberId, BSTR* names, UINT maxNames, UINT* count) {
+  if (!names || !count) return E_INVALIDARG;
+  *count = 0;
+  const TFunction* function = FindFunction(memberId);
+  if (!function) return TYPE_E_ELEMENTNOTFOUND;
+  const UINT wanted = std::min<UINT>(maxNames, static_cast<UINT>(function->Params.size() + 1));
+  for (UINT i = 0; i < wanted; ++i) {
+    const UnicodeString& name = i == 0 ? function->Name : function->Params[i - 1].Name;
+    if (FAILED(CopyText(name, &names[i]))) {
+      while (i > 0) SysFreeString(std::exchange(names[--i], nullptr));
+      return E_OUTOFMEMORY;
+    }
+  }
+  *count = wanted;
+  return S_OK;
+}
+
+HRESULT TTypeInfo::GetIDsOfNames(LPOLESTR* names, UINT count, MEMBERID* memberIds) {
+  if (!names || !memberIds) return E_INVALIDARG;
+  return GuardedCode(E_OUTOFMEMORY, [&] {
+    const TFunction* function = nullptr;
+    HRESULT result = S_OK;
+    for (UINT i = 0; i < count; ++i) {
+      memberIds[i] = MEMBERID_NIL;
+      const UnicodeString name = names[i] ? UnicodeString(names[i]) : UnicodeString();
+      if (i == 0) {
+        for (const TFunction& candidate : Entry().Functions)
+          if (!function && SameText(name, candidate.Name)) function = &candidate;
+        if (function) memberIds[0] = function->Id;
+      } else if (function) {
+        for (size_t param = 0; param < function->Params.size(); ++param)
+          if (memberIds[i] == MEMBERID_NIL && SameText(name, function->Params[param].Name))
+            memberIds[i] = static_cast<MEMBERID>(param);
+      }
+      if (memberIds[i] == MEMBERID_NIL) result = DISP_E_UNKNOWNNAME;
+    }
+    return result;
+  });
 }
 
 HRESULT TTypeInfo::GetDocumentation(MEMBERID memberId, BSTR* name, BSTR* docString, DWORD* helpContext,
                                     BSTR* helpFile) {
-  // The types carry no members: only the type itself is documented.
-  if (memberId != MEMBERID_NIL) return TYPE_E_ELEMENTNOTFOUND;
-  const TTypeEntry& type = FLibrary->Data().Types[FIndex];
-  return Documentation(type.Name, type.DocString, name, docString, helpContext, helpFile);
+  const TTypeEntry& type = Entry();
+  if (memberId == MEMBERID_NIL)
+    return Documentation(type.Name, type.DocString, name, docString, helpContext, helpFile);
+  const TFunction* function = FindFunction(memberId);
+  if (!function) return TYPE_E_ELEMENTNOTFOUND;
+  return Documentation(function->Name, UnicodeString(), name, docString, helpContext, helpFile);
 }
 
 HRESULT TTypeInfo::GetContainingTypeLib(ITypeLib** typeLib, UINT* index) {

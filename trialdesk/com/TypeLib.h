@@ -2,19 +2,23 @@
 // these are the system's.
 //
 // Implemented here (POSIX): ITypeLib GetTypeInfoCount, GetTypeInfo, GetTypeInfoType, GetTypeInfoOfGuid,
-// GetLibAttr, GetDocumentation, ReleaseTLibAttr; ITypeInfo GetTypeAttr, GetDocumentation,
-// GetContainingTypeLib, ReleaseTypeAttr. The other methods answer E_NOTIMPL.
+// GetLibAttr, GetDocumentation, ReleaseTLibAttr; ITypeInfo GetTypeAttr, GetFuncDesc, GetNames,
+// GetIDsOfNames, GetDocumentation, GetContainingTypeLib, ReleaseTypeAttr, ReleaseFuncDesc. The other
+// methods answer E_NOTIMPL.
 #pragma once
 
 #include <string>
 
 #include "trialdesk/com/OleAuto.h"
 #include "trialdesk/com/Unknwn.h"
+#include "trialdesk/com/Variant.h"
 #include "trialdesk/com/WTypes.h"
 
 #ifdef _WIN32
 
 namespace td {
+using ::ELEMDESC;
+using ::FUNCDESC;
 using ::ITypeInfo;
 using ::ITypeLib;
 using ::REGKIND;
@@ -81,9 +85,32 @@ enum INVOKEKIND : int32_t {
 // The member id that names a type (or library) itself in GetDocumentation.
 inline constexpr MEMBERID MEMBERID_NIL = -1;
 
+// An automation type; for VT_PTR, lptdesc is the type pointed at.
 struct TYPEDESC {
-  void* lptdesc = nullptr;
+  TYPEDESC* lptdesc = nullptr;
   VARTYPE vt = 0;
+};
+
+inline constexpr VARTYPE VT_HRESULT = 25;
+inline constexpr VARTYPE VT_PTR = 26;
+
+enum FUNCKIND : int32_t { FUNC_VIRTUAL = 0, FUNC_PUREVIRTUAL, FUNC_NONVIRTUAL, FUNC_STATIC, FUNC_DISPATCH };
+enum CALLCONV : int32_t { CC_CDECL = 1, CC_STDCALL = 4 };
+
+inline constexpr USHORT PARAMFLAG_NONE = 0;
+inline constexpr USHORT PARAMFLAG_FIN = 0x1;
+inline constexpr USHORT PARAMFLAG_FOUT = 0x2;
+inline constexpr USHORT PARAMFLAG_FRETVAL = 0x8;
+
+struct PARAMDESC {
+  void* pparamdescex = nullptr;
+  USHORT wParamFlags = PARAMFLAG_NONE;
+};
+
+// A parameter's (or a function's result's) type and flags.
+struct ELEMDESC {
+  TYPEDESC tdesc;
+  PARAMDESC paramdesc;
 };
 
 struct IDLDESC {
@@ -121,8 +148,24 @@ struct TLIBATTR {
   WORD wLibFlags = 0;
 };
 
+// A member function: its id, parameters (cParams of them, the [out, retval] one last), its slot offset
+// in the interface's table and its result.
+struct FUNCDESC {
+  MEMBERID memid = MEMBERID_NIL;
+  HRESULT* lprgscode = nullptr;
+  ELEMDESC* lprgelemdescParam = nullptr;
+  FUNCKIND funckind = FUNC_PUREVIRTUAL;
+  INVOKEKIND invkind = INVOKE_FUNC;
+  CALLCONV callconv = CC_STDCALL;
+  SHORT cParams = 0;
+  SHORT cParamsOpt = 0;
+  SHORT oVft = 0;
+  SHORT cScodes = 0;
+  ELEMDESC elemdescFunc;
+  WORD wFuncFlags = 0;
+};
+
 struct ITypeComp;
-struct FUNCDESC;
 struct VARDESC;
 struct ITypeLib;
 

@@ -1,13 +1,19 @@
 // The type library image a component embeds in its shared object, and the macro that embeds it.
 //
-// Image format, version 1. Integers are little-endian; a GUID is Data1 (u32), Data2 (u16), Data3 (u16)
+// Image format, version 2. Integers are little-endian; a GUID is Data1 (u32), Data2 (u16), Data3 (u16)
 // and the 8 bytes of Data4; a string is a u32 byte count followed by that many bytes of UTF-8.
 //
-//   magic "TDTL" (4 bytes), u16 version (1), u16 reserved (0), u32 image size (all bytes, header
+//   magic "TDTL" (4 bytes), u16 version (2), u16 reserved (0), u32 image size (all bytes, header
 //   included), GUID library id, u16 major version, u16 minor version, u32 locale id, string name,
 //   string doc string, u32 type count, then that many type entries:
 //     u32 entry size (the bytes after this field), u8 kind (a TYPEKIND), u16 type flags (TYPEFLAGS),
-//     GUID (class id of a coclass, interface id of an interface), string name, string doc string.
+//     GUID (class id of a coclass, interface id of an interface), string name, string doc string,
+//     then, from version 2 on, the member functions of an interface: u16 function count and that many
+//     functions:
+//       u32 member id, u8 invoke kind (INVOKEKIND), string name, u16 parameter count, then per
+//       parameter: u16 type (a VARTYPE: VT_BSTR, VT_I4, VT_UNKNOWN for an interface pointer), u16
+//       flags (PARAMFLAG_FIN, or PARAMFLAG_FOUT | PARAMFLAG_FRETVAL for the result, whose type is
+//       the one pointed at), string name.
 //
 // Readers ignore bytes of an entry beyond the fields they know, so later versions can add fields at
 // the end of an entry. The image sits in the ELF section "td_typelib" of the shared object; bytes of
@@ -35,9 +41,26 @@ namespace td::typelib {
 // A C identifier, so that sanitizers leave the section's content alone.
 inline constexpr char kSectionName[] = "td_typelib";
 inline constexpr char kMagic[4] = {'T', 'D', 'T', 'L'};
-inline constexpr uint16_t kVersion = 1;
+inline constexpr uint16_t kVersion = 2;
+// The first version with member functions; version 1 images have none and are still read.
+inline constexpr uint16_t kFunctionsVersion = 2;
 // Readers refuse larger images.
 inline constexpr uint32_t kMaxImageSize = 16u << 20;
+
+// A parameter of a member function.
+struct TParamDesc {
+  std::string_view Name;
+  VARTYPE Type = VT_EMPTY;
+  uint16_t Flags = PARAMFLAG_FIN;
+};
+
+// A member function of an interface; the functions of an interface take its slots in their order.
+struct TFuncDesc {
+  std::string_view Name;
+  MEMBERID Id = 0;
+  std::span<const TParamDesc> Params = {};
+  INVOKEKIND InvokeKind = INVOKE_FUNC;
+};
 
 struct TTypeDesc {
   TYPEKIND Kind = TKIND_COCLASS;
@@ -45,6 +68,7 @@ struct TTypeDesc {
   std::string_view Name;
   std::string_view DocString = {};
   uint16_t Flags = 0;
+  std::span<const TFuncDesc> Functions = {};
 };
 
 struct TLibraryDesc {
@@ -119,6 +143,18 @@ constexpr void WriteImage(TImageWriter& out, const TLibraryDesc& library) {
     out.Guid(type.Guid);
     out.String(type.Name);
     out.String(type.DocString);
+    out.U16(static_cast<uint16_t>(type.Functions.size()));
+    for (const TFuncDesc& function : type.Functions) {
+      out.U32(static_cast<uint32_t>(function.Id));
+      out.Byte(static_cast<uint8_t>(function.InvokeKind));
+      out.String(function.Name);
+      out.U16(static_cast<uint16_t>(function.Params.size()));
+      for (const TParamDesc& param : function.Params) {
+        out.U16(param.Type);
+        out.U16(param.Flags);
+        out.String(param.Name);
+      }
+    }
     out.PatchU32(entryField, static_cast<uint32_t>(out.Size() - entryField - 4));
   }
   out.PatchU32(sizeField, static_cast<uint32_t>(out.Size()));

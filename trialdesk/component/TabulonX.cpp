@@ -1,14 +1,15 @@
 #include "trialdesk/component/TabulonX.h"
 
-#include <algorithm>
 #include <memory>
 #include <new>
 
 #include "trialdesk/com/ComError.h"
+#include "trialdesk/com/Dispatch.h"
+#include "trialdesk/com/Libraries.h"
 #include "trialdesk/com/SafeCall.h"
 #include "trialdesk/com/StreamAdapters.h"
+#include "trialdesk/com/TypeLib.h"
 #include "trialdesk/component/TabulonXDesc.h"
-#include "trialdesk/platform/TextCompare.h"
 
 namespace td::tabulon {
 
@@ -17,7 +18,41 @@ namespace {
 constexpr std::u16string_view kSource = u"Tabulon.TabulonX";
 constexpr std::u16string_view kVersionText = u"TabulonX 1.0, stand-in converter";
 
-constexpr DISPID kUnknownDispId = -1;
+// The operations as late-bound callers reach them, by their names in the type library.
+constexpr TDispatchMember<ITabulonX> kMembers[] = {
+    DispatchMember<ITabulonX>(
+        kOperationNames[0], 1,
+        [](ITabulonX& t, BSTR source, BSTR dest, BSTR params) { return t.Convert(source, dest, params); }),
+    DispatchMember<ITabulonX>(kOperationNames[1], 2,
+                              [](ITabulonX& t, BSTR* formats) { return t.GetFormats(formats); }),
+    DispatchMember<ITabulonX>(
+        kOperationNames[2], 3,
+        [](ITabulonX& t, LONG* installed) { return t.IsConverterInstalled(installed); }),
+    DispatchMember<ITabulonX>(kOperationNames[3], 4,
+                              [](ITabulonX& t, BSTR* text) { return t.GetErrorText(text); }),
+    DispatchMember<ITabulonX>(kOperationNames[4], 5,
+                              [](ITabulonX& t, BSTR* text) { return t.QueryText(text); }),
+    DispatchMember<ITabulonX>(kOperationNames[5], 6,
+                              [](ITabulonX& t, IStream* input, BSTR fileName, BSTR params, IStream** output) {
+                                return t.ConvertStream(input, fileName, params, output);
+                              }),
+    DispatchMember<ITabulonX>(
+        kOperationNames[6], 7,
+        [](ITabulonX& t, LONG number, LONG* previous) { return t.SetNumber(number, previous); }),
+    DispatchMember<ITabulonX>(kOperationNames[7], 8,
+                              [](ITabulonX& t, LONG* number) { return t.GetNumber(number); }),
+    DispatchMember<ITabulonX>(
+        kOperationNames[8], 9,
+        [](ITabulonX& t, LONG seconds, LONG* previous) { return t.SetTimeout(seconds, previous); }),
+    DispatchMember<ITabulonX>(kOperationNames[9], 10,
+                              [](ITabulonX& t, LONG* seconds) { return t.GetTimeout(seconds); }),
+};
+constexpr TDispatchTable kDispatch(kMembers);
+
+// The file of this library, which holds its type library.
+UnicodeString ComponentFile() {
+  return FromUtf8(ModuleFileName(reinterpret_cast<const void*>(&ComponentFile)));
+}
 
 template <typename T>
 T& CheckedOut(T* out) {
@@ -30,13 +65,6 @@ void PutText(BSTR* out, std::u16string_view text) {
   BSTR& slot = CheckedOut(out);
   slot = nullptr;
   slot = TBStr(text).Detach();
-}
-
-// A name as callers pass it to GetIDsOfNames: a zero-terminated OLE string, not a BSTR.
-UnicodeString NameText(const OLECHAR* name) {
-  UnicodeString text;
-  for (; *name; ++name) text += static_cast<char16_t>(*name);
-  return text;
 }
 
 UnicodeString FormatNames() {
@@ -77,33 +105,32 @@ HRESULT TTabulonX::Fail(bool remember, HRESULT code, const char* message) noexce
   }
 }
 
+HRESULT TTabulonX::InterfaceSupportsErrorInfo(REFIID iid) {
+  return iid == uuidof<ITabulonX>() ? S_OK : S_FALSE;
+}
+
 HRESULT TTabulonX::GetTypeInfoCount(UINT* count) {
-  return Guarded(false, [&] { CheckedOut(count) = 0; });
+  return Guarded(false, [&] { CheckedOut(count) = 1; });
 }
 
-HRESULT TTabulonX::GetTypeInfo(UINT, LCID, ITypeInfo** typeInfo) {
-  if (typeInfo) *typeInfo = nullptr;
-  return DISP_E_BADINDEX;
-}
-
-HRESULT TTabulonX::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* dispIds) {
-  if (!names || !dispIds) return E_POINTER;
+HRESULT TTabulonX::GetTypeInfo(UINT index, LCID, ITypeInfo** typeInfo) {
+  if (!typeInfo) return E_POINTER;
+  *typeInfo = nullptr;
+  if (index != 0) return DISP_E_BADINDEX;
   return GuardedCode(E_OUTOFMEMORY, [&] {
-    // Only the first name is an operation; the others would be its parameters, which have no ids.
-    std::fill(dispIds, dispIds + count, kUnknownDispId);
-    if (count > 0 && names[0]) {
-      const UnicodeString name = NameText(names[0]);
-      for (size_t op = 0; op < kOperationNames.size(); ++op)
-        if (SameText(name, kOperationNames[op])) dispIds[0] = static_cast<DISPID>(op + 1);
-    }
-    const bool allKnown =
-        std::none_of(dispIds, dispIds + count, [](DISPID id) { return id == kUnknownDispId; });
-    return allKnown ? S_OK : DISP_E_UNKNOWNNAME;
+    TComPtr<ITypeLib> library;
+    const HRESULT loaded = LoadTypeLibEx(ComponentFile().c_str(), REGKIND_NONE, library.Put());
+    return FAILED(loaded) ? loaded : library->GetTypeInfoOfGuid(uuidof<ITabulonX>(), typeInfo);
   });
 }
 
-HRESULT TTabulonX::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-  return E_NOTIMPL;
+HRESULT TTabulonX::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID, DISPID* dispIds) {
+  return kDispatch.GetIDsOfNames(names, count, dispIds);
+}
+
+HRESULT TTabulonX::Invoke(DISPID dispId, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                          EXCEPINFO* exceptionInfo, UINT* argumentError) {
+  return kDispatch.Invoke(*this, dispId, iid, flags, params, result, exceptionInfo, argumentError);
 }
 
 HRESULT TTabulonX::Convert(BSTR Source, BSTR Dest, BSTR Params) {

@@ -12,12 +12,15 @@ namespace td::tabulon {
 
 // Every method is a guarded call: a failure returns E_FAIL (E_POINTER, E_INVALIDARG,
 // E_OUTOFMEMORY where those fit) and leaves its description in the thread's error object.
-class TTabulonX : public TComObject<ITabulonX> {
+class TTabulonX : public TComObject<ITabulonX, ISupportErrorInfo> {
  public:
   explicit TTabulonX(TOfficeConverter converter = TOfficeConverter()) : FConverter(std::move(converter)) {}
 
-  // IDispatch: no type information is offered and late-bound calls are not supported; names are
-  // mapped to the operations' dispatch ids (1 to 10, in slot order).
+  // ISupportErrorInfo: S_OK for ITabulonX, whose failures leave their description, else S_FALSE.
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override;
+
+  // IDispatch over the operations (dispatch ids 1 to 10, in slot order): the type information is
+  // ITabulonX's in the component's own type library; late-bound calls follow com/Dispatch.h.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID lcid, ITypeInfo** typeInfo) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid,
