@@ -1,5 +1,7 @@
 #include "trialdesk/com/Dispatch.h"
 
+#include <new>
+
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/platform/TextCompare.h"
 
@@ -52,7 +54,7 @@ HRESULT ReportFailure(HRESULT code, EXCEPINFO* exceptionInfo) noexcept {
     exceptionInfo->scode = code;
     exceptionInfo->bstrSource = source.Detach();
     exceptionInfo->bstrDescription = description.Detach();
-  } catch (...) {
+  } catch (const std::bad_alloc&) {  // no memory for the texts: the code alone
     *exceptionInfo = EXCEPINFO{};
     exceptionInfo->scode = code;
   }
@@ -64,7 +66,7 @@ DISPID FindMemberId(std::span<const TDispatchMemberShape* const> members, const 
     const UnicodeString text = NameText(name);
     for (const TDispatchMemberShape* member : members)
       if (SameText(text, member->Name)) return member->Id;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {
     // Out of memory: the name counts as unknown.
   }
   return DISPID_UNKNOWN;

@@ -270,12 +270,10 @@ class TTypeLib : public TComObject<ITypeLib> {
     if (!typeInfo) return E_INVALIDARG;
     *typeInfo = nullptr;
     if (index >= FData.Types.size()) return TYPE_E_ELEMENTNOTFOUND;
-    try {
+    return GuardedCode(E_OUTOFMEMORY, [&] {
       *typeInfo = MakeComObject<TTypeInfo>(TComPtr<TTypeLib>(this), index).Detach();
       return S_OK;
-    } catch (...) {
-      return E_OUTOFMEMORY;
-    }
+    });
   }
   HRESULT STDMETHODCALLTYPE GetTypeInfoType(UINT index, TYPEKIND* kind) override {
     if (!kind) return E_INVALIDARG;

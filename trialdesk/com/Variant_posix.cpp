@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 
 namespace td {
@@ -368,7 +369,7 @@ HRESULT VariantChangeType(VARIANT* target, const VARIANT* source, USHORT, VARTYP
     VariantClear(target);
     *target = converted;
     return S_OK;
-  } catch (...) {
+  } catch (const std::bad_alloc&) {  // the runtime lies below the exception boundary (com/SafeCall.h)
     return E_OUTOFMEMORY;
   }
 }

@@ -12,6 +12,7 @@
 #include "trialdesk/com/Guid.h"
 #include "trialdesk/com/Libraries.h"
 #include "trialdesk/com/OleAuto.h"
+#include "trialdesk/com/SafeCall.h"
 #include "trialdesk/com/TypeLib.h"
 #include "trialdesk/component/intf/TabulonXIntf.h"
 #include "trialdesk/platform/TextCompare.h"
@@ -172,27 +173,32 @@ extern "C" {
 // machine's classes, else for the current user. SELFREG_E_CLASS when a key cannot be written,
 // SELFREG_E_TYPELIB when the type library cannot be registered.
 HRESULT STDMETHODCALLTYPE DllRegisterServer() {
-  return Register(MachineClassesWritable() ? TScope::Machine : TScope::User);
+  return td::GuardedCode(SELFREG_E_CLASS,
+                         [] { return Register(MachineClassesWritable() ? TScope::Machine : TScope::User); });
 }
 
 // Removes the registration from the machine's and the current user's classes, wherever it is found;
 // S_OK also when nothing was registered, SELFREG_E_CLASS when a key stays (the machine's, without
 // the rights to remove it).
 HRESULT STDMETHODCALLTYPE DllUnregisterServer() {
-  const HRESULT user = Unregister(TScope::User);
-  const HRESULT machine = Unregister(TScope::Machine);
-  return FAILED(machine) ? machine : user;
+  return td::GuardedCode(SELFREG_E_CLASS, [] {
+    const HRESULT user = Unregister(TScope::User);
+    const HRESULT machine = Unregister(TScope::Machine);
+    return FAILED(machine) ? machine : user;
+  });
 }
 
 // regsvr32 /i:<command line>: "user" registers (or with /u removes) for the current user only,
 // "machine" for every account; an empty command line does what DllRegisterServer and
 // DllUnregisterServer do. E_INVALIDARG for any other command line.
 HRESULT STDMETHODCALLTYPE DllInstall(BOOL install, LPCWSTR commandLine) {
-  const td::UnicodeString scope = commandLine ? td::FromWide(commandLine) : td::UnicodeString();
-  if (scope.empty()) return install ? DllRegisterServer() : DllUnregisterServer();
-  if (!td::SameAscii(scope, u"user") && !td::SameAscii(scope, u"machine")) return E_INVALIDARG;
-  const TScope chosen = td::SameAscii(scope, u"user") ? TScope::User : TScope::Machine;
-  return install ? Register(chosen) : Unregister(chosen);
+  return td::GuardedCode(SELFREG_E_CLASS, [&] {
+    const td::UnicodeString scope = commandLine ? td::FromWide(commandLine) : td::UnicodeString();
+    if (scope.empty()) return install ? DllRegisterServer() : DllUnregisterServer();
+    if (!td::SameAscii(scope, u"user") && !td::SameAscii(scope, u"machine")) return E_INVALIDARG;
+    const TScope chosen = td::SameAscii(scope, u"user") ? TScope::User : TScope::Machine;
+    return install ? Register(chosen) : Unregister(chosen);
+  });
 }
 
 }  // extern "C"

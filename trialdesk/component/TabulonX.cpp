@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/com/Dispatch.h"
@@ -84,23 +85,15 @@ HRESULT TTabulonX::Guarded(bool remember, Body&& body) noexcept {
     body();
     if (remember) FErrorText.clear();
     return S_OK;
-  } catch (const std::bad_alloc&) {
-    return Fail(remember, E_OUTOFMEMORY, "Out of memory");
-  } catch (const EOleException& e) {
-    return Fail(remember, e.ErrorCode(), e.what());
-  } catch (const std::exception& e) {
-    return Fail(remember, E_FAIL, e.what());
   } catch (...) {
-    return Fail(remember, E_UNEXPECTED, "Unexpected error");
-  }
-}
-
-HRESULT TTabulonX::Fail(bool remember, HRESULT code, const char* message) noexcept {
-  try {
-    const UnicodeString text = FromUtf8(message);
-    if (remember) FErrorText = text;
-    return SetErrorDescription(code, text, uuidof<ITabulonX>(), kSource);
-  } catch (...) {
+    // Out of memory and COM failures keep their codes, other errors answer E_FAIL; the message is
+    // the failure's description, and GetErrorText's when remember.
+    TFailurePolicy policy = Described(E_FAIL, uuidof<ITabulonX>(), kSource);
+    policy.OwnOutOfMemory = true;
+    policy.OwnComCode = true;
+    UnicodeString message;
+    const HRESULT code = CurrentExceptionResult(policy, &message);
+    if (remember) FErrorText = std::move(message);
     return code;
   }
 }

@@ -48,8 +48,6 @@ class TTabulonX : public TComObject<ITabulonX, ISupportErrorInfo> {
   // A conversion (remember = true) also keeps the text for GetErrorText, and clears it on success.
   template <typename Body>
   HRESULT Guarded(bool remember, Body&& body) noexcept;
-  // Leaves message as the failure's description (and for GetErrorText when remember) and returns code.
-  HRESULT Fail(bool remember, HRESULT code, const char* message) noexcept;
 
   TOfficeConverter FConverter;
   LONG FNumber = 0;
