@@ -1,7 +1,7 @@
 // The program entry: the application with COM on the main thread, the one window, the event loop.
 #include <QApplication>
 
-#include "trialdesk/app/uTrialdesk.h"
+#include "trialdesk/app/uTrialdesk_qt.h"
 #include "trialdesk/com/ObjBase.h"
 #include "trialdesk/platform/Paths.h"
 #include "trialdesk/platform/detail/StandardOptions.h"

@@ -12,7 +12,7 @@
 #include "tests/app/support/FakeConverter.h"
 #include "trialdesk/app/AppMessages.h"
 #include "trialdesk/app/Tabulon_TLB.h"
-#include "trialdesk/app/uTrialdesk.h"
+#include "trialdesk/app/uTrialdesk_qt.h"
 #include "trialdesk/com/ComError.h"
 
 namespace td::test {

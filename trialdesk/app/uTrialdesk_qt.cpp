@@ -1,4 +1,4 @@
-#include "trialdesk/app/uTrialdesk.h"
+#include "trialdesk/app/uTrialdesk_qt.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
