@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
+#include <string>
 
 #include "trialdesk/app/AppMessages.h"
+#include "trialdesk/app/FormDesign.h"
 
 namespace td {
 
@@ -19,19 +21,28 @@ QString ToQString(std::u16string_view text) {
   return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* label = new QLabel(text, parent);  // owned by parent
-  label->setObjectName(name);
-  label->setGeometry(geometry);
-  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  return label;
-}
-
-QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-  auto* edit = new QLineEdit(text, parent);  // owned by parent
-  edit->setObjectName(name);
-  edit->setGeometry(geometry);
-  return edit;
+// A control of the design, owned by parent.
+QWidget* MakeControl(QWidget* parent, const TControlDesign& design) {
+  QWidget* control = nullptr;
+  const QString text = ToQString(design.Text);
+  switch (design.Kind) {
+    case TControlKind::Label: {
+      auto* label = new QLabel(text, parent);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap(design.WordWrap);
+      control = label;
+      break;
+    }
+    case TControlKind::Edit:
+      control = new QLineEdit(text, parent);
+      break;
+    case TControlKind::Button:
+      control = new QPushButton(text, parent);
+      break;
+  }
+  control->setObjectName(QString::fromUtf8(design.Name.data(), static_cast<qsizetype>(design.Name.size())));
+  control->setGeometry(design.Left, design.Top, design.Width, design.Height);
+  return control;
 }
 
 // Lets the window system map and paint a new window before the caller blocks; bounded, so a window
@@ -52,54 +63,52 @@ TForm1::TForm1(UnicodeString programFolder, QWidget* parent)
     : QWidget(parent), FFlows(*this, std::move(programFolder)) {
   CreateControls();
   SetTabOrder();
-  connect(bnTest, &QPushButton::clicked, this, [this] { FFlows.bnTestClick(); });
-  Label4->installEventFilter(this);
+  connect(FTest, &QPushButton::clicked, this, [this] { FFlows.bnTestClick(); });
+  FNote->installEventFilter(this);
   FFlows.FormCreate();
 }
 
 TForm1::~TForm1() = default;
 
+template <typename Widget>
+Widget* TForm1::Control(std::string_view name) const {
+  auto* control = findChild<Widget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                                     Qt::FindDirectChildrenOnly);
+  if (!control) throw Exception("The window has no control " + std::string(name));
+  return control;
+}
+
 void TForm1::CreateControls() {
-  setObjectName("Form1");
-  setWindowTitle("Test TabulonX.dll");
-  move(46, 178);
-  resize(448, 144);
-  // Where the design's font is missing, a narrow sans serif keeps the texts inside their controls.
-  QFont::insertSubstitutions("MS Sans Serif",
-                             {"Microsoft Sans Serif", "DejaVu Sans Condensed", "Liberation Sans Narrow"});
-  QFont font("MS Sans Serif");
+  setObjectName(QString::fromUtf8(kForm.Name.data(), static_cast<qsizetype>(kForm.Name.size())));
+  setWindowTitle(ToQString(kForm.Caption));
+  move(kForm.Left, kForm.Top);
+  resize(kForm.ClientWidth, kForm.ClientHeight);
+  QStringList substitutes;
+  for (const std::u16string_view face : kForm.FontSubstitutes) substitutes << ToQString(face);
+  QFont::insertSubstitutions(ToQString(kForm.FontFace), substitutes);
+  QFont font(ToQString(kForm.FontFace));
   font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(11);
+  font.setPixelSize(kForm.FontPixels);
   setFont(font);
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
 
-  Label2 = MakeLabel(this, "Label2", "Source", {16, 11, 34, 13});
-  edSrc = MakeEdit(this, "edSrc", "c:\\Source.XLS", {56, 8, 385, 21});
-  Label3 = MakeLabel(this, "Label3", "Dest", {26, 42, 22, 13});
-  edDest = MakeEdit(this, "edDest", "c:\\Dest.PDF", {56, 40, 385, 21});
-  Label1 = MakeLabel(this, "Label1", "Params", {16, 75, 35, 13});
-  edParams = MakeEdit(this, "edParams", "-cpdf", {56, 72, 385, 21});
-  Label4 = MakeLabel(this, "Label4",
-                     "If you use ActiveX on a web-server, please, remember to register it in your "
-                     "web-server account",
-                     {56, 104, 269, 26});
-  Label4->setWordWrap(true);
-  bnTest = new QPushButton("Test", this);  // owned by the form
-  bnTest->setObjectName("bnTest");
-  bnTest->setGeometry(368, 104, 75, 25);
+  for (const TControlDesign& design : kControls) MakeControl(this, design);
+  FSource = Control<QLineEdit>("edSrc");
+  FDest = Control<QLineEdit>("edDest");
+  FParams = Control<QLineEdit>("edParams");
+  FNote = Control<QLabel>("Label4");
+  FTest = Control<QPushButton>("bnTest");
 }
 
-// edParams comes first although it is the third edit from the top, so it holds the focus at start.
 void TForm1::SetTabOrder() {
-  setTabOrder(edParams, edSrc);
-  setTabOrder(edSrc, edDest);
-  setTabOrder(edDest, bnTest);
-  edParams->setFocus();
+  for (size_t i = 1; i < kTabOrder.size(); ++i)
+    setTabOrder(Control<QWidget>(kTabOrder[i - 1]), Control<QWidget>(kTabOrder[i]));
+  Control<QWidget>(kTabOrder.front())->setFocus();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Label4 && event->type() == QEvent::MouseButtonDblClick) {
+  if (watched == FNote && event->type() == QEvent::MouseButtonDblClick) {
     FFlows.Label4DblClick();
     return true;
   }
@@ -107,7 +116,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QLineEdit* TForm1::Edit(TFormText edit) const {
-  return PickForText(edit, edSrc, edDest, edParams);
+  return PickForText(edit, FSource, FDest, FParams);
 }
 
 UnicodeString TForm1::GetText(TFormText edit) const {

@@ -4,12 +4,14 @@
 
 #include <QWidget>
 #include <memory>
+#include <string_view>
 
 #include "trialdesk/app/FormFlows.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 
 namespace td {
 
@@ -23,21 +25,16 @@ class TForm1 : public QWidget, private TFormView {
   explicit TForm1(UnicodeString programFolder, QWidget* parent = nullptr);
   ~TForm1() override;
 
-  QLabel* Label2;
-  QLineEdit* edSrc;
-  QLabel* Label3;
-  QLineEdit* edDest;
-  QLabel* Label1;
-  QLineEdit* edParams;
-  QLabel* Label4;
-  QPushButton* bnTest;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Makes the controls of the design (FormDesign.h), each owned by the form and named as designed.
   void CreateControls();
   void SetTabOrder();
+  // The control of the design called name, of the given widget class; raises when the form has none.
+  template <typename Widget>
+  Widget* Control(std::string_view name) const;
   QLineEdit* Edit(TFormText edit) const;
 
   UnicodeString GetText(TFormText edit) const override;
@@ -49,6 +46,11 @@ class TForm1 : public QWidget, private TFormView {
   void ShowProgress(const UnicodeString& text) override;
   void HideProgress() override;
 
+  QLineEdit* FSource = nullptr;
+  QLineEdit* FDest = nullptr;
+  QLineEdit* FParams = nullptr;
+  QLabel* FNote = nullptr;
+  QPushButton* FTest = nullptr;
   TFormFlows FFlows;
   // The start-up conversion's indicator: a window of its own, not a child of the form.
   std::unique_ptr<QLabel> FProgress;

@@ -34,9 +34,9 @@ class FlowTest : public QObject {
   std::unique_ptr<TForm1> MakeFormWithTexts(const QString& source, const QString& dest,
                                             const QString& params) {
     auto form = MakeForm();
-    form->edSrc->setText(source);
-    form->edDest->setText(dest);
-    form->edParams->setText(params);
+    ControlOf<QLineEdit>(*form, "edSrc")->setText(source);
+    ControlOf<QLineEdit>(*form, "edDest")->setText(dest);
+    ControlOf<QLineEdit>(*form, "edParams")->setText(params);
     FMessages->Clear();
     ResetFakeState();
     return form;
@@ -69,7 +69,7 @@ class FlowTest : public QObject {
                                FFolder->File("tabulon-office"));
     WriteBytes(FFolder->File("book.csv"), "Name,Count\nalpha,1\nbeta,2\n");
     auto form = MakeFormWithTexts(FileName("book.csv"), FileName("book.pdf"), "-cpdf");
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList{"message: Convert complete"});
     QVERIFY(ReadBytes(FFolder->File("book.pdf")).starts_with("%PDF"));
     QVERIFY2(FakeCalls().isEmpty(),
@@ -79,7 +79,7 @@ class FlowTest : public QObject {
   void destinationAlreadyPresentCountsAsComplete() {
     WriteBytes(FFolder->File("old.pdf"), "from an earlier run");
     auto form = MakeFormWithTexts(FileName("in.xls"), FileName("old.pdf"), "-c PDF");
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList{"message: Convert complete"});
     QCOMPARE(FakeCalls(), QStringList({"SetNumber|777", "Convert|" + FileName("in.xls") + "|" +
                                                             FileName("old.pdf") + "|-c PDF"}));
@@ -96,7 +96,7 @@ class FlowTest : public QObject {
     QFETCH(QString, errorText);
     auto form = MakeFormWithTexts("", "", "");  // empty edits go to the component as they are
     FakeState().ErrorText = errorText.toStdU16String();
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(FMessages->Messages(), (std::vector<TCapturedMessage>{{TMessageKind::Message, errorText}}));
     QCOMPARE(FakeCalls(), QStringList({"SetNumber|777", "Convert|||", "GetErrorText"}));
     QCOMPARE(FakeState().LiveInstances, 0);
@@ -105,7 +105,7 @@ class FlowTest : public QObject {
   void componentNeitherBesideNorRegistered() {
     TComEnvironment::UnregisterConverter();
     auto form = MakeFormWithTexts("c:\\Source.XLS", "c:\\Dest.PDF", "-cpdf");
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList{"message: " + ClassNotRegisteredText()});
     QVERIFY2(ReadBytes(FFolder->File("Trialdesk.xml")).find("Source=\"c:\\Source.XLS\"") != std::string::npos,
              "the settings are stored before the component is obtained");
@@ -114,7 +114,7 @@ class FlowTest : public QObject {
   void libraryBesideWithoutObjectCallsNothing() {
     WriteBytes(FFolder->File("Tabulon.dll"), "not a library");
     auto form = MakeFormWithTexts("a.xls", "b.pdf", "-cpdf");
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList{"message: No converter object could be created from \"" +
                                              FileName("Tabulon.dll") + "\""});
     QCOMPARE(FakeCalls(), QStringList());
@@ -123,7 +123,7 @@ class FlowTest : public QObject {
   void noteDoubleClickAsksTheRegisteredComponent() {
     std::filesystem::copy_file(TD_TABULON_DLL, FFolder->File("Tabulon.dll"));  // never used here
     auto form = MakeFormWithTexts("a", "b", "c");
-    QTest::mouseDClick(form->Label4, Qt::LeftButton);
+    QTest::mouseDClick(ControlOf<QLabel>(*form, "Label4"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList());
     QCOMPARE(FakeCalls(), QStringList{"QueryText"});
     QCOMPARE(FakeState().LiveInstances, 0);
@@ -132,7 +132,7 @@ class FlowTest : public QObject {
   void noteDoubleClickWithoutRegistrationReportsTheError() {
     auto form = MakeFormWithTexts("a", "b", "c");
     TComEnvironment::UnregisterConverter();
-    QTest::mouseDClick(form->Label4, Qt::LeftButton);
+    QTest::mouseDClick(ControlOf<QLabel>(*form, "Label4"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList{"error report: " + ClassNotRegisteredText()});
   }
 
@@ -218,7 +218,7 @@ class FlowTest : public QObject {
     const TMessageHandler capture = SetMessageHandler([&](TMessageKind, const UnicodeString&) {
       cursorOverMessage = QApplication::overrideCursor() != nullptr;
     });
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     SetMessageHandler(capture);
     QCOMPARE(duringConversion, std::optional(Qt::WaitCursor));
     QVERIFY2(!cursorOverMessage, "the message box shows the usual cursor");

@@ -26,72 +26,35 @@ class FormTest : public QObject {
   };
 
  private slots:
-  void controls_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QRect>("geometry");
-    QTest::newRow("Label2") << "Label2"
-                            << "QLabel"
-                            << "Source" << QRect(16, 11, 34, 13);
-    QTest::newRow("edSrc") << "edSrc"
-                           << "QLineEdit"
-                           << "c:\\Source.XLS" << QRect(56, 8, 385, 21);
-    QTest::newRow("Label3") << "Label3"
-                            << "QLabel"
-                            << "Dest" << QRect(26, 42, 22, 13);
-    QTest::newRow("edDest") << "edDest"
-                            << "QLineEdit"
-                            << "c:\\Dest.PDF" << QRect(56, 40, 385, 21);
-    QTest::newRow("Label1") << "Label1"
-                            << "QLabel"
-                            << "Params" << QRect(16, 75, 35, 13);
-    QTest::newRow("edParams") << "edParams"
-                              << "QLineEdit"
-                              << "-cpdf" << QRect(56, 72, 385, 21);
-    QTest::newRow("Label4") << "Label4"
-                            << "QLabel"
-                            << "If you use ActiveX on a web-server, please, remember to register it in your "
-                               "web-server account"
-                            << QRect(56, 104, 269, 26);
-    QTest::newRow("bnTest") << "bnTest"
-                            << "QPushButton"
-                            << "Test" << QRect(368, 104, 75, 25);
-  }
-
+  // Every control of the design, as the face made it.
   void controls() {
-    QFETCH(QString, name);
-    QFETCH(QString, kind);
-    QFETCH(QString, text);
-    QFETCH(QRect, geometry);
     TFreshForm fresh;
-    auto* control = fresh.Form.findChild<QWidget*>(name, Qt::FindDirectChildrenOnly);
-    QVERIFY(control);
-    QCOMPARE(control->metaObject()->className(), kind);
-    QCOMPARE(control->property("text").toString(), text);
-    QCOMPARE(control->geometry(), geometry);
+    for (const TControlDesign& design : kControls) {
+      const QString name = QString::fromUtf8(design.Name.data(), static_cast<qsizetype>(design.Name.size()));
+      auto* control = ControlOf(fresh.Form, design.Name);
+      QVERIFY2(control, qPrintable(name));
+      const char* kinds[] = {"QLabel", "QLineEdit", "QPushButton"};
+      QCOMPARE(control->metaObject()->className(), kinds[static_cast<int>(design.Kind)]);
+      QCOMPARE(control->property("text").toString(),
+               QString::fromUtf16(design.Text.data(), static_cast<qsizetype>(design.Text.size())));
+      QCOMPARE(control->geometry(), QRect(design.Left, design.Top, design.Width, design.Height));
+      if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->wordWrap(), design.WordWrap);
+    }
   }
 
   void noOtherControls() {
     TFreshForm fresh;
-    QStringList names;
-    for (const QWidget* child : fresh.Form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      names << child->objectName();
-    names.sort();
-    QCOMPARE(names,
-             QStringList({"Label1", "Label2", "Label3", "Label4", "bnTest", "edDest", "edParams", "edSrc"}));
-    QVERIFY(fresh.Form.Label4->wordWrap());
-    for (const QLabel* label : {fresh.Form.Label1, fresh.Form.Label2, fresh.Form.Label3})
-      QVERIFY(!label->wordWrap());
+    QCOMPARE(fresh.Form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+             static_cast<qsizetype>(kControls.size()));
   }
 
   void window() {
     TFreshForm fresh;
     QCOMPARE(fresh.Form.objectName(), "Form1");
-    QCOMPARE(fresh.Form.pos(), QPoint(46, 178));
-    QCOMPARE(fresh.Form.size(), QSize(448, 144));
+    QCOMPARE(fresh.Form.pos(), QPoint(kForm.Left, kForm.Top));
+    QCOMPARE(fresh.Form.size(), QSize(kForm.ClientWidth, kForm.ClientHeight));
     QCOMPARE(fresh.Form.font().family(), "MS Sans Serif");
-    QCOMPARE(fresh.Form.font().pixelSize(), 11);
+    QCOMPARE(fresh.Form.font().pixelSize(), kForm.FontPixels);
     QCOMPARE(fresh.Form.backgroundRole(), QPalette::Button);
     // The start-up conversion has already marked the caption.
     QCOMPARE(fresh.Form.windowTitle(), "DEBUG !!!");
@@ -102,12 +65,11 @@ class FormTest : public QObject {
     fresh.Form.show();
     fresh.Form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&fresh.Form));
-    QCOMPARE(QApplication::focusWidget(), fresh.Form.edParams);
-    const QList<QWidget*> order = {fresh.Form.edSrc, fresh.Form.edDest, fresh.Form.bnTest,
-                                   fresh.Form.edParams};
-    for (QWidget* next : order) {
+    QCOMPARE(QApplication::focusWidget(), ControlOf(fresh.Form, "edParams"));
+    // Tab walks the design's order and comes round to its start.
+    for (size_t i = 1; i <= kTabOrder.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-      QCOMPARE(QApplication::focusWidget(), next);
+      QCOMPARE(QApplication::focusWidget(), ControlOf(fresh.Form, kTabOrder[i % kTabOrder.size()]));
     }
   }
 

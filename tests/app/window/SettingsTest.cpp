@@ -28,7 +28,8 @@ class SettingsTest : public QObject {
   std::unique_ptr<TForm1> MakeForm() { return std::make_unique<TForm1>(FolderName(*FFolder)); }
   std::filesystem::path SettingsFile() const { return FFolder->File("Trialdesk.xml"); }
   QStringList Edits(const TForm1& form) const {
-    return {form.edSrc->text(), form.edDest->text(), form.edParams->text()};
+    return {ControlOf<QLineEdit>(form, "edSrc")->text(), ControlOf<QLineEdit>(form, "edDest")->text(),
+            ControlOf<QLineEdit>(form, "edParams")->text()};
   }
 
  private slots:
@@ -45,19 +46,19 @@ class SettingsTest : public QObject {
   void firstTestWritesTheThreeLines() {
     auto form = MakeForm();
     QVERIFY2(!std::filesystem::exists(SettingsFile()), "start-up never writes the file");
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(ReadBytes(SettingsFile()), kFirstFile);
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(ReadBytes(SettingsFile()), kFirstFile);
   }
 
   void storedTextsComeBackOnTheNextStart() {
     {
       auto form = MakeForm();
-      form->edSrc->setText("  c:\\Tom & Jerry.xls ");
-      form->edDest->setText("");
-      form->edParams->setText("-c DOC");
-      QTest::mouseClick(form->bnTest, Qt::LeftButton);
+      ControlOf<QLineEdit>(*form, "edSrc")->setText("  c:\\Tom & Jerry.xls ");
+      ControlOf<QLineEdit>(*form, "edDest")->setText("");
+      ControlOf<QLineEdit>(*form, "edParams")->setText("-c DOC");
+      QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     }
     const std::string stored = ReadBytes(SettingsFile());
     QVERIFY2(stored.find("  <ConvertFile Source=\"  c:\\Tom &amp; Jerry.xls \" Param=\"-c DOC\" />\r\n") !=
@@ -98,7 +99,7 @@ class SettingsTest : public QObject {
   void otherElementsSurviveATest() {
     WriteBytes(SettingsFile(), "<A x=\"1\"/>\r\n<ConvertFile Param=\"-p\" Source=\"s\"/>\r\n<B/>\r\n");
     auto form = MakeForm();
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(ReadBytes(SettingsFile()),
              "<?xml version=\"1.0\"?>\r\n"
              "<!-- created by Zantrel XML package -->\r\n"
@@ -120,7 +121,7 @@ class SettingsTest : public QObject {
     QCOMPARE(form->windowTitle(), "Test TabulonX.dll");  // no start-up conversion
     ResetFakeState();
     FMessages->Clear();
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QCOMPARE(FMessages->Lines(), QStringList{"error report: " + failure});
     QCOMPARE(FakeCalls(), QStringList());
   }
@@ -131,10 +132,10 @@ class SettingsTest : public QObject {
     const std::filesystem::path lockFile = CompanionFile(SettingsFile().string(), ".lock");
     std::filesystem::create_directory(lockFile);
     auto form = MakeForm();
-    form->edDest->setText(QString::fromStdString(FFolder->File("out.pdf").string()));
+    ControlOf<QLineEdit>(*form, "edDest")->setText(QString::fromStdString(FFolder->File("out.pdf").string()));
     ResetFakeState();
     FMessages->Clear();
-    QTest::mouseClick(form->bnTest, Qt::LeftButton);
+    QTest::mouseClick(ControlOf<QPushButton>(*form, "bnTest"), Qt::LeftButton);
     QVERIFY(!std::filesystem::exists(SettingsFile()));
     QCOMPARE(FakeCalls().size(), 3);  // SetNumber, Convert, GetErrorText
     QCOMPARE(FMessages->Lines(), QStringList{"message: "});

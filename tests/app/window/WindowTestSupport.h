@@ -6,16 +6,25 @@
 #include <QtTest>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/app/support/FakeConverter.h"
 #include "trialdesk/app/AppMessages.h"
+#include "trialdesk/app/FormDesign.h"
 #include "trialdesk/app/Tabulon_TLB.h"
 #include "trialdesk/app/uTrialdesk_qt.h"
 #include "trialdesk/com/ComError.h"
 
 namespace td::test {
+
+// The form's control called name, as the design names it (FormDesign.h); null when it has none.
+template <typename Widget = QWidget>
+Widget* ControlOf(const QWidget& form, std::string_view name) {
+  return form.findChild<Widget*>(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())),
+                                 Qt::FindDirectChildrenOnly);
+}
 
 struct TCapturedMessage {
   TMessageKind Kind;
