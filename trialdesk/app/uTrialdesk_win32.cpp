@@ -3,24 +3,26 @@
 #include <string>
 
 #include "trialdesk/app/MessageBox.h"
+#include "trialdesk/platform/detail/Win32Text.h"
 
 namespace td {
 
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"TForm1";
-constexpr int kClientWidth = 448;
-constexpr int kClientHeight = 144;
 constexpr int kProgressMargin = 12;
+// The identifier of the control at an index of the design.
+constexpr int kFirstControlId = 101;
 
-enum TControlId : int { kSource = 101, kDest, kParams, kTest, kLabel1, kLabel2, kLabel3, kLabel4 };
-
-std::wstring Wide(std::u16string_view text) {
-  return std::wstring(text.begin(), text.end());
+constexpr int ControlId(size_t index) {
+  return kFirstControlId + static_cast<int>(index);
 }
 
-UnicodeString FromWide(std::wstring_view text) {
-  return UnicodeString(text.begin(), text.end());
+// The index in the design of the control called name; kControls.size() when there is none.
+constexpr size_t ControlIndex(std::string_view name) {
+  size_t index = 0;
+  while (index < kControls.size() && kControls[index].Name != name) ++index;
+  return index;
 }
 
 UnicodeString WindowText(HWND window) {
@@ -79,17 +81,39 @@ int Scaled(int designPixels) {
 // Where the design's font is missing (Wine without its own fonts), a narrow sans serif keeps the
 // texts inside their controls, as on the Qt face.
 TFontHandle CreateDesignFont() {
-  const wchar_t* face = L"MS Sans Serif";
-  for (const wchar_t* candidate :
-       {L"MS Sans Serif", L"Microsoft Sans Serif", L"DejaVu Sans Condensed", L"Liberation Sans Narrow"}) {
-    if (FontInstalled(candidate)) {
-      face = candidate;
-      break;
+  std::wstring face = ToWide(kForm.FontFace);
+  if (!FontInstalled(face.c_str())) {
+    for (const std::u16string_view substitute : kForm.FontSubstitutes) {
+      if (FontInstalled(ToWide(substitute).c_str())) {
+        face = ToWide(substitute);
+        break;
+      }
     }
   }
-  return TFontHandle(CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                 DEFAULT_PITCH | FF_DONTCARE, face));
+  return TFontHandle(CreateFontW(-Scaled(kForm.FontPixels), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                 DEFAULT_PITCH | FF_DONTCARE, face.c_str()));
+}
+
+// The window class, styles and extended styles of a control kind. A label that wraps its words is
+// the note, which reports its double click (SS_NOTIFY).
+struct TControlClass {
+  const wchar_t* ClassName;
+  DWORD Style;
+  DWORD ExStyle;
+};
+
+TControlClass ControlClass(const TControlDesign& design) {
+  constexpr DWORD kVisibleChild = WS_CHILD | WS_VISIBLE;
+  switch (design.Kind) {
+    case TControlKind::Edit:
+      return {L"EDIT", kVisibleChild | WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case TControlKind::Button:
+      return {L"BUTTON", kVisibleChild | WS_TABSTOP | BS_PUSHBUTTON, 0};
+    case TControlKind::Label:
+      break;
+  }
+  return {L"STATIC", kVisibleChild | (design.WordWrap ? SS_LEFT | SS_NOTIFY : SS_LEFTNOWORDWRAP), 0};
 }
 
 SIZE TextExtent(HFONT font, const std::wstring& text) {
@@ -147,52 +171,45 @@ TForm1::~TForm1() {
 void TForm1::CreateMainWindow() {
   RegisterWindowClass();
   constexpr DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  RECT frame{0, 0, Scaled(kClientWidth), Scaled(kClientHeight)};
+  RECT frame{0, 0, Scaled(kForm.ClientWidth), Scaled(kForm.ClientHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, 0);
-  FHandle.reset(CreateWindowExW(0, kWindowClass, L"Test TabulonX.dll", style, Scaled(46), Scaled(178),
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                Instance(), nullptr));
+  FHandle.reset(CreateWindowExW(0, kWindowClass, ToWide(kForm.Caption).c_str(), style, Scaled(kForm.Left),
+                                Scaled(kForm.Top), frame.right - frame.left, frame.bottom - frame.top,
+                                nullptr, nullptr, Instance(), nullptr));
   if (!FHandle) throw Exception("The window could not be created");
   // From here on the window's messages reach this object.
   SetWindowLongPtrW(Handle(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
 }
 
-// Created in the tab order (edParams, edSrc, edDest, bnTest): the order of the child windows is the
-// order Tab walks. edParams comes first although it is the third edit from the top.
 void TForm1::CreateControls() {
-  constexpr DWORD edit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL;
-  constexpr DWORD label = WS_CHILD | WS_VISIBLE | SS_LEFTNOWORDWRAP;
-  edParams = CreateControl(L"EDIT", L"-cpdf", edit, WS_EX_CLIENTEDGE, {56, 72, 385, 21}, kParams);
-  edSrc = CreateControl(L"EDIT", L"c:\\Source.XLS", edit, WS_EX_CLIENTEDGE, {56, 8, 385, 21}, kSource);
-  edDest = CreateControl(L"EDIT", L"c:\\Dest.PDF", edit, WS_EX_CLIENTEDGE, {56, 40, 385, 21}, kDest);
-  bnTest = CreateControl(L"BUTTON", L"Test", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0,
-                         {368, 104, 75, 25}, kTest);
-  Label2 = CreateControl(L"STATIC", L"Source", label, 0, {16, 11, 34, 13}, kLabel2);
-  Label3 = CreateControl(L"STATIC", L"Dest", label, 0, {26, 42, 22, 13}, kLabel3);
-  Label1 = CreateControl(L"STATIC", L"Params", label, 0, {16, 75, 35, 13}, kLabel1);
-  // SS_LEFT wraps its words; SS_NOTIFY reports the double click.
-  Label4 = CreateControl(L"STATIC",
-                         L"If you use ActiveX on a web-server, please, remember to register it in your "
-                         L"web-server account",
-                         WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOTIFY, 0, {56, 104, 269, 26}, kLabel4);
+  for (const std::string_view name : kTabOrder) CreateControl(ControlIndex(name));
+  for (size_t index = 0; index < kControls.size(); ++index)
+    if (!FControls[index]) CreateControl(index);
 }
 
-// bounds holds left, top, width and height, in client pixels of the form at 96 dpi.
-HWND TForm1::CreateControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle,
-                           RECT bounds, int id) {
-  HWND control = CreateWindowExW(exStyle, className, text, style, Scaled(bounds.left), Scaled(bounds.top),
-                                 Scaled(bounds.right), Scaled(bounds.bottom), Handle(),
-                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+// The design's place is in client pixels of the form at 96 dpi.
+void TForm1::CreateControl(size_t index) {
+  const TControlDesign& design = kControls[index];
+  const TControlClass kind = ControlClass(design);
+  const HWND control = CreateWindowExW(
+      kind.ExStyle, kind.ClassName, ToWide(design.Text).c_str(), kind.Style, Scaled(design.Left),
+      Scaled(design.Top), Scaled(design.Width), Scaled(design.Height), Handle(),
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(index))), Instance(), nullptr);
   if (!control) throw Exception("The window's controls could not be created");
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.get()), FALSE);
-  return control;
+  FControls[index] = control;
+}
+
+HWND TForm1::FindControl(std::string_view name) const {
+  const size_t index = ControlIndex(name);
+  return index < FControls.size() ? FControls[index] : nullptr;
 }
 
 void TForm1::Show(int showCommand) {
   ShowWindow(Handle(), showCommand);
   UpdateWindow(Handle());
-  SetFocus(edParams);
+  SetFocus(FindControl(kTabOrder.front()));
 }
 
 LRESULT CALLBACK TForm1::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -216,7 +233,7 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == WA_INACTIVE) FLastFocus = GetFocus();
       break;
     case WM_SETFOCUS:
-      SetFocus(FLastFocus && IsChild(window, FLastFocus) ? FLastFocus : edParams);
+      SetFocus(FLastFocus && IsChild(window, FLastFocus) ? FLastFocus : FindControl(kTabOrder.front()));
       return 0;
     case WM_CLOSE:
       PostQuitMessage(0);
@@ -233,12 +250,12 @@ LRESULT TForm1::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void TForm1::HandleCommand(int id, int notification) {
-  if (id == kTest && notification == BN_CLICKED) FFlows.bnTestClick();
-  if (id == kLabel4 && notification == STN_DBLCLK) FFlows.Label4DblClick();
+  if (id == ControlId(ControlIndex("bnTest")) && notification == BN_CLICKED) FFlows.bnTestClick();
+  if (id == ControlId(ControlIndex("Label4")) && notification == STN_DBLCLK) FFlows.Label4DblClick();
 }
 
 HWND TForm1::Edit(TFormText edit) const {
-  return PickForText(edit, edSrc, edDest, edParams);
+  return PickForText(edit, FindControl("edSrc"), FindControl("edDest"), FindControl("edParams"));
 }
 
 UnicodeString TForm1::GetText(TFormText edit) const {
@@ -246,11 +263,11 @@ UnicodeString TForm1::GetText(TFormText edit) const {
 }
 
 void TForm1::SetText(TFormText edit, const UnicodeString& text) {
-  SetWindowTextW(Edit(edit), Wide(text).c_str());
+  SetWindowTextW(Edit(edit), ToWide(text).c_str());
 }
 
 void TForm1::SetCaption(const UnicodeString& caption) {
-  SetWindowTextW(Handle(), Wide(caption).c_str());
+  SetWindowTextW(Handle(), ToWide(caption).c_str());
 }
 
 void TForm1::ShowMessage(const UnicodeString& text) {
@@ -271,7 +288,7 @@ void TForm1::SetBusy(bool busy) {
 // A small bordered box centred on the screen, painted at once. The form itself shows only once it is
 // created.
 void TForm1::ShowProgress(const UnicodeString& text) {
-  const std::wstring caption = Wide(text);
+  const std::wstring caption = ToWide(text);
   const SIZE extent = TextExtent(FFont.get(), caption);
   const int border = 2 * GetSystemMetrics(SM_CXBORDER);
   const RECT bounds = CentredOnScreen(extent.cx + 2 * Scaled(kProgressMargin) + border,
@@ -299,27 +316,6 @@ int RunMessageLoop() {
     DispatchMessageW(&message);
   }
   return static_cast<int>(message.wParam);
-}
-
-// The message boxes on Windows: modal to the active window of the program, if any.
-void ShowMessageBox(TMessageKind kind, const UnicodeString& text) {
-  const HWND owner = GetActiveWindow();
-  const UINT icon = kind == TMessageKind::ErrorReport ? MB_ICONERROR : 0;
-  MessageBoxW(owner, Wide(text).c_str(), Wide(ApplicationTitle()).c_str(),
-              MB_OK | icon | (owner ? MB_APPLMODAL : MB_TASKMODAL));
-}
-
-UnicodeString ApplicationTitle() {
-  std::wstring fileName(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, fileName.data(), static_cast<DWORD>(fileName.size()));
-    if (length < fileName.size()) {
-      fileName.resize(length);
-      break;
-    }
-    fileName.resize(fileName.size() * 2);
-  }
-  return TitleFromProgramFile(FromWide(fileName));
 }
 
 }  // namespace td

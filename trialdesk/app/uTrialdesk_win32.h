@@ -6,9 +6,12 @@
 
 #include <windows.h>
 
+#include <array>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
+#include "trialdesk/app/FormDesign.h"
 #include "trialdesk/app/FormFlows.h"
 
 namespace td {
@@ -37,24 +40,18 @@ class TForm1 : private TFormView {
   HWND Handle() const { return FHandle.get(); }
   // Shows the window as showCommand says, with the focus in edParams.
   void Show(int showCommand);
-
-  HWND Label2 = nullptr;
-  HWND edSrc = nullptr;
-  HWND Label3 = nullptr;
-  HWND edDest = nullptr;
-  HWND Label1 = nullptr;
-  HWND edParams = nullptr;
-  HWND Label4 = nullptr;
-  HWND bnTest = nullptr;
+  // The control of the design (FormDesign.h) called name; null for a name the design has not.
+  HWND FindControl(std::string_view name) const;
 
  private:
   static void RegisterWindowClass();
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateMainWindow();
+  // Makes the controls of the design, those Tab walks first and in its order: the order of the child
+  // windows is the order Tab walks.
   void CreateControls();
-  HWND CreateControl(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle, RECT bounds,
-                     int id);
+  void CreateControl(size_t index);
   void HandleCommand(int id, int notification);
   HWND Edit(TFormText edit) const;
 
@@ -69,6 +66,7 @@ class TForm1 : private TFormView {
 
   TFormFlows FFlows;
   TFontHandle FFont;
+  std::array<HWND, kControls.size()> FControls{};  // in the design's order
   TWindowHandle FHandle;
   // The start-up conversion's indicator: a small window of its own, not a child of the form.
   TWindowHandle FProgress;

@@ -116,35 +116,20 @@ class Win32FormTest : public ::testing::Test {
 
 TEST_F(Win32FormTest, ControlsHaveTheDesignsKindsTextsAndBounds) {
   const auto form = MakeForm();
-  struct Case {
-    HWND Control;
-    const wchar_t* Kind;
-    const wchar_t* Text;
-    RECT Bounds;
-  };
-  const Case cases[] = {
-      {form->Label2, L"Static", L"Source", {16, 11, 34, 13}},
-      {form->edSrc, L"Edit", L"c:\\Source.XLS", {56, 8, 385, 21}},
-      {form->Label3, L"Static", L"Dest", {26, 42, 22, 13}},
-      {form->edDest, L"Edit", L"c:\\Dest.PDF", {56, 40, 385, 21}},
-      {form->Label1, L"Static", L"Params", {16, 75, 35, 13}},
-      {form->edParams, L"Edit", L"-cpdf", {56, 72, 385, 21}},
-      {form->Label4,
-       L"Static",
-       L"If you use ActiveX on a web-server, please, remember to register it in your web-server account",
-       {56, 104, 269, 26}},
-      {form->bnTest, L"Button", L"Test", {368, 104, 75, 25}},
-  };
   int children = 0;
   for (HWND child = GetWindow(form->Handle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     ++children;
-  EXPECT_EQ(children, 8);
-  for (const Case& control : cases) {
-    ASSERT_TRUE(control.Control);
-    EXPECT_EQ(GetParent(control.Control), form->Handle());
-    EXPECT_TRUE(_wcsicmp(ClassName(control.Control).c_str(), control.Kind) == 0) << control.Text;
-    EXPECT_EQ(Text(control.Control), control.Text);
-    EXPECT_TRUE(Bounds(control.Control) == control.Bounds) << control.Text;
+  EXPECT_EQ(children, static_cast<int>(kControls.size()));
+  const wchar_t* const kinds[] = {L"Static", L"Edit", L"Button"};
+  for (const TControlDesign& design : kControls) {
+    const std::string name(design.Name);
+    const HWND control = form->FindControl(design.Name);
+    ASSERT_TRUE(control) << name;
+    EXPECT_EQ(GetParent(control), form->Handle());
+    EXPECT_TRUE(_wcsicmp(ClassName(control).c_str(), kinds[static_cast<int>(design.Kind)]) == 0) << name;
+    EXPECT_EQ(Text(control), std::wstring(design.Text.begin(), design.Text.end())) << name;
+    const RECT designed{design.Left, design.Top, design.Width, design.Height};
+    EXPECT_TRUE(Bounds(control) == designed) << name;
   }
 }
 
@@ -153,16 +138,16 @@ TEST_F(Win32FormTest, WindowHasTheDesignsPlaceSizeFontAndMarkedCaption) {
   RECT window{}, client{};
   GetWindowRect(form->Handle(), &window);
   GetClientRect(form->Handle(), &client);
-  EXPECT_EQ(window.left, 46);
-  EXPECT_EQ(window.top, 178);
-  EXPECT_EQ(client.right, 448);
-  EXPECT_EQ(client.bottom, 144);
+  EXPECT_EQ(window.left, kForm.Left);
+  EXPECT_EQ(window.top, kForm.Top);
+  EXPECT_EQ(client.right, kForm.ClientWidth);
+  EXPECT_EQ(client.bottom, kForm.ClientHeight);
   EXPECT_EQ(Text(form->Handle()), L"DEBUG !!!");  // the start-up conversion has run
   LOGFONTW font{};
-  ASSERT_NE(
-      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->edSrc, WM_GETFONT, 0, 0)), sizeof font, &font),
-      0);
-  EXPECT_EQ(font.lfHeight, -11);  // a character height of 11 pixels
+  ASSERT_NE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(form->FindControl("edSrc"), WM_GETFONT, 0, 0)),
+                       sizeof font, &font),
+            0);
+  EXPECT_EQ(font.lfHeight, -kForm.FontPixels);  // a character height, not a cell height
   // Wine without its own fonts lacks the design's font; the window then takes a narrow stand-in.
   if (DesignFontInstalled()) {
     EXPECT_STREQ(font.lfFaceName, L"MS Sans Serif");
@@ -172,24 +157,24 @@ TEST_F(Win32FormTest, WindowHasTheDesignsPlaceSizeFontAndMarkedCaption) {
 TEST_F(Win32FormTest, FocusStartsInParamsAndTabFollowsTheDesignsOrder) {
   const auto form = MakeForm();
   form->Show(SW_SHOWNORMAL);
-  EXPECT_EQ(GetFocus(), form->edParams);
-  const HWND order[] = {form->edSrc, form->edDest, form->bnTest, form->edParams};
-  HWND current = form->edParams;
-  for (HWND next : order) {
+  EXPECT_EQ(GetFocus(), form->FindControl("edParams"));
+  // Tab walks the design's order and comes round to its start.
+  HWND current = form->FindControl(kTabOrder.front());
+  for (size_t i = 1; i <= kTabOrder.size(); ++i) {
     current = GetNextDlgTabItem(form->Handle(), current, FALSE);
-    EXPECT_EQ(current, next);
+    EXPECT_EQ(current, form->FindControl(kTabOrder[i % kTabOrder.size()])) << i;
   }
 }
 
 // The click reaches the registered converter under the wait cursor; the message comes without it.
 TEST_F(Win32FormTest, TestFlowReachesTheConverterUnderTheWaitCursor) {
   const auto form = MakeForm();
-  SetWindowTextW(form->edSrc, L"in.xls");
-  SetWindowTextW(form->edDest, (FFolder / L"missing.pdf").wstring().c_str());
+  SetWindowTextW(form->FindControl("edSrc"), L"in.xls");
+  SetWindowTextW(form->FindControl("edDest"), (FFolder / L"missing.pdf").wstring().c_str());
   FakeState().ErrorText = u"The source file is not a workbook";
   HCURSOR duringConversion = nullptr;
   FakeState().DuringConversion = [&] { duringConversion = GetCursor(); };
-  SendMessageW(form->bnTest, BM_CLICK, 0, 0);
+  SendMessageW(form->FindControl("bnTest"), BM_CLICK, 0, 0);
   EXPECT_EQ(duringConversion, LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
   EXPECT_EQ(FMessages, std::vector<std::u16string>{u"message: The source file is not a workbook"});
   EXPECT_EQ(
@@ -203,8 +188,8 @@ TEST_F(Win32FormTest, TestFlowReachesTheConverterUnderTheWaitCursor) {
 
 TEST_F(Win32FormTest, NoteDoubleClickAsksTheRegisteredConverter) {
   const auto form = MakeForm();
-  SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->Label4), STN_DBLCLK),
-               reinterpret_cast<LPARAM>(form->Label4));
+  SendMessageW(form->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(form->FindControl("Label4")), STN_DBLCLK),
+               reinterpret_cast<LPARAM>(form->FindControl("Label4")));
   EXPECT_EQ(FakeState().Calls, std::vector<std::u16string>{u"QueryText"});
   EXPECT_TRUE(FMessages.empty());
 }
