@@ -3,8 +3,14 @@
 // binary contract: never reorder, insert or remove a method.
 //
 // Texts cross these interfaces as UTF-16. Node results are fresh views, held once by the caller; views
-// never own or keep alive the nodes they stand for. Errors of the operations behind them pass to the
-// caller unchanged, as exceptions.
+// never own or keep alive the nodes they stand for.
+//
+// Unlike the COM interfaces of the component and the settings store, which answer result codes, these
+// are C++ interfaces between modules built together, and their operations raise as the library does.
+// What may cross them is exactly: td::Exception and the classes derived from it (EListError for an
+// index out of range, EIntfCastError for a view of another implementation, the file errors of the
+// reader and writer), and std::bad_alloc when memory runs out. A caller that hands a view to a COM
+// boundary catches there (com/SafeCall.h).
 #pragma once
 
 #include <cstdint>
