@@ -24,6 +24,11 @@ wineserver -p
 # they hold no test's output open (a test would otherwise run until its timeout). Its desktop needs a
 # display for the window tests, so the whole run shares one virtual X server.
 export TRIALDESK_SHARED_XVFB=1
-xvfb-run -a sh -c 'wine cmd /c exit </dev/null >/dev/null 2>&1 && timeout 1800 ctest --preset windows "$@"' \
-  sh "$@"
+# Without arguments the windows workflow preset runs (its configure and build steps find the tree built).
+if [ $# -eq 0 ]; then
+  xvfb-run -a sh -c 'wine cmd /c exit </dev/null >/dev/null 2>&1 && timeout 1800 cmake --workflow --preset windows'
+else
+  xvfb-run -a sh -c 'wine cmd /c exit </dev/null >/dev/null 2>&1 && timeout 1800 ctest --preset windows "$@"' \
+    sh "$@"
+fi
 scripts/test-windows-installer.sh

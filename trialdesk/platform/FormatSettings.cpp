@@ -48,10 +48,15 @@ const TCodePage& SystemCodePage() {
 
 TFormatSettings FormatSettingsForLocale(const std::string& localeName) {
   const TLocaleValues values = ReadLocaleValues(localeName);
+  return FormatSettingsOf(values, NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName)
+                                      ? std::string(kUtf8CodePage)
+                                      : values.AnsiCodePage);
+}
+
+TFormatSettings FormatSettingsOf(const TLocaleValues& values, const std::string& codePage) {
   TFormatSettings settings;
   settings.LocaleName = values.LocaleName;
-  settings.CodePage = NamesUtf8Codeset(localeName) || IsPlainCLocale(localeName) ? std::string(kUtf8CodePage)
-                                                                                 : values.AnsiCodePage;
+  settings.CodePage = codePage;
   const TCodePage page(settings.CodePage);
   settings.DecimalSeparator = HeldOr(page, values.DecimalSeparator, u'.');
   settings.TimeSeparator = HeldOr(page, values.TimeSeparator, u':');

@@ -69,10 +69,9 @@ std::string AnsiCodePageForLanguage(const std::string& language) {
 TFormatSettings FormatSettingsFromEnvironment() {
   wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
   const int length = GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
-  TFormatSettings settings = FormatSettingsForLocale(
+  const TLocaleValues values = ReadLocaleValues(
       length > 1 ? ToUtf8(FromWide(std::wstring_view(name, static_cast<size_t>(length - 1)))) : "en-US");
-  settings.CodePage = AnsiCodePageName(GetACP());
-  return settings;
+  return FormatSettingsOf(values, AnsiCodePageName(GetACP()));
 }
 
 }  // namespace td

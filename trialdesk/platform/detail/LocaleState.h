@@ -42,4 +42,8 @@ struct TLocaleValues {
 };
 TLocaleValues ReadLocaleValues(const std::string& localeName);
 
+// The settings of a locale's values under a code page: the separators the page cannot hold fall back
+// to ".", ":" and "/".
+TFormatSettings FormatSettingsOf(const TLocaleValues& values, const std::string& codePage);
+
 }  // namespace td
