@@ -112,6 +112,8 @@ TEST_F(Conversion, ConvertsFilesAndStreamsThroughOneWarmOffice) {
   struct stat info {};
   ASSERT_EQ(::lstat(pipes[0].c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 077, 0u);
+  // The office's single-instance pipe, which the clean-up must find where it lies.
+  EXPECT_TRUE(fs::exists(test::InstancePipeOf(Folders().ProfileOf(0))));
   if (test::CanDropRoot()) {
     EXPECT_FALSE(OtherUserConnects(pipes[0]));
   }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -55,6 +56,20 @@ inline std::vector<std::filesystem::path> OfficePipesOf(pid_t service) {
   return pipes;
 }
 
+// The path of the pipe by which an office finds a running office of the same profile: named after the
+// MD5 of the profile's URL in UTF-16, its bytes in hex without leading zeros (worked out by Python's
+// hashlib, which the service runs on anyway).
+inline std::filesystem::path InstancePipeOf(const std::filesystem::path& profile) {
+  const TempDir scratch;
+  const std::filesystem::path answer = scratch.File("name");
+  RunProgram("/usr/bin/python3", {"-c",
+                                  "import hashlib, sys\n"
+                                  "digest = hashlib.md5(sys.argv[1].encode('utf-16-le')).digest()\n"
+                                  "open(sys.argv[2], 'w').write(''.join('%x' % b for b in digest))\n",
+                                  "file://" + profile.string(), answer.string()});
+  return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_" + ReadBytes(answer);
+}
+
 // Where the converter keeps its runtime and cache folders while the guard lives: fresh folders of a
 // test's own, with one office unless a test asks for more. On its end the service running there is
 // killed, and the guard waits until its clean-up is done.
@@ -77,19 +92,29 @@ class PrivateOfficeFolders {
   PrivateOfficeFolders(const PrivateOfficeFolders&) = delete;
   PrivateOfficeFolders& operator=(const PrivateOfficeFolders&) = delete;
 
-  void SetOffices(int count) { FEnvironment.Set("TABULON_OFFICES", std::to_string(count)); }
+  void SetOffices(int count) {
+    FOffices = count;
+    FEnvironment.Set("TABULON_OFFICES", std::to_string(count));
+  }
   void SetIdleSeconds(int seconds) { FEnvironment.Set("TABULON_IDLE_SECONDS", std::to_string(seconds)); }
 
   std::filesystem::path RuntimeFolder() const { return FDir.File("run") / "tabulon"; }
   std::filesystem::path CacheFolder() const { return FDir.File("cache"); }
   std::filesystem::path LogFile() const { return CacheFolder() / "tabulon" / "office.log"; }
+  // The profile of the service's office with this number.
+  std::filesystem::path ProfileOf(int office) const {
+    return CacheFolder() / "tabulon" / "profiles" / std::to_string(office);
+  }
   // The running service's process id, from its lock file; 0 when none runs.
   pid_t ServicePid() const { return PidIn(RuntimeFolder() / "office.lock"); }
   const TempDir& Dir() const { return FDir; }
 
-  // What is left of a service that has ended: files in the runtime folder, its office pipes.
+  // What is left of a service that has ended: files in the runtime folder, its offices' pipes.
   std::vector<std::filesystem::path> LeftBy(pid_t service) const {
     std::vector<std::filesystem::path> left = OfficePipesOf(service);
+    for (int office = 0; office < FOffices; ++office)
+      if (const auto pipe = InstancePipeOf(ProfileOf(office)); std::filesystem::exists(pipe))
+        left.push_back(pipe);
     std::error_code error;  // the clean-up may remove entries while they are listed
     for (std::filesystem::recursive_directory_iterator entry(FDir.File("run"), error), end;
          !error && entry != end; entry.increment(error))
@@ -100,6 +125,7 @@ class PrivateOfficeFolders {
  private:
   TempDir FDir;
   EnvironmentGuard FEnvironment;
+  int FOffices = 1;
 };
 
 }  // namespace td::test

@@ -51,6 +51,9 @@ def main():
         def alive(self):
             return self.process is not None and self.process.poll() is None
 
+        def pipe_names(self):
+            return [self.pipe_name]
+
         def start(self):
             os.makedirs(self.temp, mode=0o700, exist_ok=True)
             self.process = subprocess.Popen(["sleep", "3600"])

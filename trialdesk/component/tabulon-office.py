@@ -22,6 +22,7 @@ import argparse
 import errno
 import fcntl
 import glob
+import hashlib
 import os
 import shutil
 import signal
@@ -144,6 +145,14 @@ def office_pipe_paths(pipe_name):
     return ["%s/OSL_PIPE_%d_%s" % (folder, os.getuid(), pipe_name) for folder in ("/tmp", "/var/tmp")]
 
 
+def instance_pipe_name(profile_url):
+    """The pipe by which an office finds a running office of the same profile. The office names it after
+    the MD5 of the profile's URL in UTF-16, its bytes in hex without leading zeros, and leaves it behind
+    when it is killed."""
+    digest = hashlib.md5(profile_url.encode("utf-16-le")).digest()
+    return "SingleOfficeIPC_" + "".join("%x" % byte for byte in digest)
+
+
 class UnoOffice:
     """One headless office with a profile of its own, reached over a UNO pipe."""
 
@@ -152,12 +161,17 @@ class UnoOffice:
         self.profile = profile
         self.temp = temp
         self.pipe_name = pipe_name
+        self.profile_url = file_url(profile)
         self.process = None
         self.desktop = None
         self.ending = threading.Lock()  # the time limit may kill it from another thread
 
     def alive(self):
         return self.process is not None and self.process.poll() is None
+
+    def pipe_names(self):
+        """The pipes it makes: the one it accepts connections on, and its single-instance pipe."""
+        return [self.pipe_name, instance_pipe_name(self.profile_url)]
 
     def start(self):
         import uno
@@ -186,7 +200,7 @@ class UnoOffice:
         os.makedirs(self.temp, mode=0o700, exist_ok=True)
         # Its temporary files, and what its libraries keep in the runtime folder, go with its own folder.
         environment = dict(os.environ, TMPDIR=self.temp, TMP=self.temp, TEMP=self.temp, XDG_RUNTIME_DIR=self.temp)
-        args = [office_binary(self.program), "-env:UserInstallation=" + file_url(self.profile),
+        args = [office_binary(self.program), "-env:UserInstallation=" + self.profile_url,
                 "--headless", "--invisible", "--nologo", "--norestore", "--nodefault", "--nolockcheck",
                 "--accept=pipe,name=%s;urp;StarOffice.ComponentContext" % self.pipe_name]
         # Its output goes to the service's log.
@@ -238,7 +252,8 @@ class UnoOffice:
                 self.process.wait()
             self.process = None
             self.desktop = None
-            remove_pipes(self.pipe_name)
+            for name in self.pipe_names():
+                remove_pipes(name)
             shutil.rmtree(self.temp, ignore_errors=True)
 
 
@@ -461,9 +476,9 @@ def remove_left_work_folders(work):
             shutil.rmtree(os.path.join(work, name), ignore_errors=True)
 
 
-def clean_up(service_pid, folder, socket_inode, lock_path):
+def clean_up(service_pid, folder, socket_inode, lock_path, pipe_names):
     """Runs after the service has ended, however it ended: its offices are killed (its process group),
-    and its socket, office pipes, lock and left work folders removed."""
+    and its socket, its offices' pipes, lock and left work folders removed."""
     try:
         os.killpg(service_pid, signal.SIGKILL)
     except OSError:
@@ -474,7 +489,8 @@ def clean_up(service_pid, folder, socket_inode, lock_path):
         except OSError:
             break
         time.sleep(0.025)
-    remove_pipes("tabulon-%d-*" % service_pid)
+    for name in pipe_names:
+        remove_pipes(name)
     sock = os.path.join(folder, "office.sock")
     try:
         if os.lstat(sock).st_ino == socket_inode:
@@ -495,7 +511,7 @@ def clean_up(service_pid, folder, socket_inode, lock_path):
             pass
 
 
-def start_janitor(server, folder, lock_path):
+def start_janitor(server, folder, lock_path, pipe_names):
     """A process that waits for this one to end and then cleans up after it. It holds the lock until it
     is done, so that no new service starts before."""
     socket_inode = os.lstat(os.path.join(folder, "office.sock")).st_ino
@@ -515,7 +531,7 @@ def start_janitor(server, folder, lock_path):
             pass
     except OSError:
         pass
-    clean_up(service, folder, socket_inode, lock_path)
+    clean_up(service, folder, socket_inode, lock_path, pipe_names)
     os._exit(0)
 
 
@@ -557,14 +573,15 @@ def main(make_office=None, argv=None):
         return 0  # another service serves this user, or the one before is being cleaned up
     sock_path = os.path.join(options.folder, "office.sock")
     server = listen(sock_path)
-    start_janitor(server, options.folder, lock_path)
-    os.close(lock)  # the janitor holds it on
     service = os.getpid()
     make_office = make_office or UnoOffice
     offices = [make_office(options.office, os.path.join(options.profiles, str(number)),
                            os.path.join(options.folder, "work", "%d-office-%d" % (service, number)),
                            "tabulon-%d-%d" % (service, number))
                for number in range(max(options.offices, 1))]
+    pipe_names = [name for office in offices for name in office.pipe_names()]
+    start_janitor(server, options.folder, lock_path, pipe_names)
+    os.close(lock)  # the janitor holds it on
     log("serving with up to %d office(s), idle time %g s" % (len(offices), options.idle))
     Service(Pool(offices), options.idle).serve(server)
     os._exit(0)  # the janitor removes what is left
