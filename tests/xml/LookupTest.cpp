@@ -11,6 +11,7 @@
 #include "tests/support/Wine.h"
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/xXML.h"
 #include "trialdesk/xml/xXMLLists.h"
 

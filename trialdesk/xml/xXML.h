@@ -25,7 +25,6 @@
 #include "trialdesk/platform/Sets.h"
 #include "trialdesk/platform/SysUtils.h"
 #include "trialdesk/xml/ChildList.h"
-#include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/NodePool.h"
 #include "trialdesk/xml/PooledText.h"
 
