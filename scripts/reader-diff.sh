@@ -11,7 +11,9 @@
 # declarations, random strings of markup pieces).
 #
 # Usage: scripts/reader-diff.sh [BASE]     BASE defaults to main; the exit code is 1 on a difference.
-# Environment: READER_DIFF_KEEP=1 keeps the temporary folder; READER_DIFF_JOBS sets the parallelism.
+# Environment: READER_DIFF_KEEP=1 keeps the temporary folder; READER_DIFF_JOBS sets the parallelism;
+# READER_DIFF_CMAKE_ARGS adds arguments to the working tree's configuration (for instance
+# -DTRIALDESK_READER_FAST_PATH=OFF, to hold the reader's rules alone against the base).
 set -euo pipefail
 
 base=${1:-main}
@@ -24,19 +26,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build() {  # source folder, build folder, targets...
-  local src=$1 out=$2
-  shift 2
+build() {  # source folder, build folder, extra configuration arguments, targets...
+  local src=$1 out=$2 extra=$3
+  shift 3
+  # shellcheck disable=SC2086  # the extra arguments are split as the caller wrote them
   cmake -S "$src" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRIALDESK_TESTS=OFF \
-    -DTRIALDESK_BENCH=ON >"$out.log" 2>&1 &&
+    -DTRIALDESK_BENCH=ON $extra >"$out.log" 2>&1 &&
     cmake --build "$out" --target "$@" >>"$out.log" 2>&1 ||
     { tail -30 "$out.log" >&2; echo "reader-diff: the build in $src failed" >&2; exit 2; }
 }
 
 echo "building xmltool at $base and from the working tree" >&2
 git -C "$source_dir" worktree add --detach "$tmp/base-src" "$base" >/dev/null 2>&1
-build "$tmp/base-src" "$tmp/base-build" xmltool
-build "$source_dir" "$tmp/work-build" xmltool bench_documents
+build "$tmp/base-src" "$tmp/base-build" "" xmltool
+build "$source_dir" "$tmp/work-build" "${READER_DIFF_CMAKE_ARGS:-}" xmltool bench_documents
 
 inputs=$tmp/inputs
 mkdir -p "$inputs/corpus" "$inputs/bench" "$inputs/edge"
