@@ -4,7 +4,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
 #include "trialdesk/xml/BufferedString.h"
-#include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
@@ -26,32 +25,26 @@ const std::string kFiveLineFile =
     "    <Item Name=\"A&amp;B\" />\r\n"
     "  </Settings>\r\n";
 
-TEST_F(Reader, TokenSequenceOfTheFiveLineFile) {
-  struct Expected {
-    TxmlTokenType type;
-    std::string value;
-  };
-  const Expected expected[] = {
-      {xtText, "\r\n"},       {xtComment, " created by Zantrel XML package "},
-      {xtText, "\r\n  "},     {xtTag, "Settings"},
-      {xtText, "\r\n    "},   {xtTag, "Item"},
-      {xtEndTag, "/>"},       {xtText, "\r\n  "},
-      {xtEndTag, "Settings"}, {xtText, "\r\n"},
-      {xtNone, ""},
-  };
+// The raw tree keeps what each node read last, before preparing: the blanks between the lines as each
+// element's text, the comment and the attribute value exactly as written.
+TEST_F(Reader, FiveLineFileReadsRawTexts) {
   TxmlParser parser;
-  parser.BeginTokens(kFiveLineFile);
-  TxmlToken token;
-  for (const Expected& e : expected) {
-    parser.GetToken(token);
-    EXPECT_EQ(token.TokenType, e.type) << e.value;
-    EXPECT_EQ(token.Value, e.value);
-    if (e.value == "Item") {
-      ASSERT_EQ(token.Attr->Count(), 1);
-      EXPECT_EQ(token.Attr->GetItem(0)->Name, "Name");
-      EXPECT_EQ(token.Attr->GetItem(0)->Value, u"A&amp;B");
-    }
-  }
+  parser.LoadFromBuffer(kFiveLineFile);
+  const TxmlNode& root = *parser.GetRoot();
+  EXPECT_EQ(root.RawValue(), "\r\n");
+  ASSERT_EQ(root.Count(), 2);
+  EXPECT_EQ(Child(root, 0).RawValue(), " created by Zantrel XML package ");
+  const TxmlNode& settings = Child(root, 1);
+  EXPECT_EQ(settings.RawValue(), "\r\n  ");
+  ASSERT_EQ(settings.Count(), 1);
+  const TxmlNode& item = Child(settings, 0);
+  EXPECT_EQ(item.RawValue(), "");
+  EXPECT_EQ(item.Count(), 0);
+  ASSERT_NE(item.GetAttrTable(), nullptr);
+  ASSERT_EQ(item.GetAttrTable()->Count(), 1);
+  EXPECT_EQ(item.GetAttrTable()->GetItem(0)->Name, "Name");
+  EXPECT_EQ(item.GetAttrTable()->GetItem(0)->Value, u"A&amp;B");
+  EXPECT_FALSE(item.GetPrepared());
   EXPECT_EQ(parser.GetEncoding(), "");
 }
 

@@ -513,7 +513,6 @@ struct TReadReport {
   TDroppedContent Dropped;
 };
 
-struct TxmlToken;
 class TxmlTokenizer;
 class TCodePage;
 
@@ -543,10 +542,6 @@ class TxmlParser {
   // Writes the root with no encoding and the standard options.
   void SaveToFile(std::u16string_view fileName);
 
-  // Reads the next token (xml/XmlReader.h); exposed for tests of the tokenizer.
-  void GetToken(TxmlToken& token);
-  // Starts tokenizing bytes without building a tree (for GetToken); they must outlive the tokens.
-  void BeginTokens(std::string_view bytes);
   // True when the last read ended at an empty tag or comment ("<!---->", "</ >") with more than blanks
   // left unread: a save of the tree would lose that rest.
   bool StoppedBeforeEnd() const { return FStoppedBeforeEnd; }
@@ -556,6 +551,7 @@ class TxmlParser {
 
  private:
   class TOpenElements;
+  friend struct TxmlReaderPath;
 
   void Parse();
   std::unique_ptr<TStrAttrHash> TakeAttributes();
@@ -565,8 +561,7 @@ class TxmlParser {
   TxmlNode* FRoot;
   TxmlNodePtr FOwnedRoot;
   std::unique_ptr<TxmlTokenizer> FTokenizer;
-  std::unique_ptr<TStrAttrHash> FTokenTable;  // the attributes GetToken shows
-  const TCodePage* FCodePage = nullptr;       // the code page in force while reading
+  const TCodePage* FCodePage = nullptr;  // the code page in force while reading
   bool FStoppedBeforeEnd = false;
 };
 

@@ -23,6 +23,13 @@ namespace td {
 
 namespace {
 
+// Building with TD_READER_RULES_ONLY turns the reader's fast path off.
+#ifdef TD_READER_RULES_ONLY
+constexpr bool kReaderFastPath = false;
+#else
+constexpr bool kReaderFastPath = true;
+#endif
+
 using ByteTable = std::array<bool, 256>;
 
 constexpr ByteTable MakeTable(std::string_view bytes) {
@@ -502,6 +509,8 @@ void TxmlTokenizer::NextToken(TxmlToken& token) {
         token.Value = kSelfClosingEnd;
         return;
       }
+    } else if (!FFastPath) {
+      // every token by the rules below
     } else if (FLastChar == '<') {
       if (ReadPlainTag(token)) return;
     } else {
@@ -539,7 +548,7 @@ bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
       token.Value = ReadComment();
     } else {
       token.TokenType = xtTag;
-      if (FEOF || !ReadPlainAttributes()) ReadAttributes(true);
+      if (FEOF || !FFastPath || !ReadPlainAttributes()) ReadAttributes(true);
     }
   } else if (IsWord(word, '<', '/')) {
     token.TokenType = xtEndTag;
@@ -584,6 +593,7 @@ bool TxmlTokenizer::HasUnreadContent() const {
 // ---- TxmlParser ----
 
 TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root), FTokenizer(std::make_unique<TxmlTokenizer>()) {
+  FTokenizer->UseFastPath(kReaderFastPath);
   if (!FRoot) {
     FOwnedRoot = TxmlNode::NewRoot();
     FOwnedRoot->SetName("Root");
@@ -595,19 +605,6 @@ TxmlParser::~TxmlParser() = default;
 
 const AnsiString& TxmlParser::GetEncoding() const {
   return FTokenizer->Encoding();
-}
-
-void TxmlParser::GetToken(TxmlToken& token) {
-  FTokenizer->NextToken(token);
-  if (!FTokenTable) FTokenTable = std::make_unique<TStrAttrHash>();
-  FTokenTable->Clear();
-  for (const TPendingAttr& attribute : FTokenizer->Attributes())
-    FTokenTable->Add(AnsiString(attribute.Key), SystemCodePage().Widen(attribute.Value));
-  token.Attr = FTokenTable.get();
-}
-
-void TxmlParser::BeginTokens(std::string_view bytes) {
-  FTokenizer->Begin(bytes);
 }
 
 // The attribute table of a start tag: exactly its records, reporting the room the reused table had.

@@ -22,7 +22,6 @@ struct TxmlToken {
   TxmlTokenType TokenType = xtNone;
   // A view into the input or the tokenizer's buffers, good until the next token is read.
   std::string_view Value;
-  TStrAttrHash* Attr = nullptr;  // the parser's current table (filled by TxmlParser::GetToken only)
 };
 
 // A word being read: a stretch of the input while its bytes are taken in order, else a copy.
@@ -87,6 +86,10 @@ struct TPendingAttr {
 // The tokenizer over one input held in memory.
 class TxmlTokenizer {
  public:
+  // Chooses between the one-pass reading of the common shapes of markup (the fast path) and reading
+  // every byte by the rules, for the inputs that follow; both build the same tree.
+  void UseFastPath(bool on) { FFastPath = on; }
+
   // Starts reading bytes: the pending byte is dropped and the first byte is read.
   void Begin(std::string_view bytes);
   // Forgets the input (the current byte stays, as a new input may be empty).
@@ -165,6 +168,7 @@ class TxmlTokenizer {
   void NoteDropped(TDroppedKind kind, const char* at);
   bool Within(const char* p) const { return p >= FBegin && p < FEnd; }
 
+  bool FFastPath = true;
   const char* FBegin = nullptr;
   const char* FCur = nullptr;  // the byte after the current one
   const char* FEnd = nullptr;
@@ -181,6 +185,11 @@ class TxmlTokenizer {
   std::deque<std::string> FAttrCopies;  // attribute texts that are not stretches of the input
   int FTableRoom = 0;
   TDroppedContent FDropped;
+};
+
+// Chooses the reader's path for a parser, so that checks can read each input both ways.
+struct TxmlReaderPath {
+  static void UseFastPath(TxmlParser& parser, bool on) { parser.FTokenizer->UseFastPath(on); }
 };
 
 }  // namespace td
