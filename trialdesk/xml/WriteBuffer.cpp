@@ -203,14 +203,18 @@ char* PutUtf8Encoded(char* out, const char16_t*& p, const char16_t* end) {
 }
 
 // The single-byte narrowing of the unit at p (a pair of surrogates at once, as one replacement
-// character), encoded. Advances p; yields the new end, or null at code 0.
-char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, const TCodePage& page) {
+// character), encoded; highBits collects the byte's top bit. Advances p; yields the new end, or null
+// at code 0.
+char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, const TCodePage& page,
+                           unsigned& highBits) {
   const char16_t unit = *p++;
   if (IsHighSurrogate(unit) && p != end && IsLowSurrogate(*p)) {
     ++p;
     return PutEncoded(out, kReplacementChar);
   }
-  return PutEncoded(out, page.FromUnicode(unit));
+  const char byte = page.FromUnicode(unit);
+  highBits |= static_cast<unsigned char>(byte);
+  return PutEncoded(out, byte);
 }
 
 // Narrows and encodes units [p, end) into out (room: kRoomPerUnit per unit). With asciiFast, units
@@ -329,8 +333,9 @@ void TWriteBuffer::AppendEncoded(std::string_view s) {
 }
 
 // Inlined into its two callers: attributes are many and mostly short, a call's cost would show.
-[[gnu::always_inline]] inline TWriteBuffer::TEncodedEnd TWriteBuffer::NarrowEncodeChunk(
-    char* out, const char16_t* p, const char16_t* end) const {
+[[gnu::always_inline]] inline TWriteBuffer::TEncodedEnd TWriteBuffer::NarrowEncodeChunk(char* out,
+                                                                                        const char16_t* p,
+                                                                                        const char16_t* end) {
   const TEncoded encoded =
       FUtf8 ? NarrowEncodeUnits(out, p, end, true,
                                 [](char* to, const char16_t*& from, const char16_t* last) {
@@ -338,7 +343,7 @@ void TWriteBuffer::AppendEncoded(std::string_view s) {
                                 })
             : NarrowEncodeUnits(out, p, end, FAsciiIdentity,
                                 [this](char* to, const char16_t*& from, const char16_t* last) {
-                                  return PutSingleByteEncoded(to, from, last, FPage);
+                                  return PutSingleByteEncoded(to, from, last, FPage, FHighBits);
                                 });
   return {encoded.end, encoded.stopped};
 }

@@ -52,9 +52,9 @@ class TWriteBuffer {
   // A blank, name, =, and value in double quotes, narrowed and encoded.
   void AppendAttribute(std::string_view name, std::u16string_view value);
 
-  // True when a byte at or above 0x80 came in through AppendText or AppendEncoded: the only pieces
-  // that can hold bytes which are not UTF-8.
-  bool HoldsForeignBytes() const { return FHighBits >= 0x80; }
+  // False when no byte at or above 0x80 was written but by narrowing to UTF-8, which writes only
+  // well-formed UTF-8; true may also come from bytes dropped again by Truncate.
+  bool MayHoldHighBytes() const { return FHighBits >= 0x80; }
   // The bytes written; the buffer is empty afterwards.
   std::string Take();
 
@@ -84,7 +84,7 @@ class TWriteBuffer {
     char* end;
     bool stopped;
   };
-  TEncodedEnd NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end) const;
+  TEncodedEnd NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end);
 
   std::string FBytes;  // its size is the room made ready; FCursor marks the end of what is written
   char* FCursor;
