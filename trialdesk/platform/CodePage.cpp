@@ -3,19 +3,13 @@
 #include "trialdesk/platform/SysUtils.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/platform/detail/CodePageTable.h"
+#include "trialdesk/platform/detail/Utf8Codec.h"
 
 // The code pages of both platforms: tables of the system's reading of each byte, and the rules for what
 // a page cannot hold. Only the tables come from the platform (CodePage_<platform>.cpp).
 namespace td {
 
 namespace {
-
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // "UTF-8", "utf8", "Utf_8": the name of UTF-8 with letter case, hyphens and underscores ignored.
 bool IsUtf8Name(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "trialdesk/xml/WordCopy.h"
+#include "trialdesk/xml/detail/EntityEncoding.h"
 
 namespace td {
 
@@ -80,11 +81,7 @@ class TWriteBuffer {
   }
   // Narrows and encodes units [p, end) (at most a chunk) into out; yields the end and whether it
   // stopped at code 0.
-  struct TEncodedEnd {
-    char* end;
-    bool stopped;
-  };
-  TEncodedEnd NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end);
+  entities::TEncoded<char> NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end);
 
   std::string FBytes;  // its size is the room made ready; FCursor marks the end of what is written
   char* FCursor;
