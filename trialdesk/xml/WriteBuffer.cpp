@@ -138,16 +138,10 @@ size_t ChunkAt(std::u16string_view value, size_t at) {
   return count;
 }
 
-bool MapsAsciiToItself(const TCodePage& page) {
-  for (char16_t unit = 0; unit < 0x80; ++unit)
-    if (page.FromUnicode(unit) != static_cast<char>(unit)) return false;
-  return true;
-}
-
 }  // namespace
 
 TWriteBuffer::TWriteBuffer(size_t firstRoom, const TCodePage& page)
-    : FPage(page), FUtf8(page.IsUtf8()), FAsciiIdentity(MapsAsciiToItself(page)) {
+    : FPage(page), FUtf8(page.IsUtf8()), FAsciiIdentity(page.KeepsAscii()) {
   try {
     FBytes.reserve(firstRoom);
   } catch (const std::bad_alloc&) {

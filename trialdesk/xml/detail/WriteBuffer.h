@@ -89,7 +89,7 @@ class TWriteBuffer {
   unsigned FHighBits = 0;
   const TCodePage& FPage;
   bool FUtf8;
-  bool FAsciiIdentity;  // every unit below 0x80 narrows to its own byte
+  bool FAsciiIdentity;  // every unit below 0x80 narrows to its own byte (the page keeps ASCII)
 };
 
 }  // namespace td
