@@ -90,6 +90,13 @@ TEncoded NarrowEncodeUnits(char* out, const char16_t* p, const char16_t* end, bo
     return {out, false};
   }
 #if defined(__SSE2__)
+  // A short value, the most common kind, whole in two blocks that overlap: done when neither holds a
+  // unit to look at; otherwise the loop below writes it again from the start.
+  if (const auto count = static_cast<size_t>(end - p); count >= 4 && count <= 16) {
+    const unsigned stops = count >= 8 ? NarrowBlock8(p, out) | NarrowBlock8(end - 8, out + count - 8)
+                                      : NarrowBlock4(p, out) | NarrowBlock4(end - 4, out + count - 4);
+    if (stops == 0) return {out + count, false};
+  }
   // Blocks of eight or four units. A block that would reach past the end is moved back over units
   // already written one byte each (they narrow to the same bytes again), so that short values and
   // tails take a block too; only when too few such units lie behind is the rest done one by one.
