@@ -3,7 +3,6 @@
 #include "trialdesk/platform/SysUtils.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/platform/detail/CodePageTable.h"
-#include "trialdesk/platform/detail/Utf8Codec.h"
 
 // The code pages of both platforms: tables of the system's reading of each byte, and the rules for what
 // a page cannot hold. Only the tables come from the platform (CodePage_<platform>.cpp).
@@ -34,15 +33,7 @@ TCodePage::TCodePage(const std::string& name)
 AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   AnsiString out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
-      out.push_back(kReplacementChar);  // one character beyond the BMP, never in a single-byte page
-      ++i;
-    } else {
-      out.push_back(FromUnicode(c));
-    }
-  }
+  for (const char16_t *p = s.data(), *end = p + s.size(); p != end;) out.push_back(NarrowAt(p, end));
   return out;
 }
 

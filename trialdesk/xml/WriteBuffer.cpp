@@ -62,12 +62,7 @@ char* PutUtf8Encoded(char* out, const char16_t*& p, const char16_t* end) {
 // at code 0.
 char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, const TCodePage& page,
                            unsigned& highBits) {
-  const char16_t unit = *p++;
-  if (IsHighSurrogate(unit) && p != end && IsLowSurrogate(*p)) {
-    ++p;
-    return PutEncoded(out, kReplacementChar);
-  }
-  const char byte = page.FromUnicode(unit);
+  const char byte = page.NarrowAt(p, end);
   highBits |= static_cast<unsigned char>(byte);
   return PutEncoded(out, byte);
 }
