@@ -233,9 +233,10 @@ class TxmlWriter {
       bytes += weight * static_cast<double>(own);
       addChildren(*node, level + 1, weight, budget);
     }
-    // Far beyond what memory could hold, the guess is only a wish; reserving it fails and is let go.
-    constexpr double kLargest = static_cast<double>(SIZE_MAX / 2);
-    return static_cast<size_t>(std::min(bytes + bytes / 4, kLargest));
+    // A sample that met an outlier among many siblings may guess far too high: the room reserved stays
+    // within a bound, beyond which the output grows as it is written.
+    constexpr double kLargestGuess = 256.0 * 1024 * 1024;
+    return static_cast<size_t>(std::min(bytes + bytes / 4, kLargestGuess));
   }
 
  private:
