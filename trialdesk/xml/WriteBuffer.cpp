@@ -1,7 +1,6 @@
 #include "trialdesk/xml/detail/WriteBuffer.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>

@@ -97,7 +97,7 @@ class TAnsiLines {
     }
     return bytes;
   }
-  // After Take under a single-byte page: false when the bytes taken are all ASCII.
+  // After Take, under a single-byte page: false only when the bytes taken are all ASCII.
   bool MayHoldHighBytes() const { return FMayHoldHighBytes; }
 
  private:
@@ -203,7 +203,7 @@ class TxmlWriter {
       const TxmlNode* node;
       size_t level;
       double weight;  // how many nodes of the tree this one stands for
-      size_t budget;  // how many nodes it may read among its descendants, at least one per level
+      size_t budget;  // how many of its descendants it may read on each level below it (at least one)
     };
     constexpr size_t kSampledNodes = 256;
     std::vector<Pending> pending;
