@@ -262,6 +262,23 @@ TEST(Entities, EncodeTouchesOnlyFourCharactersAndStopsAtNul) {
   EXPECT_EQ(EncodeEntities(u"\"it's\""), u"&quot;it's&quot;");
   EXPECT_EQ(EncodeEntities(std::u16string_view(u"a\0b", 3)), u"a");
   EXPECT_EQ(EncodeEntities8("a&\xe9"), "a&amp;\xe9");
+  // Long texts, whose references are many and whose code 0 lies far in: both forms alike, appended.
+  test::FormatSettingsGuard locale("en_US");
+  std::string narrow = std::string(5000, '<') + "\xe9&" + std::string(3000, 'x');
+  narrow[7000] = '\0';
+  const std::string expected = [] {
+    std::string out;
+    for (int i = 0; i < 5000; ++i) out += "&lt;";
+    return out + "\xe9&amp;" + std::string(1998, 'x');
+  }();
+  AnsiString appended = "head";
+  EXPECT_FALSE(AppendEncodedEntities(appended, narrow));
+  EXPECT_EQ(appended, "head" + expected);
+  UnicodeString wide = u"head";
+  EXPECT_FALSE(AppendEncodedEntities(wide, Widen(narrow)));
+  EXPECT_EQ(wide, u"head" + Widen(expected));
+  EXPECT_TRUE(AppendEncodedEntities(wide, u"\u0416\"\U0001F600"));
+  EXPECT_EQ(std::u16string_view(wide).substr(wide.size() - 9), u"\u0416&quot;\U0001F600");
 }
 
 class AttrTable : public NodeTree {};

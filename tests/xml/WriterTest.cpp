@@ -91,6 +91,8 @@ TEST_F(Writer, ASingleBytePageIsNamedWhenTheDocumentNeedsIt) {
   } cases[] = {
       {"en_US", "<a v=\"caf\xe9\"/>", "", R"(<?xml version="1.0" encoding="windows-1252"?>)"},
       {"ru_RU", "<a>\xc6</a>", "", R"(<?xml version="1.0" encoding="windows-1251"?>)"},
+      {"en_US", "<caf\xe9/>", "", R"(<?xml version="1.0" encoding="windows-1252"?>)"},
+      {"en_US", "<a v=\"&#233;\"/>", "", R"(<?xml version="1.0" encoding="windows-1252"?>)"},
       {"en_US", "<a v=\"cafe\"/>", "", R"(<?xml version="1.0"?>)"},
       {"en_US.UTF-8", "<a v=\"caf\xc3\xa9\"/>", "", R"(<?xml version="1.0"?>)"},
       {"en_US", "<a v=\"caf\xe9\"/>", "ISO-8859-1", R"(<?xml version="1.0" encoding="ISO-8859-1"?>)"},
@@ -103,6 +105,16 @@ TEST_F(Writer, ASingleBytePageIsNamedWhenTheDocumentNeedsIt) {
     const TxmlNodePtr again = Read(written);
     EXPECT_EQ(Save(*again, kStandardWriteOptions, c.Encoding), written) << "reads back the same";
   }
+  // A comment's line drops the name and attributes begun on it: bytes above 127 there name nothing.
+  TxmlNode root;
+  TxmlNode* comment = new TxmlNode(&root);
+  comment->SetName("caf\xe9");
+  comment->EnsureAttrTable().Add("v", u"\u00e9");
+  comment->SetValue("plain");
+  comment->SetNodeType(xnComment);
+  const std::string written = Save(root, kStandardWriteOptions);
+  EXPECT_EQ(written.substr(0, written.find("\r\n")), R"(<?xml version="1.0"?>)") << written;
+  EXPECT_NE(written.find("<!--plain-->"), std::string::npos) << written;
 }
 
 TEST_F(Writer, AnAttributeTableMeansASpaceBeforeTheClosingBracket) {

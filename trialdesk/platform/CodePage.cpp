@@ -10,13 +10,6 @@ namespace td {
 
 namespace {
 
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // "UTF-8", "utf8", "Utf_8": the name of UTF-8 with letter case, hyphens and underscores ignored.
 bool IsUtf8Name(const std::string& name) {
   std::string folded;
@@ -40,15 +33,7 @@ TCodePage::TCodePage(const std::string& name)
 AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   AnsiString out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char16_t c = s[i];
-    if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
-      out.push_back(kReplacementChar);  // one character beyond the BMP, never in a single-byte page
-      ++i;
-    } else {
-      out.push_back(FromUnicode(c));
-    }
-  }
+  for (const char16_t *p = s.data(), *end = p + s.size(); p != end;) out.push_back(NarrowAt(p, end));
   return out;
 }
 

@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "trialdesk/platform/detail/Utf8Codec.h"
+
 namespace td {
 
 EListError::EListError(long long index)
@@ -81,15 +83,6 @@ template size_t ReadIntegerPrefix<char16_t>(std::u16string_view, int32_t&, THexR
 
 namespace {
 
-constexpr char16_t kUnicodeReplacement = 0xFFFD;
-
-bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // The length of the well-formed UTF-8 sequence at s[at] and its code point in code; 0 when the bytes
 // there form none (a stray continuation byte, an overlong form, a surrogate, a cut-off sequence).
 size_t Utf8SequenceAt(std::string_view s, size_t at, char32_t& code) {
@@ -125,24 +118,12 @@ size_t Utf8SequenceAt(std::string_view s, size_t at, char32_t& code) {
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
-  const auto put = [&out](char32_t bits) {
-    out.push_back(static_cast<char>(static_cast<unsigned char>(bits)));
-  };
   if (code < 0x80) {
-    put(code);
-  } else if (code < 0x800) {
-    put(0xC0 | (code >> 6));
-    put(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    put(0xE0 | (code >> 12));
-    put(0x80 | ((code >> 6) & 0x3F));
-    put(0x80 | (code & 0x3F));
-  } else {
-    put(0xF0 | (code >> 18));
-    put(0x80 | ((code >> 12) & 0x3F));
-    put(0x80 | ((code >> 6) & 0x3F));
-    put(0x80 | (code & 0x3F));
+    out.push_back(static_cast<char>(code));
+    return;
   }
+  char bytes[4];
+  out.append(bytes, PutUtf8(bytes, code));
 }
 
 void AppendUtf16(UnicodeString& out, char32_t code) {
@@ -188,9 +169,9 @@ std::string EncodeUtf8(std::u16string_view s, LoneSurrogate loneSurrogate) {
   for (size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
     if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
-      AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{s[i + 1]} - 0xDC00));
+      AppendUtf8(out, CombineSurrogates(c, s[i + 1]));
       ++i;
-    } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+    } else if (IsSurrogate(c)) {
       loneSurrogate(out, c);
     } else {
       AppendUtf8(out, c);

@@ -1,7 +1,6 @@
 #include "trialdesk/xml/detail/WriteBuffer.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -9,91 +8,24 @@
 #include <stdexcept>
 
 #include "trialdesk/platform/CodePage.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "trialdesk/platform/detail/Utf8Codec.h"
+#include "trialdesk/xml/detail/EntityEncoding.h"
 
 namespace td {
 
 namespace {
 
-// Room for the longest thing one input unit can become: "&quot;".
-constexpr size_t kRoomPerUnit = 6;
+using entities::ClassOf;
+using entities::EncodeBytes;
+using entities::kLongestReference;
+using entities::Put;
+using entities::PutEncoded;
+using TEncoded = entities::TEncoded<char>;
+
 // Long values are encoded a piece at a time, so that the room made for them stays small.
 constexpr size_t kChunk = 4096;
 // How much room is made ready at a time.
 constexpr size_t kWindow = 64 * 1024;
-
-// What a byte becomes in an encoded text: itself, an entity reference, or the end (code 0).
-enum TByteClass : unsigned char { bcPlain, bcStop, bcAmp, bcLt, bcGt, bcQuot };
-
-constexpr std::array<TByteClass, 256> kByteClass = [] {
-  std::array<TByteClass, 256> classes{};
-  classes[0] = bcStop;
-  classes['&'] = bcAmp;
-  classes['<'] = bcLt;
-  classes['>'] = bcGt;
-  classes['"'] = bcQuot;
-  return classes;
-}();
-
-TByteClass ClassOf(char byte) {
-  return kByteClass[static_cast<unsigned char>(byte)];
-}
-
-template <size_t N>
-char* Put(char* out, const char (&text)[N]) {
-  std::memcpy(out, text, N - 1);
-  return out + N - 1;
-}
-
-// Writes byte, or its reference; null when byte is code 0, where the text ends.
-char* PutEncoded(char* out, char byte) {
-  switch (ClassOf(byte)) {
-    case bcPlain:
-      *out = byte;
-      return out + 1;
-    case bcAmp:
-      return Put(out, "&amp;");
-    case bcLt:
-      return Put(out, "&lt;");
-    case bcGt:
-      return Put(out, "&gt;");
-    case bcQuot:
-      return Put(out, "&quot;");
-    case bcStop:
-      break;
-  }
-  return nullptr;
-}
-
-constexpr uint64_t kByteOnes = 0x0101010101010101ULL;
-constexpr uint64_t kByteHighs = 0x8080808080808080ULL;
-
-// Bit 7 of every byte set where that byte of `bytes` (each below 0x80) differs from c; no byte carries
-// into the next.
-constexpr uint64_t BytesDiffering(uint64_t bytes, unsigned char c) {
-  return (bytes ^ (kByteOnes * c)) + kByteOnes * 0x7F;
-}
-
-// True when some byte of word is code 0 or a character that takes a reference.
-constexpr bool HasSpecialByte(uint64_t word) {
-  // Bytes at or above 0x80 never take a reference: their top bit marks them as differing.
-  const uint64_t low = word & ~kByteHighs;
-  const uint64_t differing = BytesDiffering(low, 0) & BytesDiffering(low, '&') & BytesDiffering(low, '<') &
-                             BytesDiffering(low, '>') & BytesDiffering(low, '"');
-  return ((differing | word) & kByteHighs) != kByteHighs;
-}
-
-#if defined(__SSE2__)
-// 0xFF in every byte lane that is code 0 or a character that takes a reference.
-inline __m128i SpecialBytes(__m128i bytes) {
-  const auto equal = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  return _mm_or_si128(_mm_or_si128(equal('\0'), equal('&')),
-                      _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('"')));
-}
-#endif
 
 #if defined(__SSE2__)
 // Writes the low bytes of the 8 or 4 units at p to out; yields a bit for each unit that is not a plain
@@ -103,117 +35,38 @@ inline unsigned NarrowBlock8(const char16_t* p, char* out) {
   const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i bytes = _mm_packus_epi16(units, units);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(SpecialBytes(bytes), bytes))) & 0xFF;
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entities::SpecialBytes(bytes), bytes))) & 0xFF;
 }
 inline unsigned NarrowBlock4(const char16_t* p, char* out) {
   const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
   const __m128i bytes = _mm_packus_epi16(units, units);
   const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
   std::memcpy(out, &low, sizeof low);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(SpecialBytes(bytes), bytes))) & 0xF;
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entities::SpecialBytes(bytes), bytes))) & 0xF;
 }
 #endif
-
-// Where an encoding ended: the end of what it wrote, and whether it stopped at code 0.
-struct TEncoded {
-  char* end;
-  bool stopped;
-};
-
-// Encodes bytes [p, end) into out (room: kRoomPerUnit per byte); highBits collects the bytes' top bits.
-TEncoded EncodeBytes(char* out, const char* p, const char* end, unsigned& highBits) {
-#if defined(__SSE2__)
-  while (end - p >= 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i special = SpecialBytes(bytes);
-    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(special));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-    if (specials == 0) {
-      highBits |= static_cast<unsigned>(_mm_movemask_epi8(bytes)) << 7;
-      out += 16;
-      p += 16;
-      continue;
-    }
-    const int plain = std::countr_zero(specials);
-    highBits |= (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & (specials - 1)) << 7;
-    out += plain;
-    p += plain;
-    char* next = PutEncoded(out, *p++);
-    if (next == nullptr) return {out, true};
-    out = next;
-  }
-#endif
-  while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    if (HasSpecialByte(word)) {
-      for (const char* stop = p + 8; p != stop; ++p) {
-        highBits |= static_cast<unsigned char>(*p);
-        char* next = PutEncoded(out, *p);
-        if (next == nullptr) return {out, true};
-        out = next;
-      }
-      continue;
-    }
-    highBits |= static_cast<unsigned>((word & kByteHighs) != 0) << 7;
-    std::memcpy(out, &word, sizeof word);
-    out += 8;
-    p += 8;
-  }
-  for (; p != end; ++p) {
-    highBits |= static_cast<unsigned char>(*p);
-    char* next = PutEncoded(out, *p);
-    if (next == nullptr) return {out, true};
-    out = next;
-  }
-  return {out, false};
-}
-
-constexpr bool IsHighSurrogate(char16_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-constexpr bool IsLowSurrogate(char16_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 // The UTF-8 narrowing of the unit at p (a pair of surrogates at once; a lone one as U+FFFD), encoded.
 // Advances p; yields the new end, or null at code 0.
 char* PutUtf8Encoded(char* out, const char16_t*& p, const char16_t* end) {
-  const char32_t unit = *p++;
-  const auto byte = [](char32_t bits) { return static_cast<char>(static_cast<unsigned char>(bits)); };
-  if (unit < 0x80) return PutEncoded(out, byte(unit));
-  if (unit < 0x800) {
-    out[0] = byte(0xC0 | (unit >> 6));
-    out[1] = byte(0x80 | (unit & 0x3F));
-    return out + 2;
-  }
-  if (IsHighSurrogate(static_cast<char16_t>(unit)) && p != end && IsLowSurrogate(*p)) {
-    const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (char32_t{*p++} - 0xDC00);
-    out[0] = byte(0xF0 | (code >> 18));
-    out[1] = byte(0x80 | ((code >> 12) & 0x3F));
-    out[2] = byte(0x80 | ((code >> 6) & 0x3F));
-    out[3] = byte(0x80 | (code & 0x3F));
-    return out + 4;
-  }
-  const char32_t code = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;
-  out[0] = byte(0xE0 | (code >> 12));
-  out[1] = byte(0x80 | ((code >> 6) & 0x3F));
-  out[2] = byte(0x80 | (code & 0x3F));
-  return out + 3;
+  const char16_t unit = *p++;
+  if (unit < 0x80) return PutEncoded(out, static_cast<char>(unit));
+  if (IsHighSurrogate(unit) && p != end && IsLowSurrogate(*p))
+    return PutUtf8(out, CombineSurrogates(unit, *p++));
+  return PutUtf8(out, IsSurrogate(unit) ? kUnicodeReplacement : unit);
 }
 
 // The single-byte narrowing of the unit at p (a pair of surrogates at once, as one replacement
-// character), encoded. Advances p; yields the new end, or null at code 0.
-char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, const TCodePage& page) {
-  const char16_t unit = *p++;
-  if (IsHighSurrogate(unit) && p != end && IsLowSurrogate(*p)) {
-    ++p;
-    return PutEncoded(out, kReplacementChar);
-  }
-  return PutEncoded(out, page.FromUnicode(unit));
+// character), encoded; highBits collects the byte's top bit. Advances p; yields the new end, or null
+// at code 0.
+char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, const TCodePage& page,
+                           unsigned& highBits) {
+  const char byte = page.NarrowAt(p, end);
+  highBits |= static_cast<unsigned char>(byte);
+  return PutEncoded(out, byte);
 }
 
-// Narrows and encodes units [p, end) into out (room: kRoomPerUnit per unit). With asciiFast, units
+// Narrows and encodes units [p, end) into out (room: kLongestReference per unit). With asciiFast, units
 // below 0x80 that take no reference are narrowed by truncation, eight at a time where SSE2 is there;
 // every other unit goes through narrowOne.
 template <typename NarrowOne>
@@ -231,6 +84,13 @@ TEncoded NarrowEncodeUnits(char* out, const char16_t* p, const char16_t* end, bo
     return {out, false};
   }
 #if defined(__SSE2__)
+  // A short value, the most common kind, whole in two blocks that overlap: done when neither holds a
+  // unit to look at; otherwise the loop below writes it again from the start.
+  if (const auto count = static_cast<size_t>(end - p); count >= 4 && count <= 16) {
+    const unsigned stops = count >= 8 ? NarrowBlock8(p, out) | NarrowBlock8(end - 8, out + count - 8)
+                                      : NarrowBlock4(p, out) | NarrowBlock4(end - 4, out + count - 4);
+    if (stops == 0) return {out + count, false};
+  }
   // Blocks of eight or four units. A block that would reach past the end is moved back over units
   // already written one byte each (they narrow to the same bytes again), so that short values and
   // tails take a block too; only when too few such units lie behind is the rest done one by one.
@@ -260,7 +120,7 @@ TEncoded NarrowEncodeUnits(char* out, const char16_t* p, const char16_t* end, bo
 #endif
   while (p != end) {
     const char16_t unit = *p;
-    if (unit < 0x80 && ClassOf(static_cast<char>(unit)) == bcPlain) {
+    if (unit < 0x80 && ClassOf(static_cast<char>(unit)) == entities::ccPlain) {
       *out++ = static_cast<char>(unit);
       ++p;
     } else if (!step()) {
@@ -279,16 +139,10 @@ size_t ChunkAt(std::u16string_view value, size_t at) {
   return count;
 }
 
-bool MapsAsciiToItself(const TCodePage& page) {
-  for (char16_t unit = 0; unit < 0x80; ++unit)
-    if (page.FromUnicode(unit) != static_cast<char>(unit)) return false;
-  return true;
-}
-
 }  // namespace
 
 TWriteBuffer::TWriteBuffer(size_t firstRoom, const TCodePage& page)
-    : FPage(page), FUtf8(page.IsUtf8()), FAsciiIdentity(MapsAsciiToItself(page)) {
+    : FPage(page), FUtf8(page.IsUtf8()), FAsciiIdentity(page.KeepsAscii()) {
   try {
     FBytes.reserve(firstRoom);
   } catch (const std::bad_alloc&) {
@@ -322,32 +176,30 @@ void TWriteBuffer::AppendEncoded(std::string_view s) {
   for (size_t at = 0; at < s.size(); at += kChunk) {
     const size_t count = std::min(kChunk, s.size() - at);
     const char* p = s.data() + at;
-    const TEncoded encoded = EncodeBytes(Room(count * kRoomPerUnit), p, p + count, FHighBits);
+    const TEncoded encoded = EncodeBytes(Room(count * kLongestReference), p, p + count, FHighBits);
     FCursor = encoded.end;
     if (encoded.stopped) return;  // nothing after code 0 is written
   }
 }
 
 // Inlined into its two callers: attributes are many and mostly short, a call's cost would show.
-[[gnu::always_inline]] inline TWriteBuffer::TEncodedEnd TWriteBuffer::NarrowEncodeChunk(
-    char* out, const char16_t* p, const char16_t* end) const {
-  const TEncoded encoded =
-      FUtf8 ? NarrowEncodeUnits(out, p, end, true,
-                                [](char* to, const char16_t*& from, const char16_t* last) {
-                                  return PutUtf8Encoded(to, from, last);
-                                })
-            : NarrowEncodeUnits(out, p, end, FAsciiIdentity,
-                                [this](char* to, const char16_t*& from, const char16_t* last) {
-                                  return PutSingleByteEncoded(to, from, last, FPage);
-                                });
-  return {encoded.end, encoded.stopped};
+[[gnu::always_inline]] inline TEncoded TWriteBuffer::NarrowEncodeChunk(char* out, const char16_t* p,
+                                                                       const char16_t* end) {
+  return FUtf8 ? NarrowEncodeUnits(out, p, end, true,
+                                   [](char* to, const char16_t*& from, const char16_t* last) {
+                                     return PutUtf8Encoded(to, from, last);
+                                   })
+               : NarrowEncodeUnits(out, p, end, FAsciiIdentity,
+                                   [this](char* to, const char16_t*& from, const char16_t* last) {
+                                     return PutSingleByteEncoded(to, from, last, FPage, FHighBits);
+                                   });
 }
 
 void TWriteBuffer::AppendNarrowedEncoded(std::u16string_view value) {
   for (size_t at = 0; at < value.size();) {
     const size_t count = ChunkAt(value, at);
     const char16_t* p = value.data() + at;
-    const TEncodedEnd encoded = NarrowEncodeChunk(Room(count * kRoomPerUnit), p, p + count);
+    const TEncoded encoded = NarrowEncodeChunk(Room(count * kLongestReference), p, p + count);
     FCursor = encoded.end;
     if (encoded.stopped) return;  // nothing after code 0 is written
     at += count;
@@ -364,7 +216,7 @@ void TWriteBuffer::AppendAttribute(std::string_view name, std::u16string_view va
     return;
   }
   // One room for the whole attribute.
-  char* out = Room(1 + name.size() + kWord + 2 + value.size() * kRoomPerUnit + 1);
+  char* out = Room(1 + name.size() + kWord + 2 + value.size() * kLongestReference + 1);
   *out++ = ' ';
   out = CopyTracked(out, name);
   out = Put(out, "=\"");

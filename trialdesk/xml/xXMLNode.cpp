@@ -12,6 +12,7 @@
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/detail/EntityEncoding.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
@@ -149,59 +150,44 @@ void TStrAttrHash::Grow() {
 // ---- Entities ----
 
 namespace {
-// Characters that EncodeEntities replaces, and code 0, where it stops.
-constexpr bool NeedsLook(char16_t c) {
-  return c == 0 || c == '&' || c == '<' || c == '>' || c == '"';
-}
-
-// Appends s with entity references; yields false when it stopped at a character with code 0.
-template <typename Char>
-bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s) {
-  size_t runStart = 0;
-  for (size_t i = 0; i < s.size(); ++i) {
-    const Char c = s[i];
-    if (!NeedsLook(static_cast<char16_t>(c))) continue;
-    out.append(s.data() + runStart, i - runStart);
-    runStart = i + 1;
-    switch (c) {
-      case '&':
-        out.append({'&', 'a', 'm', 'p', ';'});
-        break;
-      case '<':
-        out.append({'&', 'l', 't', ';'});
-        break;
-      case '>':
-        out.append({'&', 'g', 't', ';'});
-        break;
-      case '"':
-        out.append({'&', 'q', 'u', 'o', 't', ';'});
-        break;
-      default:
-        return false;  // code 0: nothing after it is written
-    }
+// Appends s with entity references, a piece at a time so that the room made stays small; yields false
+// when it stopped at a character with code 0.
+template <typename Char, typename Encode>
+bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s, Encode encode) {
+  constexpr size_t kPiece = 4096;
+  for (size_t at = 0; at < s.size(); at += kPiece) {
+    const size_t count = std::min(kPiece, s.size() - at);
+    const size_t start = out.size();
+    out.resize(start + count * entities::kLongestReference);
+    const Char* const from = s.data() + at;
+    const entities::TEncoded<Char> encoded = encode(out.data() + start, from, from + count);
+    out.resize(static_cast<size_t>(encoded.end - out.data()));
+    if (encoded.stopped) return false;
   }
-  out.append(s.data() + runStart, s.size() - runStart);
   return true;
 }
 }  // namespace
 
 bool AppendEncodedEntities(AnsiString& out, std::string_view s) {
-  return AppendEncoded(out, s);
+  return AppendEncoded(out, s, [](char* to, const char* from, const char* end) {
+    unsigned highBits = 0;
+    return entities::EncodeBytes(to, from, end, highBits);
+  });
 }
 
 bool AppendEncodedEntities(UnicodeString& out, std::u16string_view s) {
-  return AppendEncoded(out, s);
+  return AppendEncoded(out, s, entities::EncodeUnits);
 }
 
 UnicodeString EncodeEntities(std::u16string_view s) {
   UnicodeString out;
-  AppendEncoded(out, s);
+  AppendEncodedEntities(out, s);
   return out;
 }
 
 AnsiString EncodeEntities8(std::string_view s) {
   AnsiString out;
-  AppendEncoded(out, s);
+  AppendEncodedEntities(out, s);
   return out;
 }
 

@@ -89,14 +89,16 @@ class TAnsiLines {
   // single-byte page keep bytes that are no UTF-8, and go out as the UTF-8 of how they read. Only
   // pieces taken as they stand can hold such bytes: narrowed values are UTF-8 by construction.
   std::string Take() {
-    const bool mayHoldForeignBytes = FOut.HoldsForeignBytes();
+    FMayHoldHighBytes = FOut.MayHoldHighBytes();
     std::string bytes = FOut.Take();
-    if (FPage.IsUtf8() && mayHoldForeignBytes) {
+    if (FPage.IsUtf8() && FMayHoldHighBytes) {
       FPage.Rewrite(bytes);
       if (bytes.size() > FSizeLimit) RaiseSizeLimit(FSizeLimit);
     }
     return bytes;
   }
+  // After Take, under a single-byte page: false only when the bytes taken are all ASCII.
+  bool MayHoldHighBytes() const { return FMayHoldHighBytes; }
 
  private:
   [[noreturn]] static void RaiseSizeLimit(size_t limit) {
@@ -111,6 +113,7 @@ class TAnsiLines {
   TWriteBuffer FOut;
   size_t FLineStart = 0;
   int FCount = 0;
+  bool FMayHoldHighBytes = true;
 };
 
 // Lines for a caller's list: UTF-16, 4 spaces of indent per level, every attribute written.
@@ -200,7 +203,7 @@ class TxmlWriter {
       const TxmlNode* node;
       size_t level;
       double weight;  // how many nodes of the tree this one stands for
-      size_t budget;  // how many nodes it may read among its descendants, at least one per level
+      size_t budget;  // how many of its descendants it may read on each level below it (at least one)
     };
     constexpr size_t kSampledNodes = 256;
     std::vector<Pending> pending;
@@ -230,9 +233,10 @@ class TxmlWriter {
       bytes += weight * static_cast<double>(own);
       addChildren(*node, level + 1, weight, budget);
     }
-    // Far beyond what memory could hold, the guess is only a wish; reserving it fails and is let go.
-    constexpr double kLargest = static_cast<double>(SIZE_MAX / 2);
-    return static_cast<size_t>(std::min(bytes + bytes / 4, kLargest));
+    // A sample that met an outlier among many siblings may guess far too high: the room reserved stays
+    // within a bound, beyond which the output grows as it is written.
+    constexpr double kLargestGuess = 256.0 * 1024 * 1024;
+    return static_cast<size_t>(std::min(bytes + bytes / 4, kLargestGuess));
   }
 
  private:
@@ -291,10 +295,11 @@ namespace {
 constexpr std::string_view kHeaderStart = "<?xml version=\"1.0\"";
 
 // Under a single-byte page, a document holding bytes above 127 names that page in its header: XML tools
-// read a document that names no encoding as UTF-8, which those bytes are not.
-void NameSingleByteEncoding(std::string& bytes) {
+// read a document that names no encoding as UTF-8, which those bytes are not. mayHoldHighBytes false
+// spares the scan.
+void NameSingleByteEncoding(std::string& bytes, bool mayHoldHighBytes) {
   const TCodePage& page = SystemCodePage();
-  if (page.IsUtf8() || IsAscii<char>(bytes)) return;
+  if (page.IsUtf8() || !mayHoldHighBytes || IsAscii<char>(bytes)) return;
   bytes.insert(kHeaderStart.size(), " encoding=\"" + page.Name() + "\"");
 }
 
@@ -330,7 +335,8 @@ std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions 
     for (TxmlNode* child : Children()) TxmlWriter::WriteSubtree(lines, *child, 1, options);
   }
   std::string bytes = lines.Take();
-  if (options.Contains(wxoWriteXMLHeader) && encoding.empty()) NameSingleByteEncoding(bytes);
+  if (options.Contains(wxoWriteXMLHeader) && encoding.empty())
+    NameSingleByteEncoding(bytes, lines.MayHoldHighBytes());
   // Small outputs give back the room reserved beyond them; for large ones that room was never touched.
   constexpr size_t kSmallOutput = 256 * 1024;
   if (bytes.size() < kSmallOutput) bytes.shrink_to_fit();

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "trialdesk/xml/WordCopy.h"
+#include "trialdesk/xml/detail/EntityEncoding.h"
 
 namespace td {
 
@@ -52,9 +53,9 @@ class TWriteBuffer {
   // A blank, name, =, and value in double quotes, narrowed and encoded.
   void AppendAttribute(std::string_view name, std::u16string_view value);
 
-  // True when a byte at or above 0x80 came in through AppendText or AppendEncoded: the only pieces
-  // that can hold bytes which are not UTF-8.
-  bool HoldsForeignBytes() const { return FHighBits >= 0x80; }
+  // False when no byte at or above 0x80 was written but by narrowing to UTF-8, which writes only
+  // well-formed UTF-8; true may also come from bytes dropped again by Truncate.
+  bool MayHoldHighBytes() const { return FHighBits >= 0x80; }
   // The bytes written; the buffer is empty afterwards.
   std::string Take();
 
@@ -80,11 +81,7 @@ class TWriteBuffer {
   }
   // Narrows and encodes units [p, end) (at most a chunk) into out; yields the end and whether it
   // stopped at code 0.
-  struct TEncodedEnd {
-    char* end;
-    bool stopped;
-  };
-  TEncodedEnd NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end) const;
+  entities::TEncoded<char> NarrowEncodeChunk(char* out, const char16_t* p, const char16_t* end);
 
   std::string FBytes;  // its size is the room made ready; FCursor marks the end of what is written
   char* FCursor;
@@ -92,7 +89,7 @@ class TWriteBuffer {
   unsigned FHighBits = 0;
   const TCodePage& FPage;
   bool FUtf8;
-  bool FAsciiIdentity;  // every unit below 0x80 narrows to its own byte
+  bool FAsciiIdentity;  // every unit below 0x80 narrows to its own byte (the page keeps ASCII)
 };
 
 }  // namespace td
