@@ -106,13 +106,12 @@ TEST_F(Writer, ASingleBytePageIsNamedWhenTheDocumentNeedsIt) {
     EXPECT_EQ(Save(*again, kStandardWriteOptions, c.Encoding), written) << "reads back the same";
   }
   // A comment's line drops the name and attributes begun on it: bytes above 127 there name nothing.
-  TxmlNode root;
-  TxmlNode* comment = new TxmlNode(&root);
-  comment->SetName("caf\xe9");
+  const TxmlNodePtr commented = TxmlNode::NewRoot();
+  TxmlNode* comment = commented->Add("caf\xe9");
   comment->EnsureAttrTable().Add("v", u"\u00e9");
   comment->SetValue("plain");
   comment->SetNodeType(xnComment);
-  const std::string written = Save(root, kStandardWriteOptions);
+  const std::string written = Save(*commented, kStandardWriteOptions);
   EXPECT_EQ(written.substr(0, written.find("\r\n")), R"(<?xml version="1.0"?>)") << written;
   EXPECT_NE(written.find("<!--plain-->"), std::string::npos) << written;
 }
