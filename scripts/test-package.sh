@@ -61,6 +61,13 @@ if c++ -std=c++20 -fsyntax-only -I"$stage/include" "$work/bare.cpp" 2>/dev/null;
   fail "a bare \"xml/xXML.h\" resolves in the installed headers"
 fi
 [ -z "$(find "$stage/include" -path '*/detail/*')" ] || fail "internal headers were installed"
+# Every installed header compiles on its own: none leans on one that is not installed.
+cflags=$(PKG_CONFIG_PATH="$stage/$libdir/pkgconfig" pkg-config --define-variable=prefix="$stage" --cflags trialdesk)
+while IFS= read -r header; do
+  printf '#include <%s>\n' "${header#"$stage/include/"}" >"$work/alone.cpp"
+  # shellcheck disable=SC2086 # the flags are words
+  c++ -std=c++20 -fsyntax-only $cflags "$work/alone.cpp" || fail "${header#"$stage/include/"} does not compile alone"
+done < <(find "$stage/include/trialdesk" -name '*.h' | sort)
 # A program built with the address sanitizer against the release library: whatever its flags, it must
 # allocate nodes as the library frees them (LeakSanitizer and ASan report any disagreement).
 c++ -std=c++20 -g -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer \

@@ -3,6 +3,7 @@
 #include "trialdesk/platform/SysUtils.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/platform/detail/CodePageTable.h"
+#include "trialdesk/platform/detail/SingleByteNarrowing.h"
 
 // The code pages of both platforms: tables of the system's reading of each byte, and the rules for what
 // a page cannot hold. Only the tables come from the platform (CodePage_<platform>.cpp).
@@ -33,7 +34,7 @@ TCodePage::TCodePage(const std::string& name)
 AnsiString TCodePage::NarrowSingleByte(std::u16string_view s) const {
   AnsiString out;
   out.reserve(s.size());
-  for (const char16_t *p = s.data(), *end = p + s.size(); p != end;) out.push_back(NarrowAt(p, end));
+  for (const char16_t *p = s.data(), *end = p + s.size(); p != end;) out.push_back(NarrowAt(*this, p, end));
   return out;
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "trialdesk/platform/SysUtils.h"
-#include "trialdesk/platform/detail/Utf8Codec.h"
 
 namespace td {
 
@@ -34,17 +33,6 @@ class TCodePage {
   char16_t ToUnicode(unsigned char byte) const { return FToUnicode[byte]; }
   // The byte for a BMP code unit, or kReplacementChar when the code page has none.
   char FromUnicode(char16_t unit) const { return static_cast<char>(FFromUnicode[unit]); }
-  // The single-byte narrowing of the character at p, before end: FromUnicode of its unit, or one
-  // kReplacementChar for a pair of surrogates (a character beyond the BMP, never in a single-byte
-  // page). Advances p past the character.
-  char NarrowAt(const char16_t*& p, const char16_t* end) const {
-    const char16_t unit = *p++;
-    if (IsHighSurrogate(unit) && p != end && IsLowSurrogate(*p)) {
-      ++p;
-      return kReplacementChar;
-    }
-    return FromUnicode(unit);
-  }
   // True when every byte survives widening then narrowing unchanged (never for UTF-8).
   bool BytesRoundTrip() const { return FBytesRoundTrip; }
   // True when the bytes 0 to 127 widen to the characters of the same code and those narrow back to

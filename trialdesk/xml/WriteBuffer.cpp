@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "trialdesk/platform/CodePage.h"
+#include "trialdesk/platform/detail/SingleByteNarrowing.h"
 #include "trialdesk/platform/detail/Utf8Codec.h"
 #include "trialdesk/xml/detail/EntityEncoding.h"
 
@@ -61,7 +62,7 @@ char* PutUtf8Encoded(char* out, const char16_t*& p, const char16_t* end) {
 // at code 0.
 char* PutSingleByteEncoded(char* out, const char16_t*& p, const char16_t* end, const TCodePage& page,
                            unsigned& highBits) {
-  const char byte = page.NarrowAt(p, end);
+  const char byte = NarrowAt(page, p, end);
   highBits |= static_cast<unsigned char>(byte);
   return PutEncoded(out, byte);
 }
