@@ -335,6 +335,55 @@ TEST(ConversionService, LeavesNothingBehind) {
   }
 }
 
+// A UNIX socket at path that listens while the guard lives; closed, its file stays, as a killed
+// process's does.
+class TListeningSocket {
+ public:
+  explicit TListeningSocket(const fs::path& path) : FPath(path), FFd(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(FFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << path;
+    EXPECT_EQ(::listen(FFd, 1), 0);
+  }
+  TListeningSocket(const TListeningSocket&) = delete;
+  TListeningSocket& operator=(const TListeningSocket&) = delete;
+  ~TListeningSocket() {
+    Close();
+    fs::remove(FPath);
+  }
+  void Close() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+  }
+
+ private:
+  fs::path FPath;
+  int FFd;
+};
+
+// A pipe named after a profile may belong to a live office of another service on the same profile: the
+// clean-up removes only the pipes nobody listens on.
+TEST(ConversionService, RemovesOnlyThePipesNobodyListensOn) {
+  const FakeOffice office;
+  const std::string suffix = office.Folders().Dir().Path().filename().string();
+  const std::string live = "td-live-" + suffix, stale = "td-stale-" + suffix;
+  const auto pipeOf = [](const std::string& name) {
+    return fs::path("/tmp") / ("OSL_PIPE_" + std::to_string(::getuid()) + "_" + name);
+  };
+  TListeningSocket liveSocket(pipeOf(live));
+  TListeningSocket staleSocket(pipeOf(stale));
+  staleSocket.Close();
+  test::EnvironmentGuard environment;
+  environment.Set("TD_FAKE_SHARED_PIPES", live + "," + stale);
+  EXPECT_EQ(ConverterFor(office).ConvertContent("x", u"a.csv", u"-cpdf"), "converted(x)");
+  const pid_t service = office.Folders().ServicePid();
+  ::kill(service, SIGKILL);
+  EXPECT_TRUE(Eventually([&] { return office.Folders().LeftBy(service).empty(); }));
+  EXPECT_TRUE(Eventually([&] { return !fs::exists(pipeOf(stale)); }));
+  EXPECT_TRUE(fs::exists(pipeOf(live))) << "the pipe of a live office stays";
+}
+
 // Under umask 000 the service and its offices still make nothing another user could write or connect to.
 TEST(ConversionService, IsPrivateWhateverTheUmask) {
   if (!test::CanDropRoot()) GTEST_SKIP() << "no user nobody to test as";

@@ -57,16 +57,17 @@ inline std::vector<std::filesystem::path> OfficePipesOf(pid_t service) {
 }
 
 // The path of the pipe by which an office finds a running office of the same profile: named after the
-// MD5 of the profile's URL in UTF-16, its bytes in hex without leading zeros (worked out by Python's
-// hashlib, which the service runs on anyway).
+// MD5 of the URL of the profile's real path in UTF-16, its bytes in hex without leading zeros (worked
+// out by Python's hashlib, which the service runs on anyway). The tests' folders need no escapes in a URL.
 inline std::filesystem::path InstancePipeOf(const std::filesystem::path& profile) {
   const TempDir scratch;
   const std::filesystem::path answer = scratch.File("name");
-  RunProgram("/usr/bin/python3", {"-c",
-                                  "import hashlib, sys\n"
-                                  "digest = hashlib.md5(sys.argv[1].encode('utf-16-le')).digest()\n"
-                                  "open(sys.argv[2], 'w').write(''.join('%x' % b for b in digest))\n",
-                                  "file://" + profile.string(), answer.string()});
+  RunProgram("/usr/bin/python3",
+             {"-c",
+              "import hashlib, sys\n"
+              "digest = hashlib.md5(sys.argv[1].encode('utf-16-le')).digest()\n"
+              "open(sys.argv[2], 'w').write(''.join('%x' % b for b in digest))\n",
+              "file://" + std::filesystem::weakly_canonical(profile).string(), answer.string()});
   return "/tmp/OSL_PIPE_" + std::to_string(::getuid()) + "_SingleOfficeIPC_" + ReadBytes(answer);
 }
 
@@ -79,6 +80,9 @@ class PrivateOfficeFolders {
     std::filesystem::create_directory(FDir.File("run"));
     std::filesystem::permissions(FDir.File("run"), std::filesystem::perms::owner_all);
     FEnvironment.Set("XDG_RUNTIME_DIR", FDir.File("run").string());
+    // The cache folder is reached through a link, as a linked home folder is.
+    std::filesystem::create_directory(FDir.File("cache-folder"));
+    std::filesystem::create_directory_symlink("cache-folder", FDir.File("cache"));
     FEnvironment.Set("XDG_CACHE_HOME", FDir.File("cache").string());
     FEnvironment.Set("TABULON_OFFICES", "1");
     FEnvironment.Set("TABULON_IDLE_SECONDS", std::nullopt);

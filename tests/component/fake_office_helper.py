@@ -52,7 +52,10 @@ def main():
             return self.process is not None and self.process.poll() is None
 
         def pipe_names(self):
-            return [self.pipe_name]
+            # Pipes a test names as shared with other services' offices, as a real office's pipe named
+            # after its profile may be.
+            shared = os.environ.get("TD_FAKE_SHARED_PIPES", "")
+            return [self.pipe_name] + [name for name in shared.split(",") if name]
 
         def start(self):
             os.makedirs(self.temp, mode=0o700, exist_ok=True)

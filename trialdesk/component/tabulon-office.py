@@ -27,6 +27,7 @@ import os
 import shutil
 import signal
 import socket
+import stat
 import subprocess
 import sys
 import threading
@@ -149,7 +150,7 @@ def instance_pipe_name(profile_url):
     """The pipe by which an office finds a running office of the same profile. The office names it after
     the MD5 of the profile's URL in UTF-16, its bytes in hex without leading zeros, and leaves it behind
     when it is killed."""
-    digest = hashlib.md5(profile_url.encode("utf-16-le")).digest()
+    digest = hashlib.md5(profile_url.encode("utf-16-le"), usedforsecurity=False).digest()
     return "SingleOfficeIPC_" + "".join("%x" % byte for byte in digest)
 
 
@@ -161,7 +162,8 @@ class UnoOffice:
         self.profile = profile
         self.temp = temp
         self.pipe_name = pipe_name
-        self.profile_url = file_url(profile)
+        # The office names its single-instance pipe after the profile's URL with links resolved.
+        self.profile_url = file_url(os.path.realpath(profile))
         self.process = None
         self.desktop = None
         self.ending = threading.Lock()  # the time limit may kill it from another thread
@@ -257,11 +259,30 @@ class UnoOffice:
             shutil.rmtree(self.temp, ignore_errors=True)
 
 
+def listened_on(path):
+    """True when a process listens on the UNIX socket at path (or when that cannot be told)."""
+    probe = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    probe.setblocking(False)
+    try:
+        probe.connect(path)
+        return True
+    except ConnectionRefusedError:
+        return False
+    except OSError:
+        return True  # a listener whose queue is full, or a socket we may not judge
+    finally:
+        probe.close()
+
+
 def remove_pipes(pipe_name_pattern):
+    """Removes our office pipes of that name that nobody listens on. A pipe named after a profile may be
+    that of a live office of another service on the same profile (another runtime folder, one cache)."""
     for pattern in office_pipe_paths(pipe_name_pattern):
         for path in glob.glob(pattern):
             try:
-                os.unlink(path)
+                info = os.lstat(path)
+                if stat.S_ISSOCK(info.st_mode) and info.st_uid == os.getuid() and not listened_on(path):
+                    os.unlink(path)
             except OSError:
                 pass
 
@@ -571,8 +592,6 @@ def main(make_office=None, argv=None):
     lock = take_lock(lock_path)
     if lock is None:
         return 0  # another service serves this user, or the one before is being cleaned up
-    sock_path = os.path.join(options.folder, "office.sock")
-    server = listen(sock_path)
     service = os.getpid()
     make_office = make_office or UnoOffice
     offices = [make_office(options.office, os.path.join(options.profiles, str(number)),
@@ -580,6 +599,8 @@ def main(make_office=None, argv=None):
                            "tabulon-%d-%d" % (service, number))
                for number in range(max(options.offices, 1))]
     pipe_names = [name for office in offices for name in office.pipe_names()]
+    # From the socket on, the janitor removes whatever is left however this process ends.
+    server = listen(os.path.join(options.folder, "office.sock"))
     start_janitor(server, options.folder, lock_path, pipe_names)
     os.close(lock)  # the janitor holds it on
     log("serving with up to %d office(s), idle time %g s" % (len(offices), options.idle))
