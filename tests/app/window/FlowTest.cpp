@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "tests/app/window/WindowTestSupport.h"
+#include "tests/component/OfficeProcesses.h"
 #include "trialdesk/app/StreamFiles.h"
 #include "trialdesk/com/StreamAdapters.h"
 #include "trialdesk/platform/Files.h"
@@ -63,6 +64,8 @@ class FlowTest : public QObject {
   }
 
   void convertsForRealWithTheLibraryBesideTheProgram() {
+    // A conversion service of this test's own, in folders of its own, ended with the test.
+    const test::PrivateOfficeFolders offices;
     // The component and its office helper, which it looks for beside itself.
     std::filesystem::copy_file(TD_TABULON_DLL, FFolder->File("Tabulon.dll"));
     std::filesystem::copy_file(std::filesystem::path(TD_TABULON_DLL).parent_path() / "tabulon-office",
