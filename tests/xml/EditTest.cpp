@@ -100,6 +100,11 @@ TEST_F(Edit, DetachHandsOverASubtreeThatOutlivesItsTree) {
   EXPECT_EQ(other->Add(std::move(kept))->GetName(), "b");  // owned by other from here
   EXPECT_EQ(ChildNames(*other), "e b");
   EXPECT_THROW(other->Add(TxmlNodePtr()), Exception);
+  // A refused hand-over leaves the node with its owner: here a tree handed to one of its own nodes.
+  TxmlNode* leaf = other->GetNodes(1)->GetNodes(0);
+  EXPECT_THROW(leaf->Add(std::move(other)), Exception);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(ChildNames(*other), "e b");
 }
 
 TEST_F(Edit, MovingKeepsTheOrderOfTheOthers) {

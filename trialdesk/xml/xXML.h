@@ -354,8 +354,8 @@ class TxmlNode final {
   // n is this node or one of its ancestors.
   TxmlNode* Add(TxmlNode* n);
   // Makes a node without a parent (a root, a detached node) the last child, which the children then
-  // own; yields it. Raises as Add(TxmlNode*) does, and the node is freed then.
-  TxmlNode* Add(TxmlNodePtr root);
+  // own; yields it. Raises as Add(TxmlNode*) does, and root then still owns the node.
+  TxmlNode* Add(TxmlNodePtr&& root);
   // Add(nodeName).
   TxmlNode* AddNode(std::string_view nodeName);
   // Inserts a new valid child with an empty name at index (0 to Count); raises EListError outside.
@@ -370,7 +370,7 @@ class TxmlNode final {
   // or one made with new; it must not be used afterwards.
   void Remove();
   // Leaves the parent's list and hands this node, with its subtree, to the caller as an owning handle.
-  // Only for a node with a parent or one made with new (a root the caller owns).
+  // Only for a node with a parent, or the root of a TxmlNodePtr that the caller releases for it.
   std::unique_ptr<TxmlNode> Detach();
   // Re-parents this node at the end of value's children (null detaches it and hands it to the
   // caller); nothing when value is the parent. Raises when value is this node or a descendant.

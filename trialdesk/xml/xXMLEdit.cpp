@@ -58,7 +58,7 @@ TxmlNode* TxmlNode::Add(TxmlNode* n) {
   return n;
 }
 
-TxmlNode* TxmlNode::Add(TxmlNodePtr root) {
+TxmlNode* TxmlNode::Add(TxmlNodePtr&& root) {
   Add(root.get());
   return root.release();  // owned by the children from here
 }
