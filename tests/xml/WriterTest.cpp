@@ -323,5 +323,25 @@ TEST_F(Writer, SaveToStreamWritesAtThePosition) {
   }
 }
 
+// A child whose value is far larger than its siblings' may be the one sampled for the size guess: the
+// stream is left holding little more than the bytes written, whichever child holds the large value.
+TEST_F(Writer, AnOutlierValueLeavesNoLargeRoomBehind) {
+  struct Case {
+    size_t children;
+    size_t largeChild;
+  };
+  for (const Case& c : {Case{3'000, 0}, Case{100'000, 0}, Case{3'000, 1'500}, Case{10, 9}}) {
+    TxmlNodePtr root = Read("<r/>");
+    TxmlNode& parent = *root->Children()[0];
+    for (size_t i = 0; i < c.children; ++i)
+      parent.Add("c")->SetValue(i == c.largeChild ? std::string(1 << 20, 'x') : "v");
+    TMemoryStream stream;
+    root->SaveToStream(stream, {}, kStandardWriteOptions);
+    const std::string& bytes = stream.Data();
+    EXPECT_GT(bytes.size(), size_t{1} << 20) << c.children;
+    EXPECT_LE(bytes.capacity(), 2 * bytes.size()) << c.children << " children, large " << c.largeChild;
+  }
+}
+
 }  // namespace
 }  // namespace td

@@ -234,7 +234,8 @@ class TxmlWriter {
       addChildren(*node, level + 1, weight, budget);
     }
     // A sample that met an outlier among many siblings may guess far too high: the room reserved stays
-    // within a bound, beyond which the output grows as it is written.
+    // within a bound, beyond which the output grows as it is written, and the room left unwritten is
+    // given back once the output is complete.
     constexpr double kLargestGuess = 256.0 * 1024 * 1024;
     return static_cast<size_t>(std::min(bytes + bytes / 4, kLargestGuess));
   }
@@ -303,6 +304,15 @@ void NameSingleByteEncoding(std::string& bytes, bool mayHoldHighBytes) {
   bytes.insert(kHeaderStart.size(), " encoding=\"" + page.Name() + "\"");
 }
 
+// The caller keeps what it is handed, so little room is left beyond the bytes: small outputs give back
+// all of it; large ones are copied into a fitting buffer once the room left passes their size (a guess
+// thrown off by a sampled outlier). The room a guess near the mark leaves (it overshoots by up to about
+// two thirds on documents of many short leaves) or a doubling leaves is kept rather than copied.
+void GiveBackSpareRoom(std::string& bytes) {
+  constexpr size_t kSmallOutput = 256 * 1024;
+  if (bytes.size() < kSmallOutput || bytes.capacity() - bytes.size() > bytes.size()) bytes.shrink_to_fit();
+}
+
 }  // namespace
 
 std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
@@ -337,9 +347,7 @@ std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions 
   std::string bytes = lines.Take();
   if (options.Contains(wxoWriteXMLHeader) && encoding.empty())
     NameSingleByteEncoding(bytes, lines.MayHoldHighBytes());
-  // Small outputs give back the room reserved beyond them; for large ones that room was never touched.
-  constexpr size_t kSmallOutput = 256 * 1024;
-  if (bytes.size() < kSmallOutput) bytes.shrink_to_fit();
+  GiveBackSpareRoom(bytes);
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 // The byte buffer the writer fills, with the entity encoding of texts and attribute values into it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -40,7 +41,7 @@ class TWriteBuffer {
     // A fixed run of spaces, the part past count overwritten later: a few stores, where a loop of a
     // varying count would compile to a string instruction slow to start.
     char* out = Room(kShortRun);
-    std::memcpy(out, kSpaceRun, kShortRun);
+    std::memcpy(out, kSpaceRun.data(), kShortRun);
     FCursor = out + count;
   }
   // Names and comments as they stand.
@@ -67,8 +68,12 @@ class TWriteBuffer {
   void Grow(size_t count);
   static constexpr size_t kWord = sizeof(uint64_t);
   static constexpr size_t kShortRun = 64;
-  static constexpr char kSpaceRun[kShortRun + 1] =
-      "                                                                ";
+  // Built rather than spelt out, so that its length always follows kShortRun.
+  static constexpr std::array<char, kShortRun> kSpaceRun = [] {
+    std::array<char, kShortRun> spaces{};
+    spaces.fill(' ');
+    return spaces;
+  }();
 
   void AppendLongRun(size_t count);
   // Copies s to out (room: s.size() + kWord) and notes its top bits; yields the end. Whole words, or
