@@ -23,6 +23,14 @@ namespace td {
 
 namespace {
 
+// The reader's steps of the common shapes are folded into the loop that builds the tree, which then reads
+// each token and builds from it without a call between.
+#if defined(__GNUC__)
+#define TD_READER_INLINE [[gnu::always_inline]] inline
+#else
+#define TD_READER_INLINE inline
+#endif
+
 // Building with TD_READER_RULES_ONLY turns the reader's fast path off.
 #ifdef TD_READER_RULES_ONLY
 constexpr bool kReaderFastPath = false;
@@ -66,9 +74,24 @@ bool IsWord(std::string_view word, char c1, char c2) {
   return word.size() == 2 && word[0] == c1 && word[1] == c2;
 }
 
-// True when text holds a byte other than a blank or a control character.
+// True when text holds a byte other than a blank or a control character: a byte above 32. Eight bytes are
+// looked at a time: a byte from 128 has its top bit set, and adding 95 to its low seven bits sets the top
+// bit exactly for the bytes from 33 (without a carry into the next byte).
 bool HasContent(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kAdd = 0x5F5F5F5F5F5F5F5FULL;
+  constexpr uint64_t kTops = 0x8080808080808080ULL;
+  const auto above32 = [](uint64_t word) { return ((word | ((word & kLow7) + kAdd)) & kTops) != 0; };
+  const char* p = text.data();
+  const size_t n = text.size();
+  if (n < 8) return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  uint64_t word;
+  for (size_t at = 0; at + 8 <= n; at += 8) {
+    std::memcpy(&word, p + at, sizeof word);
+    if (above32(word)) return true;
+  }
+  std::memcpy(&word, p + n - 8, sizeof word);  // the last bytes, overlapping the words before
+  return above32(word);
 }
 
 bool IsBlank(std::string_view word) {
@@ -427,7 +450,7 @@ void TxmlTokenizer::ReadDeclaration() {
 // The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
 // with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
 // ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
-inline const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
+TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
   p = FindStop<kPlainNameStops, '/', '>', '?'>(p + 1, FEnd);
   return p == FEnd || *p == '?' ? nullptr : p;
@@ -436,7 +459,7 @@ inline const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
 // Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
 // tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
 // value expected, the word empty or about to be replaced), so it can take over there.
-inline bool TxmlTokenizer::ReadPlainAttributes() {
+TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
   const char* attribute = CurrentByte();  // where the general reader takes over
   for (;;) {
     const char* p = attribute;
@@ -475,7 +498,7 @@ inline bool TxmlTokenizer::ReadPlainAttributes() {
 
 // A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
 // attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
-bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
+TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   if (FCur != FEnd && *FCur == '/') {
     const char* const name = FCur + 1;
     const char* const end = PlainNameEnd(name);
@@ -495,7 +518,7 @@ bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   return true;
 }
 
-void TxmlTokenizer::NextToken(TxmlToken& token) {
+TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
   token.TokenType = xtNone;
   token.Value = {};
   FAttrs.clear();
@@ -622,7 +645,8 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
     bit <<= 1;
     TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
-    if (attribute.Settled && keepsAscii)  // settled bytes are ASCII
+    // ASCII (settled bytes are) widens by zero extension on such a page, without a look at the page.
+    if (keepsAscii && (attribute.Settled || IsAscii(attribute.Value)))
       WidenAscii(attribute.Value, record.Value.ResizeForOverwrite(attribute.Value.size()));
     else
       page.WidenInto(attribute.Value, record.Value);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string_view>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace td {
 
@@ -52,8 +55,45 @@ bool IsAscii(std::basic_string_view<Char> s) {
 }
 
 // Widens ASCII bytes to the characters of the same codes: what every code page that keeps ASCII gives.
+// With vector instructions, sixteen, eight or four bytes at a time, the last group overlapping the one before
+// (the source and the target never overlap); texts are mostly short.
 inline void WidenAscii(std::string_view ascii, char16_t* to) {
-  for (size_t i = 0; i < ascii.size(); ++i) to[i] = static_cast<unsigned char>(ascii[i]);
+  const char* const from = ascii.data();
+  const size_t n = ascii.size();
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const auto widen16 = [&](size_t at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(bytes, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at + 8), _mm_unpackhi_epi8(bytes, zero));
+  };
+  const auto widen8 = [&](size_t at) {
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(bytes, zero));
+  };
+  if (n >= 16) {
+    size_t at = 0;
+    for (; at + 16 <= n; at += 16) widen16(at);
+    if (at < n) widen16(n - 16);
+    return;
+  }
+  if (n >= 8) {
+    widen8(0);
+    widen8(n - 8);
+    return;
+  }
+  if (n >= 4) {
+    const auto widen4 = [&](size_t at) {
+      int32_t word;
+      std::memcpy(&word, from + at, sizeof word);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_unpacklo_epi8(_mm_cvtsi32_si128(word), zero));
+    };
+    widen4(0);
+    widen4(n - 4);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) to[i] = static_cast<unsigned char>(from[i]);
 }
 
 // True when every character is printable ASCII (codes 32 to 126).
