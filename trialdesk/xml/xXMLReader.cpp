@@ -790,7 +790,13 @@ void TxmlParser::Parse() {
 }
 
 TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
-  // Equal bytes are equal names: the name rule is asked only when the bytes differ.
+  const auto closedBy = [this](TxmlNode* closed) {
+    closed->FValid = true;
+    return closed == FRoot ? FRoot : closed->FParent;
+  };
+  // Equal bytes are equal names: the name rule is asked only when the bytes differ. Most end tags close
+  // the current element with its name as written.
+  if (current->FName == name) return closedBy(current);
   std::optional<TNameMatcher> matcher;
   const auto closes = [&](const TxmlNode* node) {
     if (node->FName == name) return true;
@@ -802,8 +808,7 @@ TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) con
     if (closed == FRoot) return FRoot;
     closed = closed->FParent;
   }
-  closed->FValid = true;
-  return closed == FRoot ? FRoot : closed->FParent;
+  return closedBy(closed);
 }
 
 size_t TxmlParser::LoadFromBuffer(std::string_view bytes) {
