@@ -217,9 +217,9 @@ void PugiMerge(pugi::xml_node target, pugi::xml_node source) {
 void Ours_CopySubtree(benchmark::State& state) {
   TxmlNode& source = *Docs().subtree->GetNodes(0);
   for (auto _ : state) {
-    TxmlNode target;
-    target.CopyNode(&source, true);
-    benchmark::DoNotOptimize(target.Count());
+    auto target = TxmlNode::NewRoot();
+    target->CopyNode(&source, true);
+    benchmark::DoNotOptimize(target->Count());
   }
 }
 void Pugi_CopySubtree(benchmark::State& state) {
@@ -234,9 +234,9 @@ void Pugi_CopySubtree(benchmark::State& state) {
 void Ours_PlainCopySubtree(benchmark::State& state) {
   TxmlNode& source = *Docs().subtree->GetNodes(0);
   for (auto _ : state) {
-    TxmlNode target;
-    target.Assign(&source);
-    benchmark::DoNotOptimize(target.Count());
+    auto target = TxmlNode::NewRoot();
+    target->Assign(&source);
+    benchmark::DoNotOptimize(target->Count());
   }
 }
 void Pugi_PlainCopySubtree(benchmark::State& state) {
@@ -249,10 +249,10 @@ void Pugi_PlainCopySubtree(benchmark::State& state) {
 
 // Merging a tree whose every node has a counterpart: the full matching walk, and repeatable.
 void Ours_MergeSubtree(benchmark::State& state) {
-  TxmlNode target;
-  target.CopyNode(Docs().subtree.get(), false);
+  auto target = TxmlNode::NewRoot();
+  target->CopyNode(Docs().subtree.get(), false);
   TxmlNode& source = *Docs().subtree;
-  for (auto _ : state) target.Merge(&source, "Name");
+  for (auto _ : state) target->Merge(&source, "Name");
   if (source.GetNodes(0)->Count() != 100) state.SkipWithError("the source lost nodes");
 }
 void Pugi_MergeSubtree(benchmark::State& state) {

@@ -26,10 +26,10 @@ td::UnicodeString ReadSource(const std::string& settingsFile) {
 
 // <Report><Conversion Source="..."/></Report>, with the library's header and comment lines.
 void WriteReport(const std::string& reportFile, const td::UnicodeString& source) {
-  td::TxmlNode root;
-  td::TxmlNode* conversion = root.Add("Report")->Add("Conversion");
+  auto root = td::TxmlNode::NewRoot();
+  td::TxmlNode* conversion = root->Add("Report")->Add("Conversion");
   conversion->SetValues("Source", source);
-  root.SaveToFile(td::FromUtf8(reportFile), "", td::kStandardWriteOptions);
+  root->SaveToFile(td::FromUtf8(reportFile), "", td::kStandardWriteOptions);
 }
 
 }  // namespace

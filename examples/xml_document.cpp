@@ -15,8 +15,9 @@ namespace {
 //   <Job Name="Year" Source="year.xlsx" Pages="12" />
 // </Jobs>
 void WriteJobs(const td::UnicodeString& fileName) {
-  td::TxmlNode root;  // the root holds the document's top elements and is not written itself
-  td::TxmlNode* jobs = root.Add("Jobs");
+  auto root =
+      td::TxmlNode::NewRoot();  // the root holds the document's top elements and is not written itself
+  td::TxmlNode* jobs = root->Add("Jobs");
   td::TxmlNode* quarter = jobs->Add("Job");
   quarter->SetValues("Name", u"Quarter");
   quarter->SetValues("Source", u"q1.xlsx");
@@ -25,7 +26,7 @@ void WriteJobs(const td::UnicodeString& fileName) {
   year->SetValues("Name", u"Year");
   year->SetValues("Source", u"year.xlsx");
   year->SetValueInt("Pages", 12);
-  root.SaveToFile(fileName, "", td::kStandardWriteOptions);
+  root->SaveToFile(fileName, "", td::kStandardWriteOptions);
 }
 
 // Reads the file, doubles the pages of the "Year" job, drops the first job, adds one and saves.

@@ -18,8 +18,8 @@ int Fail(const std::string& what) {
 }  // namespace
 
 int main() {
-  td::TxmlNode root;
-  td::TxmlNode* settings = root.Add("Settings");
+  auto root = td::TxmlNode::NewRoot();
+  td::TxmlNode* settings = root->Add("Settings");
   for (int i = 0; i < 100; ++i) {
     td::TxmlNode* item = settings->Add("Item" + std::to_string(i));
     item->SetValues("Name", u"value " + std::u16string(static_cast<size_t>(i % 40), u'x'));
@@ -27,28 +27,28 @@ int main() {
   }
   // Nodes made here, with the header's allocation, and freed by the library with its own.
   for (int i = 0; i < 100; ++i) {
-    auto node = std::make_unique<td::TxmlNode>();
+    auto node = td::TxmlNode::NewRoot();
     node->SetName("Made" + std::to_string(i));
-    root.Add(node.release());  // owned by root from here
+    root->Add(std::move(node));
   }
   settings->Delete(3);
   settings->Delete("Item50");
-  settings->GetNodes(10)->SetParent(&root);
+  settings->GetNodes(10)->SetParent(root.get());
 
   td::TMemoryStream written;
-  root.SaveToStream(written, "", td::kStandardWriteOptions);
+  root->SaveToStream(written, "", td::kStandardWriteOptions);
   td::TxmlParser parser;
   parser.LoadFromBuffer(written.Data());
   td::TxmlNodePtr read = parser.TakeRoot();
   // The library's comment, Settings, the nodes made here and the item moved to the top.
   if (read->Count() != 103 || read->GetNodes(1)->Count() != 97) return Fail("the tree did not read back");
 
-  td::TxmlNode copy;
-  copy.Assign(read.get());
+  auto copy = td::TxmlNode::NewRoot();
+  copy->Assign(read.get());
   read.reset();
-  copy.GetNodes(1)->Clear();
+  copy->GetNodes(1)->Clear();
   td::TMemoryStream again;
-  copy.SaveToStream(again, "", td::kStandardWriteOptions);
+  copy->SaveToStream(again, "", td::kStandardWriteOptions);
   if (again.Data().empty()) return Fail("nothing written");
   std::cout << "sanitized_consumer: ok\n";
   return 0;

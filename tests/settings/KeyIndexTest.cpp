@@ -20,7 +20,7 @@ constexpr int kFillers = 12;
 
 // A parent whose children are fillers F0.. with names placed among them, in order.
 TxmlNodePtr ParentWith(const std::vector<std::string>& names) {
-  auto parent = std::make_unique<TxmlNode>();
+  auto parent = TxmlNode::NewRoot();
   for (int i = 0; i < kFillers; ++i) {
     parent->Add()->SetName("F" + std::to_string(i));
     if (static_cast<size_t>(i) < names.size()) parent->Add()->SetName(names[static_cast<size_t>(i)]);
@@ -137,12 +137,12 @@ TEST(KeyIndex, EditsBetweenLookupsAreSeen) {
        }},
   };
   for (const auto& [what, edit] : edits) {
-    TxmlNode root;
-    TxmlNode* parent = root.Add();
+    auto root = TxmlNode::NewRoot();
+    TxmlNode* parent = root->Add();
     parent->SetName("P");
     for (int i = 0; i < kFillers; ++i) parent->Add()->SetName("F" + std::to_string(i));
     parent->Insert(8)->SetName("late");
-    Ini ini = OnNode(&root);
+    Ini ini = OnNode(root.get());
     for (int ask = 0; ask < 4; ++ask) ASSERT_TRUE(ini.Open(u"P\\late", false)) << what;
     edit(*parent, ini);
     for (int ask = 0; ask < 4; ++ask) {

@@ -15,19 +15,19 @@ class KeysTest : public ::testing::Test {
  protected:
   // A store on a tree owned by the test: Root with keys A(id=1) { B }, X, A(id=2).
   KeysTest() {
-    TxmlNode* a = root.Add();
+    TxmlNode* a = root->Add();
     a->SetName("A");
     a->SetValues("id", u"1");
     a->Add()->SetName("B");
-    root.Add()->SetName("X");
-    TxmlNode* secondA = root.Add();
+    root->Add()->SetName("X");
+    TxmlNode* secondA = root->Add();
     secondA->SetName("A");
     secondA->SetValues("id", u"2");
   }
 
   FormatSettingsGuard locale{"en_US"};
-  TxmlNode root;
-  Ini ini = OnNode(&root);
+  TxmlNodePtr root = TxmlNode::NewRoot();
+  Ini ini = OnNode(root.get());
 };
 
 TEST_F(KeysTest, PathsStartAtTheRootUnlessTheyBeginWithABackslash) {
@@ -62,7 +62,7 @@ TEST_F(KeysTest, TheRootIsNoOpenKey) {
   EXPECT_EQ(E_UNEXPECTED, ini->SectionDelete());
   EXPECT_EQ(E_UNEXPECTED, ini->WriteOrdValues(B(u"c"), B(u"a;b"), 1));
   EXPECT_EQ(E_UNEXPECTED, ini->WritePoint(B(u"p"), TPoint{1, 2}));
-  EXPECT_EQ(3, root.Count());
+  EXPECT_EQ(3, root->Count());
 }
 
 TEST_F(KeysTest, IndexPicksTheMatchAfterItAndCreateAppends) {
@@ -72,12 +72,12 @@ TEST_F(KeysTest, IndexPicksTheMatchAfterItAndCreateAppends) {
   EXPECT_EQ(u"1", ini.Read(u"id"));
   EXPECT_TRUE(ini.Open(u"A", true, 2));
   EXPECT_EQ(u"", ini.Read(u"id"));
-  ASSERT_EQ(4, root.Count());
-  EXPECT_EQ("A", root.GetNodes(3)->GetName());
+  ASSERT_EQ(4, root->Count());
+  EXPECT_EQ("A", root->GetNodes(3)->GetName());
 
   bool opened = false;  // an index below -1 is a list-index error, and nothing is created
   EXPECT_EQ(E_UNEXPECTED, ini->OpenKey(B(u"A"), true, -2, &opened));
-  EXPECT_EQ(4, root.Count());
+  EXPECT_EQ(4, root->Count());
 }
 
 TEST_F(KeysTest, AMissingKeyLeavesNoKeyCurrent) {
@@ -90,7 +90,7 @@ TEST_F(KeysTest, AMissingKeyLeavesNoKeyCurrent) {
   EXPECT_EQ(E_UNEXPECTED, ini->OpenKey(B(u"\\B"), true, -1, &result));
   EXPECT_EQ(E_UNEXPECTED, ini->FindKey(B(u"\\B"), &result));
   EXPECT_EQ(E_UNEXPECTED, ini->OpenKey(B(u"\\B"), B(u"id=1"), true, &result));
-  EXPECT_EQ(3, root.Count());
+  EXPECT_EQ(3, root->Count());
 }
 
 TEST_F(KeysTest, FindKeyStopsAtTheDeepestKeyFound) {
@@ -100,7 +100,7 @@ TEST_F(KeysTest, FindKeyStopsAtTheDeepestKeyFound) {
   EXPECT_EQ("", ini.CurrentPath());
   EXPECT_TRUE(ini.Find(u"x"));
   EXPECT_EQ("X", ini.CurrentPath());
-  EXPECT_EQ(3, root.Count());
+  EXPECT_EQ(3, root->Count());
 }
 
 TEST_F(KeysTest, AttributeFormFindsOrCreatesTheKeyWithItsAttribute) {
@@ -130,8 +130,8 @@ TEST_F(KeysTest, AttributeFormFindsTheKeyItCreatedForAnyText) {
         EXPECT_TRUE(opened);
         EXPECT_EQ(value, ini.Read(u"id"));
       }
-      ASSERT_TRUE(root.Find("L"));
-      EXPECT_EQ(1, root.Find("L")->Count()) << localeName << " " << Utf8(value);
+      ASSERT_TRUE(root->Find("L"));
+      EXPECT_EQ(1, root->Find("L")->Count()) << localeName << " " << Utf8(value);
       ASSERT_TRUE(ini.Open(u"L", false));
       ASSERT_EQ(S_OK, ini->SectionDelete());
     }
@@ -148,8 +148,8 @@ TEST_F(KeysTest, AttributeFormCreatesARelativeKeyBelowTheKeyCurrentAtTheStart) {
 }
 
 TEST_F(KeysTest, MoveKeySwapsPlacesAndNames) {
-  TxmlNode* a = root.GetNodes(0);
-  TxmlNode* x = root.GetNodes(1);
+  TxmlNode* a = root->GetNodes(0);
+  TxmlNode* x = root->GetNodes(1);
   x->Add()->SetName("Gone");
   TComPtr<IXMLNode> moved;
   ASSERT_EQ(S_OK, ini->MoveKey(B(u"A"), B(u"X"), moved.Put()));
@@ -159,7 +159,7 @@ TEST_F(KeysTest, MoveKeySwapsPlacesAndNames) {
   EXPECT_EQ(1, a->Count());
   EXPECT_EQ("A", x->GetName());  // X's element emptied and named A, still in X's place
   EXPECT_EQ(0, x->Count());
-  EXPECT_EQ(x, root.GetNodes(1));
+  EXPECT_EQ(x, root->GetNodes(1));
   EXPECT_EQ("A", ini.CurrentPath());
 }
 
@@ -167,23 +167,23 @@ TEST_F(KeysTest, MoveKeyToAnotherParentAppendsTheEmptiedKeyToTheSourcesParent) {
   TComPtr<IXMLNode> moved;
   ASSERT_EQ(S_OK, ini->MoveKey(B(u"X"), B(u"A\\B"), moved.Put()));
   TxmlNode* b = TxmlNodeOf(moved.Get());
-  EXPECT_EQ(&root, b->GetParent());
-  EXPECT_EQ(b, root.GetNodes(3));
+  EXPECT_EQ(root.get(), b->GetParent());
+  EXPECT_EQ(b, root->GetNodes(3));
   EXPECT_EQ("X", b->GetName());
-  EXPECT_EQ("B", root.GetNodes(1)->GetName());
-  EXPECT_EQ(0, root.GetNodes(0)->Count());
+  EXPECT_EQ("B", root->GetNodes(1)->GetName());
+  EXPECT_EQ(0, root->GetNodes(0)->Count());
 }
 
 TEST_F(KeysTest, MoveKeyWithTheSameKeyTwiceEmptiesIt) {
   TComPtr<IXMLNode> moved;
   ASSERT_EQ(S_OK, ini->MoveKey(B(u"A"), B(u"A"), moved.Put()));
-  EXPECT_EQ(0, root.GetNodes(0)->Count());
-  EXPECT_EQ(nullptr, root.GetNodes(0)->GetAttrTable()->GetAttr("id"));
+  EXPECT_EQ(0, root->GetNodes(0)->Count());
+  EXPECT_EQ(nullptr, root->GetNodes(0)->GetAttrTable()->GetAttr("id"));
 }
 
 TEST_F(KeysTest, MoveKeyIntoItsOwnDestinationFailsAndChangesNothing) {
   ASSERT_TRUE(ini.Open(u"X"));
-  const std::string before = Snapshot(root);
+  const std::string before = Snapshot(*root);
   const std::u16string_view cases[][2] = {
       {u"A\\B", u"A"},            // existing source inside the destination
       {u"A\\New\\Deeper", u"A"},  // source made inside the destination on the way
@@ -195,7 +195,7 @@ TEST_F(KeysTest, MoveKeyIntoItsOwnDestinationFailsAndChangesNothing) {
     SCOPED_TRACE(Utf8(c[0]) + " -> " + Utf8(c[1]));
     TComPtr<IXMLNode> moved;
     EXPECT_EQ(E_UNEXPECTED, ini->MoveKey(B(c[0]), B(c[1]), moved.Put()));
-    EXPECT_EQ(before, Snapshot(root));
+    EXPECT_EQ(before, Snapshot(*root));
     EXPECT_EQ("X", ini.CurrentPath());
   }
 }
@@ -211,17 +211,17 @@ TEST_F(KeysTest, SectionsClearDeleteAndCount) {
   EXPECT_EQ("A", ini.CurrentPath());
   ASSERT_EQ(S_OK, ini->SectionCount(&count));
   EXPECT_EQ(0, count);
-  EXPECT_EQ(0, root.GetNodes(0)->Count());
+  EXPECT_EQ(0, root->GetNodes(0)->Count());
 
   ASSERT_EQ(S_OK, ini->SectionDelete());
   EXPECT_EQ("(none)", ini.CurrentPath());
   EXPECT_EQ(E_UNEXPECTED, ini.Write(u"v", u"1"));
   ASSERT_EQ(S_OK, ini->SectionCount(&count));
   EXPECT_EQ(0, count);
-  ASSERT_EQ(2, root.Count());
-  EXPECT_EQ(u"2", root.GetNodes(1)->GetValues("id"));
+  ASSERT_EQ(2, root->Count());
+  EXPECT_EQ(u"2", root->GetNodes(1)->GetValues("id"));
 
-  root.SetValues("r", u"1");
+  root->SetValues("r", u"1");
   ASSERT_TRUE(ini.Open(u""));
   ASSERT_EQ(S_OK, ini->SectionCount(&count));
   EXPECT_EQ(1, count);  // no open-key check: the root's own values
@@ -267,48 +267,38 @@ TEST_F(KeysTest, BookmarksLeadBackToLiveKeysOnly) {
 }
 
 TEST_F(KeysTest, KeyNodeAndRootWriteRepointTheStore) {
-  TComPtr<IXMLNode> x = WrapNode(root.GetNodes(1));
+  TComPtr<IXMLNode> x = WrapNode(root->GetNodes(1));
   ASSERT_EQ(S_OK, ini->SetKeyNode(x.Get()));
   EXPECT_EQ("X", ini.CurrentPath());
   ASSERT_EQ(S_OK, ini.Write(u"v", u"1"));
   ASSERT_EQ(S_OK, ini->SetKeyNode(nullptr));
   EXPECT_EQ("(none)", ini.CurrentPath());
 
-  TComPtr<IXMLNode> a = WrapNode(root.GetNodes(0));
+  TComPtr<IXMLNode> a = WrapNode(root->GetNodes(0));
   ASSERT_EQ(S_OK, ini->SetRoot(a.Get()));
   EXPECT_TRUE(ini.Open(u"B", false));
   EXPECT_EQ("A\\B", ini.CurrentPath());
 }
 
-// A node that reports its destruction through its own type (a store that freed it as a plain node would
-// free it twice, which the sanitizer reports).
-class TrackedNode : public TxmlNode {
- public:
-  explicit TrackedNode(bool& destroyed) : FDestroyed(destroyed) {}
-  ~TrackedNode() { FDestroyed = true; }
-
- private:
-  bool& FDestroyed;
-};
-
+// The tree stays the caller's: a store that freed it would make the reads of it below, and the caller's
+// own free at the end, uses of freed memory, which the sanitizer reports.
 TEST(StoreOwnership, AStoreFreesOnlyTheDocumentItLoadedItself) {
   FormatSettingsGuard locale("en_US");
   TempDir dir;
-  bool destroyed = false;
-  auto tree = std::make_unique<TrackedNode>(destroyed);
+  TxmlNodePtr tree = TxmlNode::NewRoot();
   tree->Add()->SetName("Kept");
+  const auto kept = [&] { return tree->Count() == 1 && tree->GetNodes(0)->GetName() == "Kept"; };
   {
     Ini ini = OnNode(tree.get());
     ASSERT_EQ(S_OK, ini->Reload());  // the store's own (empty) document replaces the root in use
-    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(kept());
     ASSERT_EQ(S_OK, ini->SetFileName(B(dir.Name("other.xml"))));
-    EXPECT_FALSE(destroyed);
+    EXPECT_TRUE(kept());
     TComPtr<IXMLNode> view = WrapNode(tree.get());
     ASSERT_EQ(S_OK, ini->SetRoot(view.Get()));
     ASSERT_TRUE(ini.Open(u"Kept", false));
   }
-  EXPECT_FALSE(destroyed);
-  EXPECT_EQ(1, tree->Count());
+  EXPECT_TRUE(kept());
 
   // A store sharing another store's document outlives nothing: the owner frees it once.
   Ini owner = OnFile(dir.Name("shared.xml"));

@@ -12,11 +12,11 @@ namespace {
 class ValuesTest : public ::testing::Test {
  protected:
   ValuesTest() { EXPECT_TRUE(ini.Open(u"Key")); }
-  TxmlNode& Key() { return *root.GetNodes(0); }
+  TxmlNode& Key() { return *root->GetNodes(0); }
 
   FormatSettingsGuard locale{"en_US"};
-  TxmlNode root;
-  Ini ini = OnNode(&root);
+  TxmlNodePtr root = TxmlNode::NewRoot();
+  Ini ini = OnNode(root.get());
 };
 
 TEST_F(ValuesTest, StringsReplaceInPlaceAndDefaultWhenEmpty) {
@@ -158,7 +158,7 @@ TEST_F(ValuesTest, ListsAreItemChildrenOfANamedKey) {
   // No open-key check: on the root the list becomes a top-level key.
   ASSERT_TRUE(ini.Open(u""));
   ASSERT_EQ(S_OK, ini->WriteList(B(u"Top"), B(u"t"), 0));
-  EXPECT_EQ("Top", root.GetNodes(1)->GetName());
+  EXPECT_EQ("Top", root->GetNodes(1)->GetName());
   ASSERT_FALSE(ini.Open(u"Missing", false));
   EXPECT_EQ(E_UNEXPECTED, ini->WriteList(B(u"Top"), B(u"t"), 0));
   EXPECT_EQ(E_UNEXPECTED, ini->ReadList(B(u"Top"), text.Put()));

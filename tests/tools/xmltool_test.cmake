@@ -5,36 +5,25 @@ cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-function(run_xmltool result_var out_var err_var)
-  execute_process(COMMAND "${XMLTOOL}" ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  set(${result_var} "${result}" PARENT_SCOPE)
-  set(${out_var} "${out}" PARENT_SCOPE)
-  set(${err_var} "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_equal what expected actual)
-  if(NOT "${expected}" STREQUAL "${actual}")
-    message(FATAL_ERROR "${what}\n--- expected\n${expected}\n--- actual\n${actual}")
-  endif()
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/XmltoolTestHelpers.cmake")
 
 # Runs xmltool and expects exit code 2 with exactly one line on stderr starting with `prefix`.
 function(expect_error what prefix)
-  run_xmltool(result out err ${ARGN})
-  expect_equal("${what}: exit code" "2" "${result}")
+  run(result out err ${ARGN})
+  expect("${what}: exit code" "2" "${result}")
   string(REGEX MATCHALL "\n" line_ends "${err}")
   list(LENGTH line_ends lines)
-  expect_equal("${what}: lines on stderr (${err})" "1" "${lines}")
+  expect("${what}: lines on stderr (${err})" "1" "${lines}")
   string(FIND "${err}" "${prefix}" at)
-  expect_equal("${what}: stderr starts with \"${prefix}\" (${err})" "0" "${at}")
+  expect("${what}: stderr starts with \"${prefix}\" (${err})" "0" "${at}")
 endfunction()
 
 set(sample "${FIXTURES}/sample.xml")
 
 # The tree as read: raw values (a tab escaped as \x09, references unresolved), an unclosed element.
-run_xmltool(result out err dump "${sample}")
-expect_equal("dump: exit code" "0" "${result}")
-expect_equal("dump" [[
+run(result out err dump "${sample}")
+expect("dump: exit code" "0" "${result}")
+expect("dump" [[
 0 element name="Root" valid=1 value=""
 1 element name="Settings" valid=1 value=""
 2 element name="Item" valid=1 value="" attr:"Name"="a&amp;b" attr:"Flag"=""
@@ -44,9 +33,9 @@ expect_equal("dump" [[
 ]] "${out}")
 
 # Prepared: references resolved, texts and values trimmed.
-run_xmltool(result out err dump --prepared "${sample}")
-expect_equal("dump --prepared: exit code" "0" "${result}")
-expect_equal("dump --prepared" [[
+run(result out err dump --prepared "${sample}")
+expect("dump --prepared: exit code" "0" "${result}")
+expect("dump --prepared" [[
 0 element name="Root" valid=1 value=""
 1 element name="Settings" valid=1 value=""
 2 element name="Item" valid=1 value="" attr:"Name"="a&b" attr:"Flag"=""
@@ -56,8 +45,8 @@ expect_equal("dump --prepared" [[
 ]] "${out}")
 
 # Resave: the standard file form, CR LF after every line; a second resave gives the same bytes.
-run_xmltool(result out err resave "${sample}" "${WORK}/once.xml")
-expect_equal("resave: exit code (${err})" "0" "${result}")
+run(result out err resave "${sample}" "${WORK}/once.xml")
+expect("resave: exit code (${err})" "0" "${result}")
 string(ASCII 13 CR)
 set(expected "")
 # One line per call: the lines hold semicolons, which a CMake list would split.
@@ -83,12 +72,12 @@ foreach(line_number RANGE 1 8)
 endforeach()
 file(READ "${WORK}/once.xml" once_hex HEX)
 string(HEX "${expected}" expected_hex)
-expect_equal("resaved file (as hex)" "${expected_hex}" "${once_hex}")
+expect("resaved file (as hex)" "${expected_hex}" "${once_hex}")
 
-run_xmltool(result out err resave "${WORK}/once.xml" "${WORK}/twice.xml")
-expect_equal("second resave: exit code (${err})" "0" "${result}")
+run(result out err resave "${WORK}/once.xml" "${WORK}/twice.xml")
+expect("second resave: exit code (${err})" "0" "${result}")
 file(READ "${WORK}/twice.xml" twice_hex HEX)
-expect_equal("second resave gives the same bytes" "${once_hex}" "${twice_hex}")
+expect("second resave gives the same bytes" "${once_hex}" "${twice_hex}")
 
 # Bad arguments and missing files.
 expect_error("no arguments" "usage: xmltool")

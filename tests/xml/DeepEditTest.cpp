@@ -30,7 +30,7 @@ void RunOnSmallStack(const std::function<void()>& body) {
 
 // A chain of kDepth nodes named a below a root; the last one is named z and has id 7.
 TxmlNodePtr Chain() {
-  auto root = std::make_unique<TxmlNode>();
+  auto root = TxmlNode::NewRoot();
   TxmlNode* node = root.get();
   for (int i = 0; i < kDepth; ++i) node = node->Add("a");
   node->SetName("z");
@@ -56,20 +56,20 @@ TEST(DeepEdit, LookupsCopiesAndMergesDoNotRecurseWithTheDepth) {
     bool sound = false;
     EXPECT_EQ(root->Check(&sound), S_OK);
 
-    TxmlNode copy;
-    copy.CopyNode(root.get(), false);
-    EXPECT_EQ(Depth(copy), kDepth);
-    copy.CopyNode(root.get(), false);  // merges onto the first copy
-    EXPECT_EQ(copy.Count(), 1);
+    auto copy = TxmlNode::NewRoot();
+    copy->CopyNode(root.get(), false);
+    EXPECT_EQ(Depth(*copy), kDepth);
+    copy->CopyNode(root.get(), false);  // merges onto the first copy
+    EXPECT_EQ(copy->Count(), 1);
 
     TxmlNodePtr other = Chain();
-    copy.Merge(other.get(), "");
-    EXPECT_EQ(Depth(copy), kDepth);
+    copy->Merge(other.get(), "");
+    EXPECT_EQ(Depth(*copy), kDepth);
     EXPECT_EQ(Depth(*other), kDepth);  // every node had a counterpart
 
-    TxmlNode assigned;
-    assigned.Assign(root.get());
-    EXPECT_EQ(Depth(assigned), kDepth);
+    auto assigned = TxmlNode::NewRoot();
+    assigned->Assign(root.get());
+    EXPECT_EQ(Depth(*assigned), kDepth);
   });
 }
 

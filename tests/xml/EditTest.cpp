@@ -25,17 +25,17 @@ class Edit : public ::testing::Test {
 };
 
 TEST_F(Edit, AddingAndInserting) {
-  TxmlNode root;
-  root.Add();
-  root.Add("x");
-  root.AddNode("y");
-  EXPECT_EQ(Describe(root), "{ ~x ~y}");
-  root.Insert(3)->SetName("last");
-  root.Insert(0)->SetName("first");
-  EXPECT_EQ(Describe(root), "{first  ~x ~y last}");
-  EXPECT_THROW(root.Insert(6), EListError);
-  EXPECT_THROW(root.Insert(-1), EListError);
-  EXPECT_EQ(root.Count(), 5);
+  auto root = TxmlNode::NewRoot();
+  root->Add();
+  root->Add("x");
+  root->AddNode("y");
+  EXPECT_EQ(Describe(*root), "{ ~x ~y}");
+  root->Insert(3)->SetName("last");
+  root->Insert(0)->SetName("first");
+  EXPECT_EQ(Describe(*root), "{first  ~x ~y last}");
+  EXPECT_THROW(root->Insert(6), EListError);
+  EXPECT_THROW(root->Insert(-1), EListError);
+  EXPECT_EQ(root->Count(), 5);
 }
 
 TEST_F(Edit, DeletingByPositionNameAndIdentity) {
@@ -97,8 +97,9 @@ TEST_F(Edit, DetachHandsOverASubtreeThatOutlivesItsTree) {
   EXPECT_EQ(kept->GetValues("x"), u"1");
   EXPECT_EQ(kept->GetNodes(0)->GetValue(), "text");
   auto other = ParseTree("<e/>");
-  other->Add(kept.release());
+  EXPECT_EQ(other->Add(std::move(kept))->GetName(), "b");  // owned by other from here
   EXPECT_EQ(ChildNames(*other), "e b");
+  EXPECT_THROW(other->Add(TxmlNodePtr()), Exception);
 }
 
 TEST_F(Edit, MovingKeepsTheOrderOfTheOthers) {
@@ -120,7 +121,7 @@ TEST_F(Edit, MovingKeepsTheOrderOfTheOthers) {
 // A child list holds one child in place and the rest in an array that grows: a fixed-seed run of
 // appends, inserts, deletes, moves and re-parentings keeps the same order as a plain list doing the same.
 TEST_F(Edit, ChildListsKeepTheirOrderThroughEveryEdit) {
-  auto root = std::make_unique<TxmlNode>();
+  auto root = TxmlNode::NewRoot();
   TxmlNode& other = *root->Add("other");
   TxmlNode& parent = *root->Add("parent");
   std::vector<TxmlNode*> model;
@@ -171,32 +172,32 @@ TEST_F(Edit, ChildListsKeepTheirOrderThroughEveryEdit) {
 
 TEST_F(Edit, CopyNodeMergesByNameAttribute) {
   auto source = ParseTree("<n Name=\"x\" v=\"1\">text<c/></n>");
-  TxmlNode target;
-  target.CopyNode(source->GetNodes(0), true);
-  target.CopyNode(source->GetNodes(0), true);
-  EXPECT_EQ(Describe(target), "{~*n[Name=x v=1]=\"text\"{~*c}}");
+  auto target = TxmlNode::NewRoot();
+  target->CopyNode(source->GetNodes(0), true);
+  target->CopyNode(source->GetNodes(0), true);
+  EXPECT_EQ(Describe(*target), "{~*n[Name=x v=1]=\"text\"{~*c}}");
 
   auto existing = ParseTree("<n Name=\"X\" old=\"1\"/><n Name=\"y\"/>");
   existing->CopyNode(source->GetNodes(0), true);
   EXPECT_EQ(Describe(*existing), "Root{*n[Name=x v=1]=\"text\"{~*c} n[Name=y]}");
 
-  TxmlNode childrenOnly;
-  childrenOnly.CopyNode(source->GetNodes(0), false);
-  EXPECT_EQ(Describe(childrenOnly), "{~*c}");
+  auto childrenOnly = TxmlNode::NewRoot();
+  childrenOnly->CopyNode(source->GetNodes(0), false);
+  EXPECT_EQ(Describe(*childrenOnly), "{~*c}");
 }
 
 TEST_F(Edit, CopyingSameNamedChildrenWithoutNameAttributeMergesThem) {
   auto source = ParseTree("<n><c a=\"1\">one<p/></c><c>two<q/></c><c b=\"3\"><p/></c></n>");
-  TxmlNode target;
-  target.CopyNode(source->GetNodes(0), false);
-  EXPECT_EQ(Describe(target), "{~*c[b=3]{~*p ~*q}}");
+  auto target = TxmlNode::NewRoot();
+  target->CopyNode(source->GetNodes(0), false);
+  EXPECT_EQ(Describe(*target), "{~*c[b=3]{~*p ~*q}}");
 }
 
 TEST_F(Edit, CopiesCarryDecodedAttributesAndAreMarkedPrepared) {
   auto source = ParseTree("<n a=\" &lt;b&gt; \">&amp;<!-- note --></n>");
-  TxmlNode target;
-  target.CopyNode(source->GetNodes(0), true);
-  EXPECT_EQ(Describe(target), "{~*n[a=<b>]=\"&\"{!~*=\"note\"}}");
+  auto target = TxmlNode::NewRoot();
+  target->CopyNode(source->GetNodes(0), true);
+  EXPECT_EQ(Describe(*target), "{~*n[a=<b>]=\"&\"{!~*=\"note\"}}");
 }
 
 TEST_F(Edit, AssignReplacesChildrenAndKeepsOwnAttributesWhenTheSourceHasNone) {

@@ -11,6 +11,7 @@
 #include "tests/support/Wine.h"
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/xXML.h"
 #include "trialdesk/xml/xXMLLists.h"
 
@@ -222,10 +223,10 @@ TEST(ComparisonRules, TableLookupsFindTheFirstRecordTheNameRuleAccepts) {
 // ---- Attribute access ----
 
 TEST_F(Lookup, AttributeAccessPreparesOnlyWhenThereIsATable) {
-  TxmlNode bare;
-  EXPECT_EQ(bare.GetValues("id"), u"");
-  EXPECT_FALSE(bare.GetPrepared());
-  EXPECT_EQ(bare.GetAttrTable(), nullptr);
+  auto bare = TxmlNode::NewRoot();
+  EXPECT_EQ(bare->GetValues("id"), u"");
+  EXPECT_FALSE(bare->GetPrepared());
+  EXPECT_EQ(bare->GetAttrTable(), nullptr);
 
   auto root = ParseTree("<n id=\" 1 \" b=\"&lt;\">&amp;</n>");
   TxmlNode& node = *root->GetNodes(0);
@@ -355,11 +356,11 @@ TEST_F(Lookup, SameAttributesAndTheMergeMatch) {
   EXPECT_TRUE(SameAttributes(x, z, "ID"));
   EXPECT_TRUE(SameAttributes(a, z, "other"));  // absent reads as empty
 
-  TxmlNode probe;
-  probe.SetName("&Y");
-  probe.SetValues("id", u"1");
-  EXPECT_EQ(root->FindNode(&probe, "id"), &y);
-  EXPECT_EQ(root->FindNode(&probe, ""), nullptr);
+  auto probe = TxmlNode::NewRoot();
+  probe->SetName("&Y");
+  probe->SetValues("id", u"1");
+  EXPECT_EQ(root->FindNode(probe.get(), "id"), &y);
+  EXPECT_EQ(root->FindNode(probe.get(), ""), nullptr);
   EXPECT_EQ(root->FindNode(static_cast<TxmlNode*>(nullptr), ""), nullptr);
 }
 
@@ -376,15 +377,15 @@ TEST_F(Lookup, PathsIgnoreEmptySegments) {
 }
 
 TEST_F(Lookup, GetNodeCreatesValidNodesOnceAndOpenNodeInvalidOnes) {
-  TxmlNode root;
-  TxmlNode* b = root.GetNode("a\\b", true);
+  auto root = TxmlNode::NewRoot();
+  TxmlNode* b = root->GetNode("a\\b", true);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(test::Describe(root), "{a{b}}");
-  EXPECT_EQ(root.GetNode("a\\b", true), b);
-  EXPECT_EQ(root.OpenNode("A"), root.GetNodes(0));
-  EXPECT_EQ(root.OpenNode(""), &root);
-  root.OpenNode("c");
-  EXPECT_EQ(test::Describe(root), "{a{b} ~c}");
+  EXPECT_EQ(test::Describe(*root), "{a{b}}");
+  EXPECT_EQ(root->GetNode("a\\b", true), b);
+  EXPECT_EQ(root->OpenNode("A"), root->GetNodes(0));
+  EXPECT_EQ(root->OpenNode(""), root.get());
+  root->OpenNode("c");
+  EXPECT_EQ(test::Describe(*root), "{a{b} ~c}");
 }
 
 TEST_F(Lookup, GetNodeAttrWalksAllButTheLastSegment) {

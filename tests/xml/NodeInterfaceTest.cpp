@@ -303,8 +303,8 @@ TEST_F(NodeInterface, EditingAndFilesForwardToTheTree) {
 
   test::TempDir dir;
   FRoot->SaveToFile(dir.Name("tree.xml"));
-  TxmlNode other;
-  TComPtr<IXMLNode> otherView = WrapNode(&other);
+  auto other = TxmlNode::NewRoot();
+  TComPtr<IXMLNode> otherView = WrapNode(other.get());
   otherView->LoadFromFile(dir.Name("tree.xml"));
   // The library comment line is read back as a comment child.
   EXPECT_EQ(ChildNames(*otherView), (std::vector<UnicodeString>{u"", u"a", u"d"}));

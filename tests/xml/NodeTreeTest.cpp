@@ -16,56 +16,56 @@ class NodeTree : public ::testing::Test {
 };
 
 TEST_F(NodeTree, NewNodesAndRoots) {
-  TxmlNode root;
-  EXPECT_TRUE(root.GetValid());
-  EXPECT_EQ(root.GetParent(), nullptr);
-  auto* first = new TxmlNode(&root);
-  auto* second = new TxmlNode(&root);
-  EXPECT_EQ(root.Count(), 2);
-  EXPECT_EQ(root.GetNodes(1), second);
-  EXPECT_EQ(second->GetParent(), &root);
+  auto root = TxmlNode::NewRoot();
+  EXPECT_TRUE(root->GetValid());
+  EXPECT_EQ(root->GetParent(), nullptr);
+  auto* first = root->Add("");
+  auto* second = root->Add("");
+  EXPECT_EQ(root->Count(), 2);
+  EXPECT_EQ(root->GetNodes(1), second);
+  EXPECT_EQ(second->GetParent(), root.get());
   EXPECT_FALSE(first->GetValid());
   EXPECT_EQ(first->GetLineNumber(), -1);
-  EXPECT_EQ(root.GetNodes(2), nullptr);
-  EXPECT_THROW(root.GetNodes(-1), EListError);
+  EXPECT_EQ(root->GetNodes(2), nullptr);
+  EXPECT_THROW(root->GetNodes(-1), EListError);
 }
 
 TEST_F(NodeTree, ClearDestroysTheSubtreeButKeepsTheNodesOwnData) {
-  TxmlNode root;
-  root.SetName("r");
-  root.SetValue("v");
-  root.EnsureAttrTable().Add("a", u"1");
-  auto* child = new TxmlNode(&root);
-  new TxmlNode(new TxmlNode(child));
-  root.Clear();
-  EXPECT_EQ(root.Count(), 0);
-  EXPECT_EQ(root.GetName(), "r");
-  EXPECT_EQ(root.GetValue(), "v");
-  EXPECT_EQ(root.GetAttrTable()->Get("a"), u"1");
+  auto root = TxmlNode::NewRoot();
+  root->SetName("r");
+  root->SetValue("v");
+  root->EnsureAttrTable().Add("a", u"1");
+  auto* child = root->Add("");
+  child->Add("")->Add("");
+  root->Clear();
+  EXPECT_EQ(root->Count(), 0);
+  EXPECT_EQ(root->GetName(), "r");
+  EXPECT_EQ(root->GetValue(), "v");
+  EXPECT_EQ(root->GetAttrTable()->Get("a"), u"1");
 }
 
 TEST_F(NodeTree, ValueIsPreparedOnceOnFirstRead) {
-  TxmlNode node;
-  node.SetValue("  a &amp; b  ");
-  EXPECT_EQ(node.GetValue(), "a & b");
-  EXPECT_EQ(node.GetValue(), "a & b");
-  node.SetValue("x &amp; y");
-  EXPECT_EQ(node.GetValue(), "x &amp; y");  // a prepared node keeps what is assigned
+  auto node = TxmlNode::NewRoot();
+  node->SetValue("  a &amp; b  ");
+  EXPECT_EQ(node->GetValue(), "a & b");
+  EXPECT_EQ(node->GetValue(), "a & b");
+  node->SetValue("x &amp; y");
+  EXPECT_EQ(node->GetValue(), "x &amp; y");  // a prepared node keeps what is assigned
 
-  TxmlNode fresh;
-  fresh.SetValue("x &amp; y");
-  EXPECT_EQ(fresh.GetValue(), "x & y");
+  auto fresh = TxmlNode::NewRoot();
+  fresh->SetValue("x &amp; y");
+  EXPECT_EQ(fresh->GetValue(), "x & y");
 }
 
 TEST_F(NodeTree, TextIsDecodedBeforeTrimmingAttributesAfter) {
-  TxmlNode node;
-  node.SetValue("&#32;x");
-  node.EnsureAttrTable().Add("a", u"&#32;x");
-  node.GetAttrTable()->Add("b", u" &lt;b&gt; ");
-  node.Prepare();
-  EXPECT_EQ(node.GetValue(), "x");
-  EXPECT_EQ(node.GetAttrTable()->Get("a"), u" x");
-  EXPECT_EQ(node.GetAttrTable()->Get("b"), u"<b>");
+  auto node = TxmlNode::NewRoot();
+  node->SetValue("&#32;x");
+  node->EnsureAttrTable().Add("a", u"&#32;x");
+  node->GetAttrTable()->Add("b", u" &lt;b&gt; ");
+  node->Prepare();
+  EXPECT_EQ(node->GetValue(), "x");
+  EXPECT_EQ(node->GetAttrTable()->Get("a"), u" x");
+  EXPECT_EQ(node->GetAttrTable()->Get("b"), u"<b>");
 }
 
 // The reader marks tables whose values preparing would leave as they are; any change to a value before
@@ -115,20 +115,20 @@ TEST_F(NodeTree, PreparedReferencesMatchDecodeEntities) {
   for (int i = 0; i < 3000; ++i) {
     std::string text;
     for (int k = static_cast<int>(random() % 14); k > 0; --k) text += kAlphabet[random() % kAlphabet.size()];
-    TxmlNode node;
-    node.SetValue(text);
-    node.EnsureAttrTable().Add("a", Widen(text));
-    node.Prepare();
-    EXPECT_EQ(node.RawValue(), Trim(DecodeEntities(text))) << text;
-    EXPECT_EQ(node.GetAttrTable()->Get("a"), Widen(DecodeEntities(Trim(text)))) << text;
+    auto node = TxmlNode::NewRoot();
+    node->SetValue(text);
+    node->EnsureAttrTable().Add("a", Widen(text));
+    node->Prepare();
+    EXPECT_EQ(node->RawValue(), Trim(DecodeEntities(text))) << text;
+    EXPECT_EQ(node->GetAttrTable()->Get("a"), Widen(DecodeEntities(Trim(text)))) << text;
   }
 }
 
 TEST_F(NodeTree, PreparingNarrowsAttributeValuesThroughTheCodePage) {
-  TxmlNode node;
-  node.EnsureAttrTable().Add("a", u"\u00e9\u0416");
-  node.Prepare();
-  EXPECT_EQ(node.GetAttrTable()->Get("a"), u"\u00e9?");
+  auto node = TxmlNode::NewRoot();
+  node->EnsureAttrTable().Add("a", u"\u00e9\u0416");
+  node->Prepare();
+  EXPECT_EQ(node->GetAttrTable()->Get("a"), u"\u00e9?");
 }
 
 // A reference may decode to a byte beyond ASCII, which each code page reads its own way; ASCII values
@@ -146,19 +146,19 @@ TEST_F(NodeTree, PreparedValuesFollowTheCodePageWhateverTheirShape) {
   };
   for (const Case& c : cases) {
     test::FormatSettingsGuard guard(c.locale);
-    TxmlNode decoded;
-    decoded.SetValue("&#-23;x \t");
-    decoded.EnsureAttrTable().Add("a", u" &#-23;x ");
-    decoded.GetAttrTable()->Add("plain", u"\t plain value  ");
-    decoded.Prepare();
-    EXPECT_EQ(decoded.RawValue(), c.decodedText) << c.locale;
-    EXPECT_EQ(decoded.GetAttrTable()->Get("a"), c.decodedAttribute) << c.locale;
-    EXPECT_EQ(decoded.GetAttrTable()->Get("plain"), u"plain value") << c.locale;
+    auto decoded = TxmlNode::NewRoot();
+    decoded->SetValue("&#-23;x \t");
+    decoded->EnsureAttrTable().Add("a", u" &#-23;x ");
+    decoded->GetAttrTable()->Add("plain", u"\t plain value  ");
+    decoded->Prepare();
+    EXPECT_EQ(decoded->RawValue(), c.decodedText) << c.locale;
+    EXPECT_EQ(decoded->GetAttrTable()->Get("a"), c.decodedAttribute) << c.locale;
+    EXPECT_EQ(decoded->GetAttrTable()->Get("plain"), u"plain value") << c.locale;
 
-    TxmlNode utf8;
-    utf8.SetValue(" \xc3\xa9\r\n");
-    utf8.Prepare();
-    EXPECT_EQ(utf8.RawValue(), "\xc3\xa9") << c.locale;
+    auto utf8 = TxmlNode::NewRoot();
+    utf8->SetValue(" \xc3\xa9\r\n");
+    utf8->Prepare();
+    EXPECT_EQ(utf8->RawValue(), "\xc3\xa9") << c.locale;
   }
 }
 
@@ -249,10 +249,10 @@ TEST(Entities, DecodeReferencesToWhatTheCodePageHolds) {
 // itself, so a load and save no longer changes what a document says.
 TEST(Entities, AReferenceAbove127ReadsAsItsCharacter) {
   test::FormatSettingsGuard locale("C.UTF-8");
-  TxmlNode root;
-  TxmlParser parser(&root);
+  auto root = TxmlNode::NewRoot();
+  TxmlParser parser(root.get());
   parser.LoadFromBuffer("<a v=\"caf&#xE9;\">caf&#233; l&apos;an</a>");
-  TxmlNode& a = *root.GetNodes(0);
+  TxmlNode& a = *root->GetNodes(0);
   EXPECT_EQ(a.GetValue(), "caf\xc3\xa9 l'an");
   EXPECT_EQ(a.GetValues("v"), u"caf\u00e9");
 }

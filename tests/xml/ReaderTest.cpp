@@ -286,9 +286,9 @@ TEST_F(Reader, ReportsTheFirstContentTheTreeDrops) {
     EXPECT_EQ(parser.DroppedContent().Line, c.Line) << c.Input;
   }
   // A root given with a text of its own loses nothing of the input when the input's text replaces it.
-  TxmlNode root;
-  root.SetValue("own text");
-  TxmlParser parser(&root);
+  auto root = TxmlNode::NewRoot();
+  root->SetValue("own text");
+  TxmlParser parser(root.get());
   parser.LoadFromBuffer("top<a/>");
   EXPECT_FALSE(parser.DroppedContent());
   parser.LoadFromBuffer("<a/>");
@@ -311,16 +311,16 @@ TEST_F(Reader, LoadFromStreamStartsAtThePositionAndStopsAfterTheLastByteUsed) {
 }
 
 TEST_F(Reader, ReloadingClearsTheRootsChildrenButKeepsItsOwnData) {
-  TxmlNode root;
-  root.SetName("Mine");
-  root.EnsureAttrTable().Add("k", u"v");
-  TxmlParser parser(&root);
+  auto root = TxmlNode::NewRoot();
+  root->SetName("Mine");
+  root->EnsureAttrTable().Add("k", u"v");
+  TxmlParser parser(root.get());
   parser.LoadFromBuffer("<a/><b/>");
   parser.LoadFromBuffer("<c/>");
-  ASSERT_EQ(root.Count(), 1);
-  EXPECT_EQ(root.GetNodes(0)->GetName(), "c");
-  EXPECT_EQ(root.GetName(), "Mine");
-  EXPECT_EQ(root.GetAttrTable()->Get("k"), u"v");
+  ASSERT_EQ(root->Count(), 1);
+  EXPECT_EQ(root->GetNodes(0)->GetName(), "c");
+  EXPECT_EQ(root->GetName(), "Mine");
+  EXPECT_EQ(root->GetAttrTable()->Get("k"), u"v");
   EXPECT_EQ(parser.TakeRoot(), nullptr);  // a given root is never handed over
 }
 
@@ -330,21 +330,21 @@ TEST_F(Reader, MissingFilesChangeNothing) {
   EXPECT_EQ(root->GetName(), "Root");
   EXPECT_EQ(root->Count(), 0);
 
-  TxmlNode node;
-  new TxmlNode(&node);
-  node.LoadFromFile(dir.Name("missing.xml"));
-  EXPECT_EQ(node.Count(), 1);
+  auto node = TxmlNode::NewRoot();
+  node->Add("");
+  node->LoadFromFile(dir.Name("missing.xml"));
+  EXPECT_EQ(node->Count(), 1);
 }
 
 TEST_F(Reader, LoadFromFileReplacesChildren) {
   test::TempDir dir;
   test::WriteBytes(dir.File("f.xml"), "<a k=\"1\"><b/></a>");
-  TxmlNode node;
-  new TxmlNode(&node);
-  node.LoadFromFile(dir.Name("f.xml"));
-  ASSERT_EQ(node.Count(), 1);
-  EXPECT_EQ(node.GetNodes(0)->GetName(), "a");
-  EXPECT_EQ(node.GetNodes(0)->Count(), 1);
+  auto node = TxmlNode::NewRoot();
+  node->Add("");
+  node->LoadFromFile(dir.Name("f.xml"));
+  ASSERT_EQ(node->Count(), 1);
+  EXPECT_EQ(node->GetNodes(0)->GetName(), "a");
+  EXPECT_EQ(node->GetNodes(0)->Count(), 1);
 }
 
 TEST(BufferedString, ClearKeepsTheRoomAndGrowsByItsStep) {

@@ -61,13 +61,13 @@ std::string Save(TxmlNode& root) {
 
 TEST(Utf8Documents, EveryScriptSurvivesInNamesValuesAndAttributes) {
   test::FormatSettingsGuard locale("ru_RU.UTF-8");
-  TxmlNode root;
-  TxmlNode* key = root.Add(Narrow(u"\u041a\u043b\u044e\u0447"));                               // Cyrillic
+  auto root = TxmlNode::NewRoot();
+  TxmlNode* key = root->Add(Narrow(u"\u041a\u043b\u044e\u0447"));                              // Cyrillic
   key->SetValues(Narrow(u"\u6587\u4ef6"), u"C:\\\u8def\u5f84\\\u0444\u0430\u0439\u043b.xls");  // CJK
   key->SetValues(Narrow(u"\U0001F600"), u"\U0001F4C1 & \u00e9");                               // emoji
   TxmlNode* child = key->Add(Narrow(u"\u6587"));
   child->SetValue(Narrow(u"\u0416 \U0001F600 <\u4ef6>"));
-  const std::string fileForm = Save(root);
+  const std::string fileForm = Save(*root);
 
   EXPECT_EQ(ReadWithLibXml2(fileForm),
             ToUtf8(u"\u041a\u043b\u044e\u0447[\u6587\u4ef6=C:\\\u8def\u5f84\\\u0444\u0430\u0439\u043b.xls "
@@ -83,11 +83,11 @@ TEST(Utf8Documents, EveryScriptSurvivesInNamesValuesAndAttributes) {
 
 TEST(Utf8Documents, AnUnpairedSurrogateIsWrittenAsTheReplacementCharacter) {
   test::FormatSettingsGuard locale("en_US.UTF-8");
-  TxmlNode root;
-  root.Add("a")->SetValues("v", std::u16string(u"x\xD800"
-                                               u"y",
-                                               3));
-  EXPECT_EQ(ReadWithLibXml2(Save(root)), "a[v=x\xEF\xBF\xBDy]");
+  auto root = TxmlNode::NewRoot();
+  root->Add("a")->SetValues("v", std::u16string(u"x\xD800"
+                                                u"y",
+                                                3));
+  EXPECT_EQ(ReadWithLibXml2(Save(*root)), "a[v=x\xEF\xBF\xBDy]");
 }
 
 TEST(Utf8Documents, FilesOfTheOldSingleBytePageReadAndAreWrittenBackAsUtf8) {

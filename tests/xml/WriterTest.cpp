@@ -171,10 +171,10 @@ TEST_F(Writer, WriteSelfWritesTheNodeItself) {
 
 TEST_F(Writer, NamelessEmptyNodesWriteNothing) {
   TxmlNodePtr root = Read("<a/>");
-  auto* nameless = new TxmlNode(root.get());
-  auto* child = new TxmlNode(nameless);
+  auto* nameless = root->Add("");
+  auto* child = nameless->Add("");
   child->SetName("c");
-  new TxmlNode(root.get());  // no name, value, attributes or children: its line would be "< />"
+  root->Add("");  // no name, value, attributes or children: its line would be "< />"
   EXPECT_EQ(Save(*root, {wxoCloseInvalidTags}), Lines({"  <a />", "  <>", "    <c />", "  </>"}));
 }
 

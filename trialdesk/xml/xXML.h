@@ -25,13 +25,13 @@
 #include "trialdesk/platform/Sets.h"
 #include "trialdesk/platform/SysUtils.h"
 #include "trialdesk/xml/ChildList.h"
-#include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/NodePool.h"
 #include "trialdesk/xml/PooledText.h"
 
 namespace td {
 
 class TxmlNode;
+using TxmlNodePtr = std::unique_ptr<TxmlNode>;
 class TNameMatcher;
 // The node lists and enumerators live in xml/xXMLLists.h, which callers of List and GetEnumerator
 // include: the tree itself needs no COM.
@@ -209,17 +209,16 @@ class TShapeEdits {
 // A node of the tree: an element or a comment. This is the node itself, owned by its parent; IXMLNode
 // (xml/xXMLIntf.h) is the counted interface over one, and TXMLNodeWrap (xml/XMLImpl.h) the object behind
 // that interface, a view that never owns or keeps alive its node.
-class TxmlNode {
+// A node exists only owned: a root by the TxmlNodePtr that NewRoot (or a copy or a detach) gives, every
+// other node by its parent's child list (Add, AddNode, Insert, the reader).
+class TxmlNode final {
  public:
-  // A valid root when parent is null; otherwise a not-yet-valid node appended to parent's children,
-  // which then own it.
-  explicit TxmlNode(TxmlNode* parent = nullptr) : FParent(parent), FValid(parent == nullptr) {
-    if (parent) parent->FNodes.push_back(this);
-  }
+  // A valid root of an empty tree.
+  static TxmlNodePtr NewRoot();
   TxmlNode(const TxmlNode&) = delete;
   TxmlNode& operator=(const TxmlNode&) = delete;
   // Destroys the subtree and the attribute table; does not detach from the parent. Not virtual, which
-  // keeps nodes 8 bytes smaller: a node of a derived type is freed as that type.
+  // keeps nodes 8 bytes smaller; the class is final, so a node is always freed as what it is.
   ~TxmlNode();
   // Nodes live in shared pages (xml/NodePool.h).
   static void* operator new(size_t size) { return AllocatePooled(size); }
@@ -354,6 +353,9 @@ class TxmlNode {
   // Makes n the last child (a child already stays where it is); yields n. Raises for a null n or when
   // n is this node or one of its ancestors.
   TxmlNode* Add(TxmlNode* n);
+  // Makes a node without a parent (a root, a detached node) the last child, which the children then
+  // own; yields it. Raises as Add(TxmlNode*) does, and the node is freed then.
+  TxmlNode* Add(TxmlNodePtr root);
   // Add(nodeName).
   TxmlNode* AddNode(std::string_view nodeName);
   // Inserts a new valid child with an empty name at index (0 to Count); raises EListError outside.
@@ -451,6 +453,10 @@ class TxmlNode {
   // A detached deep copy of source, taken before an edit that overlaps it.
   static std::unique_ptr<TxmlNode> CloneSubtree(TxmlNode& source);
 
+  TxmlNode() = default;
+  // A new child at the end of the children, owned by them.
+  TxmlNode* AppendChild();
+
   // Ordered for packing: a node is the most numerous object of a tree.
   TTreeText FName;  // first, so that a lookup's fetch of a node brings in its name
   TTreeText FValue;
@@ -462,8 +468,6 @@ class TxmlNode {
   bool FPrepared = false;
   bool FValid = true;
 };
-
-using TxmlNodePtr = std::unique_ptr<TxmlNode>;
 
 // ---- Comparison helpers of the lookups ----
 

@@ -31,14 +31,24 @@ void TxmlNode::Relink(TxmlNode* newParent) {
   FParent = newParent;
 }
 
+TxmlNodePtr TxmlNode::NewRoot() {
+  return TxmlNodePtr(new TxmlNode);
+}
+
+TxmlNode* TxmlNode::AppendChild() {
+  TxmlNodePtr child = NewRoot();
+  child->FParent = this;
+  FNodes.push_back(child.get());
+  return child.release();
+}
+
 TxmlNode* TxmlNode::Add() {
-  auto* child = new TxmlNode(this);  // owned by this node's child list
-  child->FValid = true;
-  return child;
+  return AppendChild();
 }
 
 TxmlNode* TxmlNode::Add(std::string_view name) {
-  auto* child = new TxmlNode(this);  // owned by this node's child list
+  TxmlNode* child = AppendChild();
+  child->FValid = false;
   child->FName = name;
   return child;
 }
@@ -48,13 +58,18 @@ TxmlNode* TxmlNode::Add(TxmlNode* n) {
   return n;
 }
 
+TxmlNode* TxmlNode::Add(TxmlNodePtr root) {
+  Add(root.get());
+  return root.release();  // owned by the children from here
+}
+
 TxmlNode* TxmlNode::AddNode(std::string_view nodeName) {
   return Add(nodeName);
 }
 
 TxmlNode* TxmlNode::Insert(int index) {
   if (index < 0 || index > Count()) RaiseListIndexError(index);
-  auto child = std::make_unique<TxmlNode>();
+  auto child = NewRoot();
   TShapeEdits::Note();
   FNodes.insert(FNodes.begin() + index, child.get());
   child->FParent = this;
@@ -154,7 +169,7 @@ void TxmlNode::CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool m
 }
 
 std::unique_ptr<TxmlNode> TxmlNode::CloneSubtree(TxmlNode& source) {
-  auto clone = std::make_unique<TxmlNode>();
+  auto clone = NewRoot();
   clone->FName = source.FName;
   clone->FNodeType = source.FNodeType;
   CopyContent(*clone, source);

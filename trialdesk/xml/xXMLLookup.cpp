@@ -4,6 +4,7 @@
 #include "trialdesk/com/SafeCall.h"
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {

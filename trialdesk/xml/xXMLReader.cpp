@@ -618,7 +618,7 @@ bool TxmlTokenizer::HasUnreadContent() const {
 TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root), FTokenizer(std::make_unique<TxmlTokenizer>()) {
   FTokenizer->UseFastPath(kReaderFastPath);
   if (!FRoot) {
-    FOwnedRoot = std::make_unique<TxmlNode>();
+    FOwnedRoot = TxmlNode::NewRoot();
     FOwnedRoot->SetName("Root");
     FRoot = FOwnedRoot.get();
   }
@@ -681,7 +681,7 @@ class TxmlParser::TOpenElements {
   TxmlNode* Current() const { return FCurrent; }
   // Makes a new node the current node's last child; yields it.
   TxmlNode* AddChild() {
-    auto child = std::make_unique<TxmlNode>();
+    auto child = TxmlNode::NewRoot();
     child->FParent = FCurrent;
     child->FValid = false;
     TChildList& own = FCurrent->FNodes;

@@ -7,6 +7,7 @@
 #include "trialdesk/platform/NumberText.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/xml/BufferedString.h"
+#include "trialdesk/xml/DelimitedWords.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {

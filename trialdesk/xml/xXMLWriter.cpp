@@ -18,11 +18,6 @@ namespace td {
 
 namespace {
 
-// The one place the writer reads an attribute record's value.
-std::u16string_view RecordValue(const TAttrRec& record) {
-  return record.Value;
-}
-
 // A blank, name, =, and value in double quotes, encoded.
 template <typename Lines>
 void AppendAttributeInPieces(Lines& lines, std::string_view name, std::u16string_view value) {
@@ -166,7 +161,8 @@ class TxmlWriter {
     const bool closeInvalid = options.Contains(wxoCloseInvalidTags);
     std::vector<Frame> stack;
     const auto enter = [&](TxmlNode& node, int nodeLevel) {
-      if (node.GetValue() == kLibraryCommentText) return;  // neither the node nor its subtree
+      if (!node.GetPrepared()) node.Prepare();  // spares a call for each node of a tree written before
+      if (node.RawValue() == kLibraryCommentText) return;  // neither the node nor its subtree
       const bool written = WriteStartLine(lines, node, nodeLevel, closeInvalid);
       stack.push_back({&node, nodeLevel, 0, written});
     };
@@ -195,44 +191,48 @@ class TxmlWriter {
   // A guess at the size of the file form of the nodes below `top` (with self, of top too), from their
   // raw texts, which preparing only shortens: the room reserved up front, so that the output is not
   // moved and copied while it grows. Values count one byte per unit; a margin covers references and
-  // wider characters, and beyond it the output grows. The first few thousand attributes are measured;
-  // the rest are counted at their average, so that the guess reads no more than the nodes and tables.
+  // wider characters, and beyond it the output grows. Only a sample of a large tree is read: each
+  // node shares a budget of nodes among its children, and one with more children than its budget
+  // measures that many, evenly spread, standing for the rest. Chains are followed to their end, as
+  // their indentation grows with depth; a wide tree costs a few hundred nodes' reads, not a walk.
   static size_t EstimateFileForm(const TxmlNode& top, bool self) {
     struct Pending {
       const TxmlNode* node;
       size_t level;
+      double weight;  // how many nodes of the tree this one stands for
+      size_t budget;  // how many nodes it may read among its descendants, at least one per level
     };
+    constexpr size_t kSampledNodes = 256;
     std::vector<Pending> pending;
-    const auto addChildren = [&pending](const TxmlNode& node, size_t level) {
-      for (const TxmlNode* child : node.Children()) pending.push_back({child, level});
+    const auto addChildren = [&pending](const TxmlNode& node, size_t level, double weight, size_t budget) {
+      const auto& children = node.Children();
+      const size_t count = children.size();
+      if (count <= budget) {
+        for (const TxmlNode* child : children) pending.push_back({child, level, weight, budget / count});
+        return;
+      }
+      const double share = weight * static_cast<double>(count) / static_cast<double>(budget);
+      for (size_t i = 0; i < budget; ++i) pending.push_back({children[i * count / budget], level, share, 1});
     };
     if (self)
-      pending.push_back({&top, 1});
+      pending.push_back({&top, 1, 1.0, kSampledNodes});
     else
-      addChildren(top, 1);
-    constexpr size_t kMeasuredAttributes = 4096;
-    size_t measuredAttributes = 0;
-    size_t measuredBytes = 0;
-    size_t bytes = 256;
+      addChildren(top, 1, 1.0, kSampledNodes);
+    double bytes = 256;
     while (!pending.empty()) {
-      const auto [node, level] = pending.back();
+      const auto [node, level, weight, budget] = pending.back();
       pending.pop_back();
       // The start line and the closing line, each with its indent, name, markup and line end.
-      bytes += 2 * (TAnsiLines::kIndentWidth * level + node->GetName().size() + 8) + node->RawValue().size();
-      if (const TStrAttrHash* table = node->GetAttrTable()) {
-        const auto count = static_cast<size_t>(table->Count());
-        if (measuredAttributes < kMeasuredAttributes) {
-          for (const TAttrRec& record : table->Items())
-            measuredBytes += record.Name.size() + 4 + RecordValue(record).size();
-          measuredAttributes += count;
-        } else {
-          bytes += count * (measuredBytes / measuredAttributes + 1);
-        }
-      }
-      addChildren(*node, level + 1);
+      size_t own =
+          2 * (TAnsiLines::kIndentWidth * level + node->GetName().size() + 8) + node->RawValue().size();
+      if (const TStrAttrHash* table = node->GetAttrTable())
+        for (const TAttrRec& record : table->Items()) own += record.Name.size() + 4 + record.Value.size();
+      bytes += weight * static_cast<double>(own);
+      addChildren(*node, level + 1, weight, budget);
     }
-    bytes += measuredBytes;
-    return bytes + bytes / 4;
+    // Far beyond what memory could hold, the guess is only a wish; reserving it fails and is let go.
+    constexpr double kLargest = static_cast<double>(SIZE_MAX / 2);
+    return static_cast<size_t>(std::min(bytes + bytes / 4, kLargest));
   }
 
  private:
@@ -255,7 +255,7 @@ class TxmlWriter {
     lines.AppendText(name);
     if (table) {
       for (const TAttrRec& record : table->Items()) {
-        const std::u16string_view recordValue = RecordValue(record);
+        const std::u16string_view recordValue = record.Value;
         if (lines.WritesAttribute(recordValue)) lines.AppendAttribute(record.Name, recordValue);
       }
     }

@@ -36,8 +36,10 @@ class TWriteBuffer {
   }
   void AppendSpaces(size_t count) {
     if (count > kShortRun) return AppendLongRun(count);
-    char* out = Room(count + kWord);  // whole words of spaces, the last one reaching past the run
-    for (size_t at = 0; at < count; at += kWord) std::memcpy(out + at, &kSpaces, kWord);
+    // A fixed run of spaces, the part past count overwritten later: a few stores, where a loop of a
+    // varying count would compile to a string instruction slow to start.
+    char* out = Room(kShortRun);
+    std::memcpy(out, kSpaceRun, kShortRun);
     FCursor = out + count;
   }
   // Names and comments as they stand.
@@ -64,7 +66,8 @@ class TWriteBuffer {
   void Grow(size_t count);
   static constexpr size_t kWord = sizeof(uint64_t);
   static constexpr size_t kShortRun = 64;
-  static constexpr uint64_t kSpaces = 0x2020202020202020ULL;
+  static constexpr char kSpaceRun[kShortRun + 1] =
+      "                                                                ";
 
   void AppendLongRun(size_t count);
   // Copies s to out (room: s.size() + kWord) and notes its top bits; yields the end. Whole words, or
