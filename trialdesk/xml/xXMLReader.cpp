@@ -176,35 +176,6 @@ bool SettledEnds(std::string_view text) {
          (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
 }
 
-// True when every byte of table is a control byte, a space, or one of others.
-template <char... Others>
-constexpr bool StopsAreLowOr(const ByteTable& table) {
-  for (int c = ' ' + 1; c < 256; ++c)
-    if (table[static_cast<size_t>(c)] && ((c != static_cast<unsigned char>(Others)) && ...)) return false;
-  return true;
-}
-
-// The first byte in [p, end) in Stops; end when there is none. With vector compares, sixteen bytes a
-// time: the bytes up to the space and Others are candidates, and the table decides on each.
-template <const ByteTable& Stops, char... Others>
-inline const char* FindStop(const char* p, const char* end) {
-  static_assert(StopsAreLowOr<Others...>(Stops));
-#ifdef __SSE2__
-  while (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk);
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Others)))), ...);
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-      const char* const candidate = p + std::countr_zero(mask);
-      if (In(Stops, *candidate)) return candidate;
-    }
-    p += 16;
-  }
-#endif
-  while (p != end && !In(Stops, *p)) ++p;
-  return p;
-}
-
 // The room an attribute table reports after `count` records were added to it with `room` held.
 int RoomAfterAdding(int room, size_t count) {
   while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
@@ -452,7 +423,9 @@ void TxmlTokenizer::ReadDeclaration() {
 // ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
 TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
-  p = FindStop<kPlainNameStops, '/', '>', '?'>(p + 1, FEnd);
+  // Names are short: a byte at a time finds their end sooner than a vector search would.
+  while (++p != FEnd && !In(kPlainNameStops, *p)) {
+  }
   return p == FEnd || *p == '?' ? nullptr : p;
 }
 
@@ -663,7 +636,7 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
 // reading ends, on an error too.
 class TxmlParser::TOpenElements {
  public:
-  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
+  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root), FStarts{kNone} {}
   TOpenElements(const TOpenElements&) = delete;
   TOpenElements& operator=(const TOpenElements&) = delete;
   ~TOpenElements() {
@@ -674,7 +647,7 @@ class TxmlParser::TOpenElements {
         DropChildren();  // no memory to link them: they go
       }
       if (FCurrent == FRoot) break;
-      FCurrent = FCurrent->FParent;
+      Leave();
     }
   }
 
@@ -685,14 +658,15 @@ class TxmlParser::TOpenElements {
     child->FParent = FCurrent;
     child->FValid = false;
     TChildList& own = FCurrent->FNodes;
-    const bool gathering = !FChildren.empty() && FChildren.back()->FParent == FCurrent;
-    if (own.empty() && !gathering) {
+    size_t& start = FStarts.back();
+    if (own.empty() && start == kNone) {
       own.push_back(child.get());  // the first child: no allocation
     } else {
       const size_t needed = FChildren.size() + own.size() + 1;
       if (needed > FChildren.capacity())  // a failure here changes nothing
         FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
       if (!own.empty()) {
+        start = FChildren.size();
         FChildren.push_back(own[0]);  // the first child joins the gathered ones
         own.clear();
       }
@@ -702,40 +676,47 @@ class TxmlParser::TOpenElements {
   }
   // Makes a new element the current node's last child and the current node.
   TxmlNode* Open() {
+    if (FStarts.size() == FStarts.capacity()) FStarts.reserve(2 * FStarts.size());  // before any change
     FCurrent = AddChild();
+    FStarts.push_back(kNone);
     return FCurrent;
   }
   // Closes the open elements below ancestor, which becomes the current node.
   void CloseTo(const TxmlNode* ancestor) {
     while (FCurrent != ancestor) {
       LinkChildren();
-      FCurrent = FCurrent->FParent;
+      Leave();
     }
   }
 
  private:
-  // Where the current node's gathered children start: they are the last gathered, as everything below
-  // them is linked already.
-  size_t FirstChild() const {
-    size_t first = FChildren.size();
-    while (first > 0 && FChildren[first - 1]->FParent == FCurrent) --first;
-    return first;
+  static constexpr size_t kNone = SIZE_MAX;
+
+  void Leave() {
+    FCurrent = FCurrent->FParent;
+    FStarts.pop_back();
   }
   void LinkChildren() {
-    const size_t first = FirstChild();
-    if (first == FChildren.size()) return;  // none gathered: a single child is in the list already
+    const size_t first = FStarts.back();
+    if (first == kNone) return;  // none gathered: a single child is in the list already
     FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
+    FStarts.back() = kNone;
   }
   void DropChildren() {
-    const size_t first = FirstChild();
+    const size_t first = FStarts.back();
+    if (first == kNone) return;
     for (size_t i = first; i < FChildren.size(); ++i) delete FChildren[i];
     FChildren.resize(first);
+    FStarts.back() = kNone;
   }
 
   TxmlNode* const FRoot;
   TxmlNode* FCurrent;
   std::vector<TxmlNode*> FChildren;
+  // For each open element from the root down, where its gathered children start (kNone while it has
+  // gathered none).
+  std::vector<size_t> FStarts;
 };
 
 void TxmlParser::Parse() {
