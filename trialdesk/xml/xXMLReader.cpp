@@ -636,7 +636,7 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
 // reading ends, on an error too.
 class TxmlParser::TOpenElements {
  public:
-  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root), FStarts{kNone} {}
+  explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
   TOpenElements(const TOpenElements&) = delete;
   TOpenElements& operator=(const TOpenElements&) = delete;
   ~TOpenElements() {
@@ -647,7 +647,7 @@ class TxmlParser::TOpenElements {
         DropChildren();  // no memory to link them: they go
       }
       if (FCurrent == FRoot) break;
-      Leave();
+      FCurrent = FCurrent->FParent;
     }
   }
 
@@ -658,15 +658,17 @@ class TxmlParser::TOpenElements {
     child->FParent = FCurrent;
     child->FValid = false;
     TChildList& own = FCurrent->FNodes;
-    size_t& start = FStarts.back();
-    if (own.empty() && start == kNone) {
+    const bool gathering = Gathering();
+    if (own.empty() && !gathering) {
       own.push_back(child.get());  // the first child: no allocation
     } else {
+      // Room first, so that a failure changes nothing.
       const size_t needed = FChildren.size() + own.size() + 1;
-      if (needed > FChildren.capacity())  // a failure here changes nothing
-        FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
-      if (!own.empty()) {
-        start = FChildren.size();
+      if (needed > FChildren.capacity()) FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
+      if (!gathering && FGathering.size() == FGathering.capacity())
+        FGathering.reserve(std::max<size_t>(8, 2 * FGathering.capacity()));
+      if (!gathering) {
+        FGathering.push_back({FCurrent, FChildren.size()});
         FChildren.push_back(own[0]);  // the first child joins the gathered ones
         own.clear();
       }
@@ -676,47 +678,46 @@ class TxmlParser::TOpenElements {
   }
   // Makes a new element the current node's last child and the current node.
   TxmlNode* Open() {
-    if (FStarts.size() == FStarts.capacity()) FStarts.reserve(2 * FStarts.size());  // before any change
     FCurrent = AddChild();
-    FStarts.push_back(kNone);
     return FCurrent;
   }
   // Closes the open elements below ancestor, which becomes the current node.
   void CloseTo(const TxmlNode* ancestor) {
     while (FCurrent != ancestor) {
       LinkChildren();
-      Leave();
+      FCurrent = FCurrent->FParent;
     }
   }
 
  private:
-  static constexpr size_t kNone = SIZE_MAX;
+  // An open element with children gathered, from the first of them on.
+  struct TGathered {
+    const TxmlNode* Element;
+    size_t First;
+  };
 
-  void Leave() {
-    FCurrent = FCurrent->FParent;
-    FStarts.pop_back();
-  }
+  // True when the current node's children are gathered: the last gathering element is the innermost,
+  // as everything below it is linked already.
+  bool Gathering() const { return !FGathering.empty() && FGathering.back().Element == FCurrent; }
   void LinkChildren() {
-    const size_t first = FStarts.back();
-    if (first == kNone) return;  // none gathered: a single child is in the list already
+    if (!Gathering()) return;  // a single child is in the list already
+    const size_t first = FGathering.back().First;
     FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
-    FStarts.back() = kNone;
+    FGathering.pop_back();
   }
   void DropChildren() {
-    const size_t first = FStarts.back();
-    if (first == kNone) return;
+    if (!Gathering()) return;
+    const size_t first = FGathering.back().First;
     for (size_t i = first; i < FChildren.size(); ++i) delete FChildren[i];
     FChildren.resize(first);
-    FStarts.back() = kNone;
+    FGathering.pop_back();
   }
 
   TxmlNode* const FRoot;
   TxmlNode* FCurrent;
   std::vector<TxmlNode*> FChildren;
-  // For each open element from the root down, where its gathered children start (kNone while it has
-  // gathered none).
-  std::vector<size_t> FStarts;
+  std::vector<TGathered> FGathering;  // the open elements that gather children, outermost first
 };
 
 void TxmlParser::Parse() {
