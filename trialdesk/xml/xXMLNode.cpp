@@ -392,9 +392,11 @@ bool DecodeNamedEntitiesInPlace(String& s) {
   using Char = typename String::value_type;
   const std::basic_string_view<Char> text(s);
   const size_t firstReference = FindUnit(text, Char{'&'});
-  for (size_t at = firstReference; at != text.npos; at = FindUnit(text, Char{'&'}, at + 1))
-    if (at + 1 < text.size() && text[at + 1] == Char{'#'}) return false;
   if (firstReference == text.npos) return true;
+  // An "&#" is a "#" after an "&": the rarer character is the one searched for.
+  for (size_t at = FindUnit(text, Char{'#'}, firstReference + 1); at != text.npos;
+       at = FindUnit(text, Char{'#'}, at + 1))
+    if (text[at - 1] == Char{'&'}) return false;
   // Through a plain pointer: a short text's characters lie inside the text object, so indexing the
   // object would read its form again after every store.
   Char* const chars = s.data();
@@ -417,6 +419,7 @@ bool DecodeNamedEntitiesInPlace(String& s) {
       }
     }
     chars[write++] = c;
+    if (read < size && chars[read] == Char{'&'}) continue;  // references in a row: no search
     const size_t next = std::min(FindUnit(text, Char{'&'}, read), size);
     std::char_traits<Char>::move(chars + write, chars + read, next - read);
     write += next - read;
