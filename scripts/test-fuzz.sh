@@ -16,7 +16,13 @@ for fuzzer in build/fuzz/fuzz/*_fuzzer; do
   name=$(basename "$fuzzer" _fuzzer)
   scratch=$(mktemp -d)
   options=(-max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$scratch/")
-  [ ! -f "fuzz/$name.dict" ] || options+=(-dict="fuzz/$name.dict")
+  # A target without a dictionary of its own takes its family's (xml_paths: xml's).
+  for dict in "fuzz/$name.dict" "fuzz/${name%%_*}.dict"; do
+    if [ -f "$dict" ]; then
+      options+=(-dict="$dict")
+      break
+    fi
+  done
   echo "== $name: $seconds s on fuzz/corpus/$name"
   if ! "$fuzzer" "${options[@]}" "$scratch" "fuzz/corpus/$name" 2>"$scratch/log"; then
     tail -n 40 "$scratch/log" >&2

@@ -379,33 +379,39 @@ template <typename String>
 bool DecodeNamedEntitiesInPlace(String& s) {
   using Char = typename String::value_type;
   const std::basic_string_view<Char> text(s);
-  const size_t firstReference = text.find(Char{'&'});
-  for (size_t at = firstReference; at != text.npos; at = text.find(Char{'&'}, at + 1))
-    if (at + 1 < text.size() && text[at + 1] == Char{'#'}) return false;
+  const size_t firstReference = FindUnit(text, Char{'&'});
   if (firstReference == text.npos) return true;
+  // An "&#" is a "#" after an "&": the rarer character is the one searched for.
+  for (size_t at = FindUnit(text, Char{'#'}, firstReference + 1); at != text.npos;
+       at = FindUnit(text, Char{'#'}, at + 1))
+    if (text[at - 1] == Char{'&'}) return false;
   // Through a plain pointer: a short text's characters lie inside the text object, so indexing the
   // object would read its form again after every store.
   Char* const chars = s.data();
   const size_t size = text.size();
   const auto formAt = [chars, size](size_t at, std::string_view form) {
-    if (size - at < form.size()) return false;
-    for (size_t k = 0; k < form.size(); ++k)
+    if (size - at < form.size() || chars[at] != static_cast<Char>(form[0])) return false;
+    for (size_t k = 1; k < form.size(); ++k)
       if (chars[at + k] != static_cast<Char>(form[k])) return false;
     return true;
   };
+  // Each reference is replaced, and the run up to the next one moves down in one step.
   size_t write = firstReference;
   for (size_t read = firstReference; read < size;) {
-    Char c = chars[read++];
-    if (c == Char{'&'}) {
-      for (const TNamedEntity& named : kNamedEntities) {
-        if (formAt(read, named.form)) {
-          c = static_cast<Char>(named.replacement);
-          read += named.form.size();
-          break;
-        }
+    Char c = chars[read++];  // an "&"
+    for (const TNamedEntity& named : kNamedEntities) {
+      if (formAt(read, named.form)) {
+        c = static_cast<Char>(named.replacement);
+        read += named.form.size();
+        break;
       }
     }
     chars[write++] = c;
+    if (read < size && chars[read] == Char{'&'}) continue;  // references in a row: no search
+    const size_t next = std::min(FindUnit(text, Char{'&'}, read), size);
+    std::char_traits<Char>::move(chars + write, chars + read, next - read);
+    write += next - read;
+    read = next;
   }
   s.resize(write);
   return true;

@@ -23,6 +23,14 @@ namespace td {
 
 namespace {
 
+// The reader's steps of the common shapes are folded into the loop that builds the tree, which then reads
+// each token and builds from it without a call between.
+#if defined(__GNUC__)
+#define TD_READER_INLINE [[gnu::always_inline]] inline
+#else
+#define TD_READER_INLINE inline
+#endif
+
 // Building with TD_READER_RULES_ONLY turns the reader's fast path off.
 #ifdef TD_READER_RULES_ONLY
 constexpr bool kReaderFastPath = false;
@@ -66,9 +74,24 @@ bool IsWord(std::string_view word, char c1, char c2) {
   return word.size() == 2 && word[0] == c1 && word[1] == c2;
 }
 
-// True when text holds a byte other than a blank or a control character.
+// True when text holds a byte other than a blank or a control character: a byte above 32. Eight bytes are
+// looked at a time: a byte from 128 has its top bit set, and adding 95 to its low seven bits sets the top
+// bit exactly for the bytes from 33 (without a carry into the next byte).
 bool HasContent(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr uint64_t kAdd = 0x5F5F5F5F5F5F5F5FULL;
+  constexpr uint64_t kTops = 0x8080808080808080ULL;
+  const auto above32 = [](uint64_t word) { return ((word | ((word & kLow7) + kAdd)) & kTops) != 0; };
+  const char* p = text.data();
+  const size_t n = text.size();
+  if (n < 8) return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  uint64_t word;
+  for (size_t at = 0; at + 8 <= n; at += 8) {
+    std::memcpy(&word, p + at, sizeof word);
+    if (above32(word)) return true;
+  }
+  std::memcpy(&word, p + n - 8, sizeof word);  // the last bytes, overlapping the words before
+  return above32(word);
 }
 
 bool IsBlank(std::string_view word) {
@@ -151,35 +174,6 @@ inline const char* FindAnyOf3Settled(const char* p, const char* end, bool& settl
 bool SettledEnds(std::string_view text) {
   return text.empty() ||
          (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
-}
-
-// True when every byte of table is a control byte, a space, or one of others.
-template <char... Others>
-constexpr bool StopsAreLowOr(const ByteTable& table) {
-  for (int c = ' ' + 1; c < 256; ++c)
-    if (table[static_cast<size_t>(c)] && ((c != static_cast<unsigned char>(Others)) && ...)) return false;
-  return true;
-}
-
-// The first byte in [p, end) in Stops; end when there is none. With vector compares, sixteen bytes a
-// time: the bytes up to the space and Others are candidates, and the table decides on each.
-template <const ByteTable& Stops, char... Others>
-inline const char* FindStop(const char* p, const char* end) {
-  static_assert(StopsAreLowOr<Others...>(Stops));
-#ifdef __SSE2__
-  while (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    __m128i hits = _mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(' ')), chunk);
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Others)))), ...);
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
-      const char* const candidate = p + std::countr_zero(mask);
-      if (In(Stops, *candidate)) return candidate;
-    }
-    p += 16;
-  }
-#endif
-  while (p != end && !In(Stops, *p)) ++p;
-  return p;
 }
 
 // The room an attribute table reports after `count` records were added to it with `room` held.
@@ -427,16 +421,18 @@ void TxmlTokenizer::ReadDeclaration() {
 // The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
 // with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
 // ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
-inline const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
+TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
-  p = FindStop<kPlainNameStops, '/', '>', '?'>(p + 1, FEnd);
+  // Names are short: a byte at a time finds their end sooner than a vector search would.
+  while (++p != FEnd && !In(kPlainNameStops, *p)) {
+  }
   return p == FEnd || *p == '?' ? nullptr : p;
 }
 
 // Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
 // tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
 // value expected, the word empty or about to be replaced), so it can take over there.
-inline bool TxmlTokenizer::ReadPlainAttributes() {
+TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
   const char* attribute = CurrentByte();  // where the general reader takes over
   for (;;) {
     const char* p = attribute;
@@ -475,7 +471,7 @@ inline bool TxmlTokenizer::ReadPlainAttributes() {
 
 // A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
 // attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
-bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
+TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   if (FCur != FEnd && *FCur == '/') {
     const char* const name = FCur + 1;
     const char* const end = PlainNameEnd(name);
@@ -495,7 +491,7 @@ bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   return true;
 }
 
-void TxmlTokenizer::NextToken(TxmlToken& token) {
+TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
   token.TokenType = xtNone;
   token.Value = {};
   FAttrs.clear();
@@ -622,7 +618,8 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
     bit <<= 1;
     TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
-    if (attribute.Settled && keepsAscii)  // settled bytes are ASCII
+    // ASCII (settled bytes are) widens by zero extension on such a page, without a look at the page.
+    if (keepsAscii && (attribute.Settled || IsAscii(attribute.Value)))
       WidenAscii(attribute.Value, record.Value.ResizeForOverwrite(attribute.Value.size()));
     else
       page.WidenInto(attribute.Value, record.Value);
@@ -661,14 +658,17 @@ class TxmlParser::TOpenElements {
     child->FParent = FCurrent;
     child->FValid = false;
     TChildList& own = FCurrent->FNodes;
-    const bool gathering = !FChildren.empty() && FChildren.back()->FParent == FCurrent;
+    const bool gathering = Gathering();
     if (own.empty() && !gathering) {
       own.push_back(child.get());  // the first child: no allocation
     } else {
+      // Room first, so that a failure changes nothing.
       const size_t needed = FChildren.size() + own.size() + 1;
-      if (needed > FChildren.capacity())  // a failure here changes nothing
-        FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
-      if (!own.empty()) {
+      if (needed > FChildren.capacity()) FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
+      if (!gathering && FGathering.size() == FGathering.capacity())
+        FGathering.reserve(std::max<size_t>(8, 2 * FGathering.capacity()));
+      if (!gathering) {
+        FGathering.push_back({FCurrent, FChildren.size()});
         FChildren.push_back(own[0]);  // the first child joins the gathered ones
         own.clear();
       }
@@ -690,28 +690,34 @@ class TxmlParser::TOpenElements {
   }
 
  private:
-  // Where the current node's gathered children start: they are the last gathered, as everything below
-  // them is linked already.
-  size_t FirstChild() const {
-    size_t first = FChildren.size();
-    while (first > 0 && FChildren[first - 1]->FParent == FCurrent) --first;
-    return first;
-  }
+  // An open element with children gathered, from the first of them on.
+  struct TGathered {
+    const TxmlNode* Element;
+    size_t First;
+  };
+
+  // True when the current node's children are gathered: the last gathering element is the innermost,
+  // as everything below it is linked already.
+  bool Gathering() const { return !FGathering.empty() && FGathering.back().Element == FCurrent; }
   void LinkChildren() {
-    const size_t first = FirstChild();
-    if (first == FChildren.size()) return;  // none gathered: a single child is in the list already
+    if (!Gathering()) return;  // a single child is in the list already
+    const size_t first = FGathering.back().First;
     FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
+    FGathering.pop_back();
   }
   void DropChildren() {
-    const size_t first = FirstChild();
+    if (!Gathering()) return;
+    const size_t first = FGathering.back().First;
     for (size_t i = first; i < FChildren.size(); ++i) delete FChildren[i];
     FChildren.resize(first);
+    FGathering.pop_back();
   }
 
   TxmlNode* const FRoot;
   TxmlNode* FCurrent;
   std::vector<TxmlNode*> FChildren;
+  std::vector<TGathered> FGathering;  // the open elements that gather children, outermost first
 };
 
 void TxmlParser::Parse() {
@@ -766,7 +772,13 @@ void TxmlParser::Parse() {
 }
 
 TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
-  // Equal bytes are equal names: the name rule is asked only when the bytes differ.
+  const auto closedBy = [this](TxmlNode* closed) {
+    closed->FValid = true;
+    return closed == FRoot ? FRoot : closed->FParent;
+  };
+  // Equal bytes are equal names: the name rule is asked only when the bytes differ. Most end tags close
+  // the current element with its name as written.
+  if (current->FName == name) return closedBy(current);
   std::optional<TNameMatcher> matcher;
   const auto closes = [&](const TxmlNode* node) {
     if (node->FName == name) return true;
@@ -778,8 +790,7 @@ TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) con
     if (closed == FRoot) return FRoot;
     closed = closed->FParent;
   }
-  closed->FValid = true;
-  return closed == FRoot ? FRoot : closed->FParent;
+  return closedBy(closed);
 }
 
 size_t TxmlParser::LoadFromBuffer(std::string_view bytes) {
