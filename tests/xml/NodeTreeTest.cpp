@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -279,6 +280,38 @@ TEST(Entities, EncodeTouchesOnlyFourCharactersAndStopsAtNul) {
   EXPECT_EQ(wide, u"head" + Widen(expected));
   EXPECT_TRUE(AppendEncodedEntities(wide, u"\u0416\"\U0001F600"));
   EXPECT_EQ(std::u16string_view(wide).substr(wide.size() - 9), u"\u0416&quot;\U0001F600");
+}
+
+// Texts scanned a block at a time: references and code 0 at either end of texts around the block
+// widths, two references in one block, and wide units whose bytes alone would look like "&" or "<".
+TEST(Entities, EncodeAtTheEdgesOfTheScannedBlocks) {
+  const auto encoded = [](std::u16string_view text) {
+    std::u16string out;
+    for (char16_t c : text) {
+      if (c == 0) break;
+      out += c == u'&'   ? u"&amp;"
+             : c == u'<' ? u"&lt;"
+             : c == u'>' ? u"&gt;"
+             : c == u'"' ? u"&quot;"
+                         : std::u16string(1, c);
+    }
+    return out;
+  };
+  for (size_t length : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 23u, 24u, 25u, 31u, 32u, 33u}) {
+    for (const auto& [first, last] : {std::pair{u'&', u'<'}, {u'"', u'"'}, {u'>', u'\0'}, {u'\0', u'&'}}) {
+      std::u16string text(length, u'a');
+      text.front() = first;
+      text.back() = last;
+      if (length > 3) text[length / 2] = text[length / 2 + 1] = u'<';
+      const std::u16string expected = encoded(text);
+      EXPECT_EQ(EncodeEntities(text), expected) << length;
+      std::string narrow(text.begin(), text.end());
+      EXPECT_EQ(EncodeEntities8(narrow), std::string(expected.begin(), expected.end())) << length;
+      // Units above 127 are plain whatever their bytes: U+263C holds '&' and '<' in its two bytes.
+      std::replace(text.begin(), text.end(), u'a', u'\u263c');
+      EXPECT_EQ(EncodeEntities(text), encoded(text)) << length;
+    }
+  }
 }
 
 class AttrTable : public NodeTree {};

@@ -1,5 +1,6 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -150,18 +151,19 @@ void TStrAttrHash::Grow() {
 // ---- Entities ----
 
 namespace {
-// Appends s with entity references, a piece at a time so that the room made stays small; yields false
-// when it stopped at a character with code 0.
+// Appends s with entity references, a piece at a time: each piece is encoded into room on the stack
+// and only what it became is appended, so that out grows by what is written, never by the room for
+// the longest references (which, zero-filled, would cost more than the encoding of a short text).
+// Yields false when it stopped at a character with code 0.
 template <typename Char, typename Encode>
 bool AppendEncoded(std::basic_string<Char>& out, std::basic_string_view<Char> s, Encode encode) {
-  constexpr size_t kPiece = 4096;
+  constexpr size_t kPiece = 256;
+  std::array<Char, kPiece * entities::kLongestReference> room;
   for (size_t at = 0; at < s.size(); at += kPiece) {
     const size_t count = std::min(kPiece, s.size() - at);
-    const size_t start = out.size();
-    out.resize(start + count * entities::kLongestReference);
     const Char* const from = s.data() + at;
-    const entities::TEncoded<Char> encoded = encode(out.data() + start, from, from + count);
-    out.resize(static_cast<size_t>(encoded.end - out.data()));
+    const entities::TEncoded<Char> encoded = encode(room.data(), from, from + count);
+    out.append(room.data(), static_cast<size_t>(encoded.end - room.data()));
     if (encoded.stopped) return false;
   }
   return true;

@@ -1,6 +1,7 @@
 // The entity encoding of written text, for the writer and EncodeEntities alike: "&", "<", ">" and '"'
 // become their references, and a character with code 0 ends the text. One table says what each
-// character becomes; one kernel finds those characters in bytes, sixteen or eight at a time.
+// character becomes; one kernel finds those characters in bytes, sixteen or eight at a time, and one in
+// UTF-16 units, eight at a time.
 #pragma once
 
 #include <array>
@@ -97,11 +98,20 @@ constexpr bool HasSpecialByte(uint64_t word) {
 }
 
 #if defined(__SSE2__)
-// 0xFF in every byte lane that is code 0 or a character that takes a reference.
-inline __m128i SpecialBytes(__m128i bytes) {
-  const auto equal = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+// All ones in every lane that is code 0 or a character that takes a reference; equal(c) compares each
+// lane with c.
+template <typename Equal>
+inline __m128i SpecialLanes(Equal equal) {
   return _mm_or_si128(_mm_or_si128(equal('\0'), equal('&')),
                       _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('"')));
+}
+
+inline __m128i SpecialBytes(__m128i bytes) {
+  return SpecialLanes([bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); });
+}
+
+inline __m128i SpecialUnits(__m128i units) {
+  return SpecialLanes([units](char c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(c)); });
 }
 #endif
 
@@ -120,13 +130,19 @@ inline TEncoded<char> EncodeBytes(char* out, const char* p, const char* end, uns
       p += 16;
       continue;
     }
+    // The plain bytes before the first special one are written. A lone special byte is encoded and the
+    // next block starts after it; where there are more, references come close together, and the rest
+    // of the block goes byte by byte.
     const int plain = std::countr_zero(specials);
     highBits |= (static_cast<unsigned>(_mm_movemask_epi8(bytes)) & (specials - 1)) << 7;
+    const char* const stop = (specials >> plain) == 1 ? p + plain + 1 : p + 16;
     out += plain;
-    p += plain;
-    char* next = PutEncoded(out, *p++);
-    if (next == nullptr) return {out, true};
-    out = next;
+    for (p += plain; p != stop; ++p) {
+      highBits |= static_cast<unsigned char>(*p);
+      char* next = PutEncoded(out, *p);
+      if (next == nullptr) return {out, true};
+      out = next;
+    }
   }
 #endif
   while (end - p >= 8) {
@@ -155,8 +171,31 @@ inline TEncoded<char> EncodeBytes(char* out, const char* p, const char* end, uns
   return {out, false};
 }
 
-// Encodes UTF-16 units [p, end) into out (room: kLongestReference per unit).
+// Encodes UTF-16 units [p, end) into out (room: kLongestReference per unit), eight units at a time
+// where SSE2 is there.
 inline TEncoded<char16_t> EncodeUnits(char16_t* out, const char16_t* p, const char16_t* end) {
+#if defined(__SSE2__)
+  while (end - p >= 8) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+    const auto specials = static_cast<unsigned>(_mm_movemask_epi8(SpecialUnits(units)));
+    if (specials == 0) {
+      out += 8;
+      p += 8;
+      continue;
+    }
+    // As for bytes: a lone special unit is encoded and the next block starts after it; where there are
+    // more, the rest of the block goes unit by unit.
+    const int plain = std::countr_zero(specials) / 2;  // two mask bits for each unit
+    const char16_t* const stop = (specials >> (2 * plain)) == 0b11 ? p + plain + 1 : p + 8;
+    out += plain;
+    for (p += plain; p != stop; ++p) {
+      char16_t* next = PutEncoded(out, *p);
+      if (next == nullptr) return {out, true};
+      out = next;
+    }
+  }
+#endif
   for (; p != end; ++p) {
     char16_t* next = PutEncoded(out, *p);
     if (next == nullptr) return {out, true};
