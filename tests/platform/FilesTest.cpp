@@ -1,5 +1,8 @@
 // Whole-file reads and the durable save, as both platforms do them: what a save leaves behind, the
 // errors it raises with the system's reasons, and the lock that keeps writers apart.
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "tests/support/EnvironmentGuard.h"
 #include "trialdesk/platform/Classes.h"
 #include "trialdesk/platform/FileLock.h"
+#include "trialdesk/platform/detail/FilesInternal.h"
 
 namespace td::test {
 namespace {
@@ -158,6 +162,49 @@ TEST(ReadWholeFile, ReadsFilesLargerThanOneChunk) {
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
   WriteBytes(dir.File("big"), content);
   EXPECT_EQ(ReadWholeFile(dir.Name("big")), content);
+}
+
+// The shared read of an open file, over a file whose size changes after it was taken, whose reads come
+// back short, that is larger than this build can hold, or whose read runs out of memory.
+TEST(ReadToEnd, ReadsWhatTheFileHoldsWhateverItsSizeSaidAndFailsWhenItCannotHoldIt) {
+  const std::string file = "0123456789abcdefghij";
+  struct Case {
+    uint64_t size;
+    size_t step;  // the most one read gives
+    bool outOfMemory;
+    std::string_view reason;  // empty: the read succeeds
+  };
+  constexpr uint64_t kPastAnySize = std::numeric_limits<uint64_t>::max();
+  const Case cases[] = {{20, 20, false, {}},
+                        {20, 3, false, {}},
+                        {5, 4, false, {}},   // the file grew
+                        {64, 7, false, {}},  // the file shrank
+                        {0, 1, false, {}},
+                        {kPastAnySize, 20, false, "The file is too large to be held in memory"},
+                        {20, 20, true, "Not enough memory to read the file"}};
+  for (const Case& c : cases) {
+    size_t at = 0;
+    size_t reads = 0;
+    const auto readSome = [&](char* to, size_t room) -> size_t {
+      ++reads;
+      if (c.outOfMemory) throw std::bad_alloc();
+      const size_t n = std::min({room, c.step, file.size() - at});
+      file.copy(to, n, at);
+      at += n;
+      return n;
+    };
+    try {
+      EXPECT_EQ(ReadToEnd(u"f.xml", c.size, readSome), file) << c.size << " by " << c.step;
+      EXPECT_TRUE(c.reason.empty()) << c.size << ": no error raised";
+    } catch (const EFOpenError& error) {
+      ASSERT_FALSE(c.reason.empty()) << error.what();
+      EXPECT_EQ(std::string(error.what()),
+                "Cannot open file \"" + ExpandFileName(u"f.xml") + "\". " + std::string(c.reason));
+      if (c.size == kPastAnySize) {
+        EXPECT_EQ(reads, 0u) << "a read into text cut short";
+      }
+    }
+  }
 }
 
 TEST(MemoryStream, SeekingFarBeyondTheEndDoesNotOverflow) {

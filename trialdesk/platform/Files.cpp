@@ -1,6 +1,9 @@
 #include "trialdesk/platform/Files.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <new>
+#include <stdexcept>
 #include <system_error>
 
 #include "trialdesk/platform/FileLock.h"
@@ -27,6 +30,38 @@ void ForceDirectories(std::u16string_view folder) {
   // The system's reason, where it gave one: the first part of the path that is not a folder says why.
   if (!error) error = std::make_error_code(std::errc::not_a_directory);
   throw Exception("Unable to create directory " + host + ". " + error.message());
+}
+
+std::string ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome) {
+  constexpr size_t kLargestRead = size_t{1} << 30;
+  constexpr std::string_view kTooLarge = "The file is too large to be held in memory";
+  const auto fail = [fileName](std::string_view reason) {
+    throw EFOpenError(ExpandFileName(fileName), std::string(reason));
+  };
+  try {
+    std::string content;
+    // Compared before any cast, so that a size past what this build can address is never cut short.
+    if (size > content.max_size()) fail(kTooLarge);
+    content.resize(static_cast<size_t>(size));
+    size_t filled = 0;
+    while (filled < content.size()) {
+      const size_t n = readSome(content.data() + filled, std::min(content.size() - filled, kLargestRead));
+      if (n == 0) break;  // the file shrank meanwhile
+      filled += n;
+    }
+    content.resize(filled);
+    char more[4096];
+    while (const size_t n = readSome(more, sizeof more)) {
+      if (n > content.max_size() - content.size()) fail(kTooLarge);
+      content.append(more, n);
+    }
+    return content;
+  } catch (const std::bad_alloc&) {
+    fail("Not enough memory to read the file");
+  } catch (const std::length_error&) {
+    fail(kTooLarge);
+  }
+  return {};  // not reached: fail raises
 }
 
 TTemporaryFile::~TTemporaryFile() {

@@ -31,7 +31,8 @@ std::string ExpandFileName(std::u16string_view fileName);
 // True when the name is an existing file (not a folder).
 bool FileExists(std::u16string_view fileName);
 
-// The whole content of a file, read in chunks of at most 1 MiB; raises EFOpenError.
+// The whole content of a file, read into text of its size; raises EFOpenError, also when it cannot be
+// held in memory.
 std::string ReadWholeFile(std::u16string_view fileName);
 
 // The whole content of a file, or nullopt when there is no such file; raises EFOpenError for anything

@@ -161,26 +161,13 @@ std::string ReadOpenFile(const TFileDescriptor& fd, std::u16string_view fileName
   if (::fstat(fd.Get(), &status) != 0) FailToRead(fileName, Reason(errno));
   if (S_ISDIR(status.st_mode)) FailToRead(fileName, Reason(EISDIR));
   if (!S_ISREG(status.st_mode)) FailToRead(fileName, "Not a regular file");
-  // Read straight into text of the size the file has, which is the only copy; a file that changes
-  // size meanwhile is read to its end all the same.
-  std::string content(static_cast<size_t>(status.st_size), '\0');
-  size_t filled = 0;
-  const auto readInto = [&](char* at, size_t room) {
+  return ReadToEnd(fileName, static_cast<uint64_t>(status.st_size), [&](char* at, size_t room) {
     for (;;) {
       const ssize_t n = ::read(fd.Get(), at, room);
       if (n >= 0) return static_cast<size_t>(n);
       if (errno != EINTR) FailToRead(fileName, Reason(errno));
     }
-  };
-  while (filled < content.size()) {
-    const size_t n = readInto(content.data() + filled, content.size() - filled);
-    if (n == 0) break;
-    filled += n;
-  }
-  content.resize(filled);
-  char more[4096];
-  while (const size_t n = readInto(more, sizeof more)) content.append(more, n);
-  return content;
+  });
 }
 
 // Opened without blocking and checked to be a regular file, so that a FIFO or a device named as a

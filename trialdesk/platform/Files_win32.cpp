@@ -173,17 +173,14 @@ std::string ReadOpenFile(const TWin32Handle& file, std::u16string_view fileName)
   // Only disk files: a pipe or a device named as a document cannot hang the reader.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK)
     throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
-  std::string content;
-  constexpr DWORD kChunk = 1 << 20;
-  std::vector<char> chunk(kChunk);
-  for (;;) {
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.Get(), &size)) throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
+  return ReadToEnd(fileName, static_cast<uint64_t>(size.QuadPart), [&](char* at, size_t room) {
     DWORD read = 0;
-    if (!ReadFile(file.Get(), chunk.data(), kChunk, &read, nullptr))
+    if (!ReadFile(file.Get(), at, static_cast<DWORD>(room), &read, nullptr))
       throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
-    if (read == 0) break;
-    content.append(chunk.data(), read);
-  }
-  return content;
+    return static_cast<size_t>(read);
+  });
 }
 
 TWin32Handle OpenForReading(std::u16string_view fileName) {

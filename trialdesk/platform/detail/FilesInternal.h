@@ -1,8 +1,10 @@
 // Internal: what each platform's file unit gives the part that both platforms share (Files.cpp).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,16 @@ std::unique_ptr<TSaveSteps> BeginSave(const std::string& target, const std::stri
 // Saves content as fileName durably and atomically (Files.h, ReplaceFileAtomically); kept attributes
 // replace those of the old file.
 void SaveFile(std::u16string_view fileName, std::string_view content, TKeptAttributes kept);
+
+// Reads at most room bytes of an open file into at; yields how many, 0 at its end. Raises EFOpenError
+// with the system's reason when the read fails.
+using TReadSome = std::function<size_t(char* at, size_t room)>;
+
+// The whole content of the open file fileName of `size` bytes, as the system gave it on opening: read
+// straight into text of that size, which is the only copy, then on to the end should the file have
+// grown meanwhile. Each read asks for at most 1 GiB, as some systems fail single reads past INT_MAX.
+// Raises EFOpenError when the content cannot be held in memory.
+std::string ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome);
 
 // A save's temporary file (a UTF-8 path), removed when it goes unless the save that wrote it completed.
 class TTemporaryFile {
