@@ -1,6 +1,7 @@
 // The entity encoding of written text, for the writer and EncodeEntities alike: "&", "<", ">" and '"'
 // become their references, and a character with code 0 ends the text. One table says what each
-// character becomes; one kernel finds those characters in bytes, sixteen or eight at a time.
+// character becomes; one kernel finds those characters in bytes, sixteen or eight at a time, and one in
+// UTF-16 units, eight at a time.
 #pragma once
 
 #include <array>
@@ -97,11 +98,20 @@ constexpr bool HasSpecialByte(uint64_t word) {
 }
 
 #if defined(__SSE2__)
-// 0xFF in every byte lane that is code 0 or a character that takes a reference.
-inline __m128i SpecialBytes(__m128i bytes) {
-  const auto equal = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+// All ones in every lane that is code 0 or a character that takes a reference; equal(c) compares each
+// lane with c.
+template <typename Equal>
+inline __m128i SpecialLanes(Equal equal) {
   return _mm_or_si128(_mm_or_si128(equal('\0'), equal('&')),
                       _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('"')));
+}
+
+inline __m128i SpecialBytes(__m128i bytes) {
+  return SpecialLanes([bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); });
+}
+
+inline __m128i SpecialUnits(__m128i units) {
+  return SpecialLanes([units](char c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(c)); });
 }
 #endif
 
@@ -160,15 +170,6 @@ inline TEncoded<char> EncodeBytes(char* out, const char* p, const char* end, uns
   }
   return {out, false};
 }
-
-#if defined(__SSE2__)
-// 0xFFFF in every unit lane that is code 0 or a character that takes a reference.
-inline __m128i SpecialUnits(__m128i units) {
-  const auto equal = [units](char c) { return _mm_cmpeq_epi16(units, _mm_set1_epi16(c)); };
-  return _mm_or_si128(_mm_or_si128(equal('\0'), equal('&')),
-                      _mm_or_si128(_mm_or_si128(equal('<'), equal('>')), equal('"')));
-}
-#endif
 
 // Encodes UTF-16 units [p, end) into out (room: kLongestReference per unit), eight units at a time
 // where SSE2 is there.
