@@ -110,13 +110,13 @@ EOF
 # Runs one xmltool over every input under every code page; outputs of more than 1 MB are kept as hashes.
 run_all() {  # xmltool, output folder
   local tool=$1 out=$2
-  export tool out
+  export tool out inputs
   find "$inputs" -type f | sort | xargs -P "$jobs" -n 20 bash -c '
     keep() {  # file
       if [ "$(stat -c %s "$1")" -gt 1048576 ]; then sha256sum <"$1" >"$1.hash"; rm "$1"; fi
     }
     for input; do
-      name=${input#'"$inputs"'/}
+      name=${input#"$inputs"/}
       name=${name//\//_}
       for locale in en_US.CP1252 C.UTF-8 ru_RU.CP1251; do
         dir=$out/$locale
