@@ -26,8 +26,8 @@ import time
 
 def load_service(path):
     loader = importlib.machinery.SourceFileLoader("tabulon_office", path)
-    spec = importlib.util.spec_from_loader("tabulon_office", loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_loader("tabulon_office", loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
