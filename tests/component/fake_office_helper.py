@@ -14,21 +14,20 @@ source, result, export filter, import filter.
 """
 
 import argparse
-import importlib.machinery
-import importlib.util
 import os
 import shutil
 import socket
 import subprocess
 import sys
 import time
+import types
 
 
 def load_service(path):
-    loader = importlib.machinery.SourceFileLoader("tabulon_office", path)
-    module_spec = importlib.util.spec_from_loader("tabulon_office", loader)
-    module = importlib.util.module_from_spec(module_spec)
-    loader.exec_module(module)
+    module = types.ModuleType("tabulon_office")
+    module.__file__ = path
+    with open(path) as source:
+        exec(compile(source.read(), path, "exec"), module.__dict__)
     return module
 
 
