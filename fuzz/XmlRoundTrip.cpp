@@ -36,8 +36,10 @@ void ForEachNode(TxmlNode& root, Visit visit) {
   }
 }
 
-bool StartsWithNameDelimiter(std::string_view name) {
-  return std::string_view("\0\t\n\r />", 7).find(name.front()) != std::string_view::npos;
+// True for a name whose closing tag reads back as a different name: one that starts with a byte that
+// ends names, or with '?'.
+bool ClosingTagRenamesIt(std::string_view name) {
+  return std::string_view("\0\t\n\r />?", 8).find(name.front()) != std::string_view::npos;
 }
 
 // Documented behaviours that change a tree on its first trip through the file form:
@@ -55,6 +57,8 @@ bool StartsWithNameDelimiter(std::string_view name) {
 // - a name may start with a byte that ends names (the byte right after '<' is taken unchecked), and
 //   a closing tag written for such an element reads as an end tag with an empty name, which ends
 //   reading;
+// - a name may start with '?' (the byte after '<' is taken unchecked), but in an end tag a '?' ends the
+//   name at once, so the closing tag written for such an element names "?" and closes nothing;
 // - attribute keys are written as they stand, so a key that is empty or holds a byte that ends words,
 //   '=' or '"' reads back as a different key or value;
 // - a node may write nothing (no name, attribute, value or children; or the library comment's text),
@@ -103,7 +107,7 @@ bool FirstTripKeepsTree(TxmlNode& root) {
     const std::string_view value = node.GetValue();
     if (node.GetParent() && node.GetParent() != &root && WritesNothing(node)) keeps = false;
     if (node.Count() > 0 && !value.empty()) keeps = false;
-    if (!node.GetName().empty() && StartsWithNameDelimiter(node.GetName())) keeps = false;
+    if (!node.GetName().empty() && ClosingTagRenamesIt(node.GetName())) keeps = false;
     if (Unstable(node)) keeps = false;
     if (node.GetNodeType() == xnText && value.find('\0') != std::string_view::npos) keeps = false;
     if (const TStrAttrHash* table = node.GetAttrTable()) {
