@@ -164,9 +164,22 @@ TEST(ReadWholeFile, ReadsFilesLargerThanOneChunk) {
   EXPECT_EQ(ReadWholeFile(dir.Name("big")), content);
 }
 
+std::string_view BytesOf(const std::string& text) {
+  return text;
+}
+std::string_view BytesOf(const TPageBytes& pages) {
+  return pages.View();
+}
+
 // The shared read of an open file, over a file whose size changes after it was taken, whose reads come
-// back short, that is larger than this build can hold, or whose read runs out of memory.
-TEST(ReadToEnd, ReadsWhatTheFileHoldsWhateverItsSizeSaidAndFailsWhenItCannotHoldIt) {
+// back short, that is larger than this build can hold, or whose read runs out of memory; into text and
+// into pages alike.
+template <typename Buffer>
+class ReadToEndInto : public ::testing::Test {};
+using Buffers = ::testing::Types<std::string, TPageBytes>;
+TYPED_TEST_SUITE(ReadToEndInto, Buffers);
+
+TYPED_TEST(ReadToEndInto, ReadsWhatTheFileHoldsWhateverItsSizeSaidAndFailsWhenItCannotHoldIt) {
   const std::string file = "0123456789abcdefghij";
   struct Case {
     uint64_t size;
@@ -194,7 +207,8 @@ TEST(ReadToEnd, ReadsWhatTheFileHoldsWhateverItsSizeSaidAndFailsWhenItCannotHold
       return n;
     };
     try {
-      EXPECT_EQ(ReadToEnd(u"f.xml", c.size, readSome), file) << c.size << " by " << c.step;
+      EXPECT_EQ(BytesOf(ReadToEnd<TypeParam>(u"f.xml", c.size, readSome)), file)
+          << c.size << " by " << c.step;
       EXPECT_TRUE(c.reason.empty()) << c.size << ": no error raised";
     } catch (const EFOpenError& error) {
       ASSERT_FALSE(c.reason.empty()) << error.what();
@@ -205,6 +219,26 @@ TEST(ReadToEnd, ReadsWhatTheFileHoldsWhateverItsSizeSaidAndFailsWhenItCannotHold
       }
     }
   }
+}
+
+// Pages given back are gone, the rest stays as it was, through growth too.
+TEST(PageBytes, GivesBackWholePagesBeforeAPlaceAndKeepsTheRest) {
+  std::string content(5 * (1 << 16) + 123, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>('a' + i % 23);
+  TPageBytes pages;
+  pages.append(content.data(), content.size());
+  ASSERT_EQ(pages.View(), content);
+  const size_t from = 3 * (1 << 16) + 5;  // past whole pages of any size up to 64 KiB
+  pages.ReleaseBefore(pages.data() + from);
+  pages.ReleaseBefore(pages.data() + 1);  // behind what went back already: nothing happens
+  EXPECT_EQ(pages.View().substr(from), std::string_view(content).substr(from));
+  pages.append("xyz", 3);  // grows past the first mapping's room in the end
+  pages.resize(pages.size() + (1 << 20));
+  EXPECT_EQ(pages.View().substr(from, content.size() - from + 3), content.substr(from) + "xyz");
+  EXPECT_EQ(pages.View().back(), '\0');
+  TPageBytes moved = std::move(pages);
+  EXPECT_EQ(moved.View().substr(from, 3), content.substr(from, 3));
+  EXPECT_TRUE(pages.View().empty());  // NOLINT(bugprone-use-after-move): a moved-from buffer is empty
 }
 
 TEST(MemoryStream, SeekingFarBeyondTheEndDoesNotOverflow) {

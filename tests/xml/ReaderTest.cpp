@@ -347,6 +347,30 @@ TEST_F(Reader, LoadFromFileReplacesChildren) {
   EXPECT_EQ(node->GetNodes(0)->Count(), 1);
 }
 
+// A file read from disk gives its pages back while it is read; the tree and the line of what it drops
+// are as from the same bytes in memory, also where the dropped piece lies far past the first pages.
+TEST_F(Reader, LargeFilesReadFromDiskAsFromMemory) {
+  std::string xml = "<?xml version=\"1.0\"?>\r\n<list>\r\n";
+  int lines = 2;
+  for (int i = 0; xml.size() < (size_t{9} << 20); ++i, ++lines)
+    xml += "  <item n=\"" + std::to_string(i) + "\" text=\"a &amp; b\">value " + std::to_string(i) +
+           "</item>\r\n";
+  xml += "  <p>kept<b/>dropped</p>\r\n</list>\r\n";
+  test::TempDir dir;
+  test::WriteBytes(dir.File("big.xml"), xml);
+  TReadReport report;
+  const TxmlNodePtr fromDisk = LoadXMLFile(dir.Name("big.xml"), &report);
+  TxmlParser parser;
+  parser.LoadFromBuffer(xml);
+  const TxmlNodePtr fromMemory = parser.TakeRoot();
+  EXPECT_EQ(report.Dropped.Kind, TDroppedKind::Text);
+  EXPECT_EQ(report.Dropped.Line, lines + 1);
+  EXPECT_EQ(parser.DroppedContent().Line, lines + 1);
+  ASSERT_EQ(fromDisk->Count(), 1);
+  EXPECT_EQ(fromDisk->GetNodes(0)->Count(), fromMemory->GetNodes(0)->Count());
+  EXPECT_TRUE(test::Describe(*fromDisk) == test::Describe(*fromMemory)) << "the trees differ";
+}
+
 TEST(BufferedString, ClearKeepsTheRoomAndGrowsByItsStep) {
   TBufferedString buffer(4);
   EXPECT_EQ(buffer.Room(), 4u);

@@ -32,14 +32,15 @@ void ForceDirectories(std::u16string_view folder) {
   throw Exception("Unable to create directory " + host + ". " + error.message());
 }
 
-std::string ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome) {
+template <typename Buffer>
+Buffer ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome) {
   constexpr size_t kLargestRead = size_t{1} << 30;
   constexpr std::string_view kTooLarge = "The file is too large to be held in memory";
   const auto fail = [fileName](std::string_view reason) {
     throw EFOpenError(ExpandFileName(fileName), std::string(reason));
   };
   try {
-    std::string content;
+    Buffer content;
     // Compared before any cast, so that a size past what this build can address is never cut short.
     if (size > content.max_size()) fail(kTooLarge);
     content.resize(static_cast<size_t>(size));
@@ -63,6 +64,9 @@ std::string ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSo
   }
   return {};  // not reached: fail raises
 }
+
+template std::string ReadToEnd<std::string>(std::u16string_view, uint64_t, const TReadSome&);
+template TPageBytes ReadToEnd<TPageBytes>(std::u16string_view, uint64_t, const TReadSome&);
 
 TTemporaryFile::~TTemporaryFile() {
   std::error_code ignored;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "trialdesk/platform/PageBytes.h"
 #include "trialdesk/platform/SysUtils.h"
 
 namespace td {
@@ -38,6 +39,9 @@ std::string ReadWholeFile(std::u16string_view fileName);
 // The whole content of a file, or nullopt when there is no such file; raises EFOpenError for anything
 // else that stops the read (a folder, a loop of symbolic links, no permission).
 std::optional<std::string> ReadFileIfExists(std::u16string_view fileName);
+// The same in pages of its own, which a reader that goes through the content once may give back as it
+// goes (TPageBytes::ReleaseBefore).
+std::optional<TPageBytes> ReadFilePagesIfExists(std::u16string_view fileName);
 
 // Creates every missing folder of a path; raises for an empty path or a folder that cannot be made.
 void ForceDirectories(std::u16string_view folder);

@@ -156,12 +156,13 @@ class TPosixSave : public TSaveSteps {
 }
 
 // The content of an open file; status receives its state.
-std::string ReadOpenFile(const TFileDescriptor& fd, std::u16string_view fileName, struct stat& status) {
+template <typename Buffer = std::string>
+Buffer ReadOpenFile(const TFileDescriptor& fd, std::u16string_view fileName, struct stat& status) {
   if (!fd.IsOpen()) FailToRead(fileName, Reason(errno));
   if (::fstat(fd.Get(), &status) != 0) FailToRead(fileName, Reason(errno));
   if (S_ISDIR(status.st_mode)) FailToRead(fileName, Reason(EISDIR));
   if (!S_ISREG(status.st_mode)) FailToRead(fileName, "Not a regular file");
-  return ReadToEnd(fileName, static_cast<uint64_t>(status.st_size), [&](char* at, size_t room) {
+  return ReadToEnd<Buffer>(fileName, static_cast<uint64_t>(status.st_size), [&](char* at, size_t room) {
     for (;;) {
       const ssize_t n = ::read(fd.Get(), at, room);
       if (n >= 0) return static_cast<size_t>(n);
@@ -223,11 +224,22 @@ std::string ReadWholeFile(std::u16string_view fileName) {
   return ReadOpenFile(OpenForReading(fileName), fileName, status);
 }
 
-std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+namespace {
+template <typename Buffer>
+std::optional<Buffer> ReadIfExists(std::u16string_view fileName) {
   const TFileDescriptor fd = OpenForReading(fileName);
   if (IsMissing(fd)) return std::nullopt;
   struct stat status {};
-  return ReadOpenFile(fd, fileName, status);
+  return ReadOpenFile<Buffer>(fd, fileName, status);
+}
+}  // namespace
+
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+  return ReadIfExists<std::string>(fileName);
+}
+
+std::optional<TPageBytes> ReadFilePagesIfExists(std::u16string_view fileName) {
+  return ReadIfExists<TPageBytes>(fileName);
 }
 
 std::unique_ptr<TSaveSteps> BeginSave(const std::string& target, const std::string& fullPath,

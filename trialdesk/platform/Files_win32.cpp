@@ -169,13 +169,14 @@ bool FileExists(std::u16string_view fileName) {
 namespace {
 
 // The content of an open disk file; raises EFOpenError.
-std::string ReadOpenFile(const TWin32Handle& file, std::u16string_view fileName) {
+template <typename Buffer = std::string>
+Buffer ReadOpenFile(const TWin32Handle& file, std::u16string_view fileName) {
   // Only disk files: a pipe or a device named as a document cannot hang the reader.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK)
     throw EFOpenError(ExpandFileName(fileName), "Not a regular file");
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
-  return ReadToEnd(fileName, static_cast<uint64_t>(size.QuadPart), [&](char* at, size_t room) {
+  return ReadToEnd<Buffer>(fileName, static_cast<uint64_t>(size.QuadPart), [&](char* at, size_t room) {
     DWORD read = 0;
     if (!ReadFile(file.Get(), at, static_cast<DWORD>(room), &read, nullptr))
       throw EFOpenError(ExpandFileName(fileName), LastErrorReason());
@@ -200,14 +201,25 @@ std::string ReadWholeFile(std::u16string_view fileName) {
   return ReadOpenFile(file, fileName);
 }
 
-std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+namespace {
+template <typename Buffer>
+std::optional<Buffer> ReadIfExists(std::u16string_view fileName) {
   const TWin32Handle file = OpenForReading(fileName);
   if (!file) {
     const DWORD error = GetLastError();
     if (IsMissing(error)) return std::nullopt;
     throw EFOpenError(ExpandFileName(fileName), SystemErrorText(error));
   }
-  return ReadOpenFile(file, fileName);
+  return ReadOpenFile<Buffer>(file, fileName);
+}
+}  // namespace
+
+std::optional<std::string> ReadFileIfExists(std::u16string_view fileName) {
+  return ReadIfExists<std::string>(fileName);
+}
+
+std::optional<TPageBytes> ReadFilePagesIfExists(std::u16string_view fileName) {
+  return ReadIfExists<TPageBytes>(fileName);
 }
 
 std::unique_ptr<TSaveSteps> BeginSave(const std::string& target, const std::string& fullPath,

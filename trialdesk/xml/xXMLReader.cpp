@@ -176,6 +176,9 @@ bool SettledEnds(std::string_view text) {
          (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
 }
 
+// How much reading passes between two give-backs of the input's pages.
+constexpr size_t kGiveBackStep = size_t{1} << 20;
+
 // The room an attribute table reports after `count` records were added to it with `room` held.
 int RoomAfterAdding(int room, size_t count) {
   while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
@@ -205,7 +208,20 @@ void TxmlTokenizer::Begin(std::string_view bytes) {
   FEOF = false;
   FPrevWord = nullptr;
   FDropped = {};
+  FLinesCounted = FBegin;
+  FLinesBefore = 0;
+  FGiveBackAt = FPassedPages ? kGiveBackStep : SIZE_MAX;
   ReadChar();
+}
+
+// Gives back the pages before the current token, keeping a few bytes behind the current one (the pending
+// byte). Their line ends are counted first, for as long as a dropped piece may still need its line.
+void TxmlTokenizer::GiveBackPassed() {
+  const char* const keep = FCur - std::min<size_t>(Consumed(), 64);
+  if (!FDropped) FLinesBefore += std::count(FLinesCounted, keep, '\n');
+  FLinesCounted = keep;
+  FPassedPages->ReleaseBefore(keep);
+  FGiveBackAt = Consumed() + kGiveBackStep;
 }
 
 inline bool TxmlTokenizer::TakeRun(TReaderWord& word, const bool* stops) {
@@ -492,6 +508,7 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
 }
 
 TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
+  if (Consumed() >= FGiveBackAt) GiveBackPassed();
   token.TokenType = xtNone;
   token.Value = {};
   FAttrs.clear();
@@ -579,7 +596,8 @@ TDroppedKind TxmlTokenizer::DeclarationKind(char opening) const {
 
 void TxmlTokenizer::NoteDropped(TDroppedKind kind, const char* at) {
   FDropped.Kind = kind;
-  FDropped.Line = 1 + static_cast<int>(std::count(FBegin, std::max(FBegin, std::min(at, FEnd)), '\n'));
+  const char* const upTo = std::max(FLinesCounted, std::min(at, FEnd));
+  FDropped.Line = static_cast<int>(1 + FLinesBefore + std::count(FLinesCounted, upTo, '\n'));
 }
 
 bool TxmlTokenizer::HasUnreadContent() const {
@@ -814,8 +832,17 @@ void TxmlParser::LoadFromStream(TStream& stream) {
   stream.SetPosition(start + static_cast<int64_t>(LoadFromBuffer(bytes)));
 }
 
+// The file's pages go back to the system as reading passes them: the tree holds copies of what it keeps,
+// so a large file's text and its tree never need their whole memory at once.
 void TxmlParser::LoadFromFile(std::u16string_view fileName) {
-  if (const std::optional<std::string> bytes = ReadFileIfExists(fileName)) LoadFromBuffer(*bytes);
+  std::optional<TPageBytes> bytes = ReadFilePagesIfExists(fileName);
+  if (!bytes) return;
+  struct TGivingBack {
+    TxmlTokenizer& tokenizer;
+    ~TGivingBack() { tokenizer.GiveBackPassedInput(nullptr); }
+  } const givingBack{*FTokenizer};
+  FTokenizer->GiveBackPassedInput(&*bytes);
+  LoadFromBuffer(bytes->View());
 }
 
 void TxmlParser::SaveToFile(std::u16string_view fileName) {

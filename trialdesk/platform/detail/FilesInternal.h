@@ -11,6 +11,8 @@
 #include <string_view>
 #include <utility>
 
+#include "trialdesk/platform/PageBytes.h"
+
 namespace td {
 
 // How many symbolic links one path may pass through, as the system's own lookup allows.
@@ -58,8 +60,9 @@ using TReadSome = std::function<size_t(char* at, size_t room)>;
 // The whole content of the open file fileName of `size` bytes, as the system gave it on opening: read
 // straight into text of that size, which is the only copy, then on to the end should the file have
 // grown meanwhile. Each read asks for at most 1 GiB, as some systems fail single reads past INT_MAX.
-// Raises EFOpenError when the content cannot be held in memory.
-std::string ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome);
+// Raises EFOpenError when the content cannot be held in memory. Buffer is std::string or TPageBytes.
+template <typename Buffer>
+Buffer ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome);
 
 // A save's temporary file (a UTF-8 path), removed when it goes unless the save that wrote it completed.
 class TTemporaryFile {

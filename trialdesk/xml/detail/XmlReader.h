@@ -4,6 +4,8 @@
 // the routines that follow the rules byte by byte take over at the first byte those passes do not expect.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -12,6 +14,8 @@
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
+
+class TPageBytes;
 
 enum TxmlTokenType { xtTag, xtEndTag, xtComment, xtText, xtNone };
 
@@ -90,6 +94,9 @@ class TxmlTokenizer {
   // every byte by the rules, for the inputs that follow; both build the same tree.
   void UseFastPath(bool on) { FFastPath = on; }
 
+  // Has the pages of the next input given back while reading passes them (the input must be their
+  // bytes); null stops that. Nothing before the token being read is looked at again.
+  void GiveBackPassedInput(TPageBytes* pages) { FPassedPages = pages; }
   // Starts reading bytes: the pending byte is dropped and the first byte is read.
   void Begin(std::string_view bytes);
   // Forgets the input (the current byte stays, as a new input may be empty).
@@ -166,6 +173,7 @@ class TxmlTokenizer {
   // The kind of declaration whose opening ("<?" or "<!") was just read, with the byte after it current.
   TDroppedKind DeclarationKind(char opening) const;
   void NoteDropped(TDroppedKind kind, const char* at);
+  void GiveBackPassed();
   bool Within(const char* p) const { return p >= FBegin && p < FEnd; }
 
   bool FFastPath = true;
@@ -185,6 +193,10 @@ class TxmlTokenizer {
   std::deque<std::string> FAttrCopies;  // attribute texts that are not stretches of the input
   int FTableRoom = 0;
   TDroppedContent FDropped;
+  TPageBytes* FPassedPages = nullptr;
+  size_t FGiveBackAt = SIZE_MAX;        // the bytes read at which passed pages next go back
+  const char* FLinesCounted = nullptr;  // the line ends before this place are counted
+  ptrdiff_t FLinesBefore = 0;           // in the bytes given back: their line ends
 };
 
 // Chooses the reader's path for a parser, so that checks can read each input both ways.
