@@ -65,7 +65,11 @@ class TStrAttrHash {
   TStrAttrHash() = default;
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
-  ~TStrAttrHash();
+  // Inline, so that the destroying delete frees a table and its records in one pass.
+  ~TStrAttrHash() {
+    std::destroy_n(Records(), FCount);
+    if (FOutsideBlock) FreeOutside();
+  }
   // Tables live in shared pages (xml/NodePool.h). A table with records in its block is larger than the
   // class, so it is freed by its own measure.
   static void* operator new(size_t size) { return AllocatePooled(size); }

@@ -20,11 +20,6 @@ namespace td {
 
 // ---- TStrAttrHash ----
 
-TStrAttrHash::~TStrAttrHash() {
-  std::destroy_n(Records(), FCount);
-  if (FOutsideBlock) FreeOutside();
-}
-
 void TStrAttrHash::FreeOutside() noexcept {
   if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
 }
