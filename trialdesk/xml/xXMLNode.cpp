@@ -317,10 +317,6 @@ void TChildList::assign(const_iterator first, const_iterator last) {
 
 // ---- TxmlNode ----
 
-TxmlNode::~TxmlNode() {
-  if (!FNodes.empty()) Clear();
-}
-
 void TxmlNode::Clear() {
   if (FNodes.empty()) return;
   TShapeEdits::Note();
