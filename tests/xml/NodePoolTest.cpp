@@ -88,5 +88,27 @@ TEST(NodePool, BatchedFreesReachTheirPagesExactly) {
   FreeSlots(later);
 }
 
+// Frees counted in a batch on one thread and frees of the same pages' other slots on another: each
+// page goes once, when the last of them lets go (a page freed twice or left behind is reported by the
+// sanitizer or the leak checker).
+TEST(NodePool, BatchedFreesMeetAnotherThreadsFreesOfTheSamePages) {
+  std::vector<void*> built;
+  std::thread([&] { built = TakeSlots(kSlots, 0xA5); }).join();
+  std::vector<void*> counted;
+  std::vector<void*> elsewhere;
+  for (size_t i = 0; i < built.size(); ++i) (i % 2 == 0 ? counted : elsewhere).push_back(built[i]);
+  std::vector<void*> later;
+  {
+    const TPoolReleaseBatch batch;
+    FreeSlots(counted);
+    std::thread([&] { FreeSlots(elsewhere); }).join();
+    later = TakeSlots(kSlots, 0x5A);
+  }
+  const std::vector<void*> more = TakeSlots(kSlots, 0x3C);  // reuses the pages the batch let go
+  for (const void* slot : later) EXPECT_TRUE(Holds(slot, 0x5A));
+  FreeSlots(later);
+  FreeSlots(more);
+}
+
 }  // namespace
 }  // namespace td

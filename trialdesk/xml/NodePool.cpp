@@ -32,13 +32,14 @@ constexpr bool kPoolOn = true;
 
 constinit thread_local TPoolCursor tPoolCursor;
 
+constinit thread_local TPoolReleaseCount tPoolReleaseCount;
+
 namespace {
 
-// The batch open on the thread, if any.
-constinit thread_local TPoolReleaseBatch* tReleaseBatch = nullptr;
+// The release batches open on the thread; only the outermost gives back what was counted.
+constinit thread_local unsigned tOpenBatches = 0;
 
-// Pages are aligned to their size, so that a slot's page is found from the slot's address alone.
-constexpr size_t kPageSize = 32 * 1024;
+constexpr size_t kPageSize = kPoolPageSize;
 // A page takes a little less than its alignment: the C library keeps a size word in front of every
 // block, 16 bytes in all with glibc's alignment, so a page that ends that much before the next boundary
 // lets the next page follow right after it. A page of the full size would leave a page-sized gap
@@ -77,9 +78,11 @@ void Release(PageHeader* page, size_t holds = 1) noexcept {
   FreePage(page);
 }
 
-PageHeader* PageOf(void* slot) {
-  const auto address = reinterpret_cast<uintptr_t>(slot) & ~static_cast<uintptr_t>(kPageSize - 1);
-  return reinterpret_cast<PageHeader*>(address);
+// Gives back the frees counted toward the current page.
+void ReleaseCounted() noexcept {
+  TPoolReleaseCount& counted = tPoolReleaseCount;
+  if (counted.Page) Release(counted.Page, counted.Count);
+  counted = {};
 }
 
 // The page the calling thread cuts slots from (its cursor tells how far), held until the thread moves
@@ -121,28 +124,26 @@ void* AllocatePooledFromNewPage(size_t size) {
   return AllocatePooled(size);  // a fresh page has room for any pooled size
 }
 
-void FreePooled(void* slot, size_t size) noexcept {
-  if (!kPoolOn || size > kMaxPooledSize)
+void FreePooledOutsideCount(void* slot, size_t size) noexcept {
+  if (!kPoolOn || size > kMaxPooledSize) {
     ::operator delete(slot);
-  else if (TPoolReleaseBatch* batch = tReleaseBatch)
-    batch->Add(PageOf(slot));
-  else
-    Release(PageOf(slot));
+    return;
+  }
+  TPoolPageHeader* const page = PoolPageOf(slot);
+  if (tOpenBatches == 0) {
+    Release(page);
+    return;
+  }
+  ReleaseCounted();
+  tPoolReleaseCount = {page, 1};
 }
 
-TPoolReleaseBatch::TPoolReleaseBatch() noexcept : FOuter(tReleaseBatch) {
-  tReleaseBatch = this;
+TPoolReleaseBatch::TPoolReleaseBatch() noexcept {
+  ++tOpenBatches;
 }
 
 TPoolReleaseBatch::~TPoolReleaseBatch() {
-  Flush();
-  tReleaseBatch = FOuter;
-}
-
-void TPoolReleaseBatch::Flush() noexcept {
-  if (FPage) Release(FPage, FCount);
-  FPage = nullptr;
-  FCount = 0;
+  if (--tOpenBatches == 0) ReleaseCounted();
 }
 
 }  // namespace td

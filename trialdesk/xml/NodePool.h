@@ -50,34 +50,46 @@ inline void* AllocatePooled(size_t size) {
   return taken;
 }
 
+// Pages are aligned to their size, so that a slot's page is found from the slot's address alone.
+inline constexpr size_t kPoolPageSize = 32 * 1024;
+
+inline TPoolPageHeader* PoolPageOf(void* slot) noexcept {
+  const auto address = reinterpret_cast<uintptr_t>(slot) & ~static_cast<uintptr_t>(kPoolPageSize - 1);
+  return reinterpret_cast<TPoolPageHeader*>(address);
+}
+
+// The frees a thread has counted toward one page and not given back yet, while a release batch is open
+// on it (see TPoolReleaseBatch). Page is null outside a batch, and always in a library built without the
+// pool, so that FreePooled's inline step only ever counts a slot of a real page.
+struct TPoolReleaseCount {
+  TPoolPageHeader* Page = nullptr;
+  size_t Count = 0;
+};
+extern constinit thread_local TPoolReleaseCount tPoolReleaseCount;
+
+// FreePooled for a slot that is not counted toward the batch's current page.
+void FreePooledOutsideCount(void* slot, size_t size) noexcept;
+
 // Gives back room from AllocatePooled, with the same size; any thread may free any room.
-void FreePooled(void* slot, size_t size) noexcept;
+inline void FreePooled(void* slot, size_t size) noexcept {
+  TPoolReleaseCount& counted = tPoolReleaseCount;
+  if (size <= kMaxPooledSize && PoolPageOf(slot) == counted.Page) {
+    ++counted.Count;
+    return;
+  }
+  FreePooledOutsideCount(slot, size);
+}
 
 // While one is open on a thread, the room the thread frees is counted per page and given back to the
-// page in one step when the frees move on to another page or the batch closes. Freeing a subtree frees
-// many objects of the same pages in turn, and giving back room costs an atomic operation each time.
+// page in one step when the frees move on to another page or the outermost batch closes. Freeing a
+// subtree frees many objects of the same pages in turn, and giving back room costs an atomic operation
+// each time.
 class TPoolReleaseBatch {
  public:
   TPoolReleaseBatch() noexcept;
   TPoolReleaseBatch(const TPoolReleaseBatch&) = delete;
   TPoolReleaseBatch& operator=(const TPoolReleaseBatch&) = delete;
   ~TPoolReleaseBatch();
-
-  void Add(TPoolPageHeader* page) noexcept {
-    if (page != FPage) {
-      Flush();
-      FPage = page;
-    }
-    ++FCount;
-  }
-
- private:
-  void Flush() noexcept;
-
-  TPoolPageHeader* FPage = nullptr;
-  size_t FCount = 0;
-  // The batch this one is opened within, if any.
-  TPoolReleaseBatch* FOuter;
 };
 
 }  // namespace td

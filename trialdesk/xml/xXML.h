@@ -65,7 +65,11 @@ class TStrAttrHash {
   TStrAttrHash() = default;
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
-  ~TStrAttrHash();
+  // Inline, so that the destroying delete frees a table and its records in one pass.
+  ~TStrAttrHash() {
+    std::destroy_n(Records(), FCount);
+    if (FOutsideBlock) FreeOutside();
+  }
   // Tables live in shared pages (xml/NodePool.h). A table with records in its block is larger than the
   // class, so it is freed by its own measure.
   static void* operator new(size_t size) { return AllocatePooled(size); }
@@ -218,8 +222,11 @@ class TxmlNode final {
   TxmlNode(const TxmlNode&) = delete;
   TxmlNode& operator=(const TxmlNode&) = delete;
   // Destroys the subtree and the attribute table; does not detach from the parent. Not virtual, which
-  // keeps nodes 8 bytes smaller; the class is final, so a node is always freed as what it is.
-  ~TxmlNode();
+  // keeps nodes 8 bytes smaller; the class is final, so a node is always freed as what it is. Inline, so
+  // that Clear, which takes the children out before it deletes a node, frees a node without a call.
+  ~TxmlNode() {
+    if (!FNodes.empty()) Clear();
+  }
   // Nodes live in shared pages (xml/NodePool.h).
   static void* operator new(size_t size) { return AllocatePooled(size); }
   static void operator delete(void* block, size_t size) noexcept { FreePooled(block, size); }

@@ -20,11 +20,6 @@ namespace td {
 
 // ---- TStrAttrHash ----
 
-TStrAttrHash::~TStrAttrHash() {
-  std::destroy_n(Records(), FCount);
-  if (FOutsideBlock) FreeOutside();
-}
-
 void TStrAttrHash::FreeOutside() noexcept {
   if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
 }
@@ -322,24 +317,43 @@ void TChildList::assign(const_iterator first, const_iterator last) {
 
 // ---- TxmlNode ----
 
-TxmlNode::~TxmlNode() {
-  Clear();
-}
-
 void TxmlNode::Clear() {
   if (FNodes.empty()) return;
-  // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack.
   TShapeEdits::Note();
-  std::vector<TxmlNode*> pending(FNodes.rbegin(), FNodes.rend());  // destroyed in document order
-  FNodes = TChildList();
-  const TPoolReleaseBatch batch;  // neighbours in the tree are mostly neighbours in the pages
-  while (!pending.empty()) {
-    TxmlNode* node = pending.back();
-    pending.pop_back();
-    node->FParent = nullptr;
-    pending.insert(pending.end(), node->FNodes.rbegin(), node->FNodes.rend());
-    node->FNodes.clear();
-    delete node;  // owned through the child list
+  // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack:
+  // the child lists not yet walked to their end, each with the position of its next child. A node's
+  // children are taken out before it goes, so its own destructor has nothing to walk; a node with a
+  // single child, or the last child of a list, needs no entry. Nodes go in document order, as the reader
+  // made them: neighbours in the tree are mostly neighbours in the pages, which the batch relies on.
+  struct TUnwalked {
+    TChildList Children;  // holds more than one entry, so in an array that moving the list leaves in place
+    TxmlNode* const* Next;
+  };
+  const TPoolReleaseBatch batch;
+  std::vector<TUnwalked> unwalked;
+  TChildList children = std::move(FNodes);
+  TxmlNode* const* next = children.begin();
+  TxmlNode* const* end = children.end();
+  for (;;) {
+    if (next == end) {
+      if (unwalked.empty()) return;
+      children = std::move(unwalked.back().Children);
+      next = unwalked.back().Next;
+      end = children.end();
+      unwalked.pop_back();
+      continue;
+    }
+    TxmlNode* const node = *next++;
+    if (node->FNodes.empty()) {
+      delete node;  // owned through the child list
+      continue;
+    }
+    TChildList grandchildren = std::move(node->FNodes);
+    delete node;
+    if (next != end) unwalked.push_back({std::move(children), next});
+    children = std::move(grandchildren);
+    next = children.begin();
+    end = children.end();
   }
 }
 
