@@ -405,6 +405,7 @@ std::string_view TxmlTokenizer::ReadComment() {
 }
 
 void TxmlTokenizer::ReadDeclaration() {
+  ForgetAttributes();
   ReadAttributes(true);
   const TNameMatcher encoding("encoding");
   for (const TPendingAttr& attribute : FAttrs) {
@@ -487,15 +488,12 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   token.TokenType = xtTag;
   token.Value = {name, static_cast<size_t>(end - name)};
   MoveTo(end);
+  ForgetAttributes();
   if (!ReadPlainAttributes()) ReadAttributes(true);
   return true;
 }
 
 TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
-  token.TokenType = xtNone;
-  token.Value = {};
-  FAttrs.clear();
-  if (!FAttrCopies.empty()) FAttrCopies.clear();
   while (!FEOF) {
     if (FPrevWord) {
       if (*FPrevWord == '/' && FLastChar == '>') {  // the end of a self-closing tag
@@ -524,6 +522,8 @@ TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
     }
     if (ReadTokenByRule(token)) return;
   }
+  token.TokenType = xtNone;
+  token.Value = {};
 }
 
 // Reads a word and what follows it by the rules; yields true when that gave a token.
@@ -544,6 +544,7 @@ bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
       token.Value = ReadComment();
     } else {
       token.TokenType = xtTag;
+      ForgetAttributes();
       if (FEOF || !FFastPath || !ReadPlainAttributes()) ReadAttributes(true);
     }
   } else if (IsWord(word, '<', '/')) {

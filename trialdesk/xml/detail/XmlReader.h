@@ -97,6 +97,7 @@ class TxmlTokenizer {
   // Reads the next token; the attributes of a start tag are left in Attributes().
   void NextToken(TxmlToken& token);
 
+  // The attributes of the last start tag read; only good while its token is the current one.
   const std::vector<TPendingAttr>& Attributes() const { return FAttrs; }
   // The room the reused attribute table reports: a start tag with attributes hands the table over (the
   // next one starts empty), a declaration clears it, keeping its room.
@@ -155,6 +156,11 @@ class TxmlTokenizer {
   std::string_view ReadQuoted();
   void ReadAttributes(bool keep);
   std::string_view ReadComment();
+  // Drops the attributes of the tag before, as a tag's (or a declaration's) attributes begin.
+  void ForgetAttributes() {
+    FAttrs.clear();
+    if (!FAttrCopies.empty()) FAttrCopies.clear();
+  }
   void AddAttribute(const TReaderWord& key, std::string_view value, bool valueCopied) {
     FAttrs.push_back({Stable(key.View(), key.IsCopied()), Stable(value, valueCopied)});
   }
