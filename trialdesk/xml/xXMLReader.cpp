@@ -198,6 +198,42 @@ inline const char* PlainAttributeEnd(const char* p, const char* end, const char*
 
 // ---- TxmlTokenizer ----
 
+namespace {
+
+// True when a and b hold the same bytes; short texts (names, mostly) are compared in words, inline.
+TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const auto same = [&]<typename Word>(Word, size_t at) {
+    Word x;
+    Word y;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    return x == y;
+  };
+  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n >= 8) return same(uint64_t{}, 0) && same(uint64_t{}, n - 8);
+  if (n >= 4) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
+  return n == 0 || (same(uint8_t{}, 0) && same(uint8_t{}, n / 2) && same(uint8_t{}, n - 1));
+}
+
+// HasContent, with the short texts between tags (a line end and an indentation) looked at inline: four
+// bytes at a time, as HasContent does eight.
+TD_READER_INLINE bool TextHasContent(std::string_view text) {
+  const size_t n = text.size();
+  if (n >= 8) return HasContent(text);
+  const auto above32 = [&](size_t at) {
+    uint32_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return ((word | ((word & 0x7F7F7F7Fu) + 0x5F5F5F5Fu)) & 0x80808080u) != 0;
+  };
+  if (n >= 4) return above32(0) || above32(n - 4);
+  const auto above = [&](size_t at) { return static_cast<unsigned char>(text[at]) > ' '; };
+  return n != 0 && (above(0) || above(n / 2) || above(n - 1));
+}
+
+}  // namespace
+
 void TxmlTokenizer::Begin(std::string_view bytes) {
   FBegin = bytes.data();
   FCur = FBegin;
@@ -742,6 +778,9 @@ void TxmlParser::Parse() {
         if (IsWord(token.Value, '/', '>')) {
           current->FValid = true;
           if (current != FRoot) open.CloseTo(current->FParent);
+        } else if (current != FRoot && SameBytes(current->FName, token.Value)) {
+          current->FValid = true;  // the common case of CloseElement, without a call
+          open.CloseTo(current->FParent);
         } else {
           open.CloseTo(CloseElement(current, token.Value));
         }
@@ -755,7 +794,8 @@ void TxmlParser::Parse() {
       }
       case xtText:
         // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
-        if (!current->FValue.empty() && (current != FRoot || rootTextRead) && HasContent(current->FValue))
+        if (!current->FValue.empty() && !FTokenizer->Dropped() && (current != FRoot || rootTextRead) &&
+            TextHasContent(current->FValue))
           FTokenizer->NoteReplacedText(token.Value);
         current->FValue.assign(token.Value);
         rootTextRead = rootTextRead || current == FRoot;
