@@ -690,27 +690,18 @@ class TxmlParser::TOpenElements {
 
   TxmlNode* Current() const { return FCurrent; }
   // Makes a new node the current node's last child; yields it.
-  TxmlNode* AddChild() {
+  TD_READER_INLINE TxmlNode* AddChild() {
     auto child = TxmlNode::NewRoot();
     child->FParent = FCurrent;
     child->FValid = false;
     TChildList& own = FCurrent->FNodes;
     const bool gathering = Gathering();
-    if (own.empty() && !gathering) {
+    if (own.empty() && !gathering)
       own.push_back(child.get());  // the first child: no allocation
-    } else {
-      // Room first, so that a failure changes nothing.
-      const size_t needed = FChildren.size() + own.size() + 1;
-      if (needed > FChildren.capacity()) FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
-      if (!gathering && FGathering.size() == FGathering.capacity())
-        FGathering.reserve(std::max<size_t>(8, 2 * FGathering.capacity()));
-      if (!gathering) {
-        FGathering.push_back({FCurrent, FChildren.size()});
-        FChildren.push_back(own[0]);  // the first child joins the gathered ones
-        own.clear();
-      }
-      FChildren.push_back(child.get());
-    }
+    else if (gathering && FChildren.size() != FChildren.capacity())
+      FChildren.push_back(child.get());  // a later child, with room for it
+    else
+      Gather(child.get());
     return child.release();  // owned through the current node's list or the gathered list
   }
   // Makes a new element the current node's last child and the current node.
@@ -733,6 +724,23 @@ class TxmlParser::TOpenElements {
     size_t First;
   };
 
+  // Adds child to the current node's gathered children, gathering them from here on when child is the
+  // second one.
+  [[gnu::noinline]] void Gather(TxmlNode* child) {
+    TChildList& own = FCurrent->FNodes;
+    const bool gathering = Gathering();
+    // Room first, so that a failure changes nothing.
+    const size_t needed = FChildren.size() + own.size() + 1;
+    if (needed > FChildren.capacity()) FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
+    if (!gathering && FGathering.size() == FGathering.capacity())
+      FGathering.reserve(std::max<size_t>(8, 2 * FGathering.capacity()));
+    if (!gathering) {
+      FGathering.push_back({FCurrent, FChildren.size()});
+      FChildren.push_back(own[0]);  // the first child joins the gathered ones
+      own.clear();
+    }
+    FChildren.push_back(child);
+  }
   // True when the current node's children are gathered: the last gathering element is the innermost,
   // as everything below it is linked already.
   bool Gathering() const { return !FGathering.empty() && FGathering.back().Element == FCurrent; }
