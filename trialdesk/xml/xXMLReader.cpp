@@ -645,8 +645,13 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
   const bool keepsAscii = page.KeepsAscii();
-  auto table = TStrAttrHash::WithRecordsInBlock(attributes.size(),
-                                                RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
+  const size_t count = attributes.size();
+  const int held = FTokenizer->TableRoom();
+  // Mostly the table before was handed over, and the new one's first growth step holds the records.
+  const int firstRoom = TStrAttrHash::GrownRoom(0);
+  const int room =
+      held == 0 && count <= static_cast<size_t>(firstRoom) ? firstRoom : RoomAfterAdding(held, count);
+  auto table = TStrAttrHash::WithRecordsInBlock(count, room);
   // Settled bytes widen to the same text on a page that keeps ASCII.
   uint32_t settledValues = 0;
   uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
