@@ -217,11 +217,19 @@ TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
   return n == 0 || (same(uint8_t{}, 0) && same(uint8_t{}, n / 2) && same(uint8_t{}, n - 1));
 }
 
-// HasContent, with the short texts between tags (a line end and an indentation) looked at inline: four
-// bytes at a time, as HasContent does eight.
+// HasContent, with the short texts between tags (a line end and an indentation) looked at inline, in two
+// overlapping words, as HasContent looks at longer texts.
 TD_READER_INLINE bool TextHasContent(std::string_view text) {
   const size_t n = text.size();
-  if (n >= 8) return HasContent(text);
+  if (n > 16) return HasContent(text);
+  if (n >= 8) {
+    const auto above32InWord = [&](size_t at) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      return ((word | ((word & 0x7F7F7F7F7F7F7F7FULL) + 0x5F5F5F5F5F5F5F5FULL)) & 0x8080808080808080ULL) != 0;
+    };
+    return above32InWord(0) || above32InWord(n - 8);
+  }
   const auto above32 = [&](size_t at) {
     uint32_t word;
     std::memcpy(&word, text.data() + at, sizeof word);
@@ -810,7 +818,8 @@ void TxmlParser::Parse() {
         if (!current->FValue.empty() && !FTokenizer->Dropped() && (current != FRoot || rootTextRead) &&
             TextHasContent(current->FValue))
           FTokenizer->NoteReplacedText(token.Value);
-        current->FValue.assign(token.Value);
+        // The same text again (the line end and indentation before each child, mostly) stays as it is.
+        if (!SameBytes(current->FValue, token.Value)) current->FValue.assign(token.Value);
         rootTextRead = rootTextRead || current == FRoot;
         break;
       case xtNone:
