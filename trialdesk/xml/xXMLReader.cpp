@@ -660,21 +660,26 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const int room =
       held == 0 && count <= static_cast<size_t>(firstRoom) ? firstRoom : RoomAfterAdding(held, count);
   auto table = TStrAttrHash::WithRecordsInBlock(count, room);
-  // Settled bytes widen to the same text on a page that keeps ASCII.
+  TStrAttrHash& filled = *table;  // a plain reference, which stores into the records cannot change
+  // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
   uint32_t settledValues = 0;
   uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
   for (const TPendingAttr& attribute : attributes) {
-    if (attribute.Settled) settledValues |= bit;
-    bit <<= 1;
-    TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
+    TAttrRec& record = filled.AppendInBlock();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
-    // ASCII (settled bytes are) widens by zero extension on such a page, without a look at the page.
-    if (keepsAscii && (attribute.Settled || IsAscii(attribute.Value)))
-      WidenAscii(attribute.Value, record.Value.ResizeForOverwrite(attribute.Value.size()));
-    else
-      page.WidenInto(attribute.Value, record.Value);
+    const std::string_view value = attribute.Value;
+    // ASCII widens by zero extension on such a page, without a look at the page.
+    if (keepsAscii && attribute.Settled) {
+      settledValues |= bit;
+      WidenAscii(value, record.Value.ResizeForOverwrite(value.size()));
+    } else if (keepsAscii && IsAscii(value)) {
+      WidenAscii(value, record.Value.ResizeForOverwrite(value.size()));
+    } else {
+      page.WidenInto(value, record.Value);
+    }
+    bit <<= 1;
   }
-  table->FSettledValues = keepsAscii ? settledValues : 0;
+  filled.FSettledValues = settledValues;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }
