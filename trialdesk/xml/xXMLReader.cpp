@@ -789,15 +789,16 @@ void TxmlParser::Parse() {
   FStoppedBeforeEnd = false;
   bool rootTextRead = false;  // a root given with a text of its own has dropped nothing
   TOpenElements open(FRoot);
+  TxmlTokenizer& tokenizer = *FTokenizer;  // held here, not loaded again after each store into the tree
   TxmlToken token;
   for (;;) {
-    FTokenizer->NextToken(token);
+    tokenizer.NextToken(token);
     TxmlNode* const current = open.Current();
     switch (token.TokenType) {
       case xtTag: {
         TxmlNode* element = open.Open();
         element->FName.assign(token.Value);
-        if (!FTokenizer->Attributes().empty()) element->FAttr = TakeAttributes();
+        if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
         break;
       }
       case xtEndTag:
@@ -820,23 +821,23 @@ void TxmlParser::Parse() {
       }
       case xtText:
         // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
-        if (!current->FValue.empty() && !FTokenizer->Dropped() && (current != FRoot || rootTextRead) &&
+        if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
             TextHasContent(current->FValue))
-          FTokenizer->NoteReplacedText(token.Value);
+          tokenizer.NoteReplacedText(token.Value);
         // The same text again (the line end and indentation before each child, mostly) stays as it is.
         if (!SameBytes(current->FValue, token.Value)) current->FValue.assign(token.Value);
         rootTextRead = rootTextRead || current == FRoot;
         break;
       case xtNone:
-        FTokenizer->ReleaseTable();
+        tokenizer.ReleaseTable();
         return;
     }
     if (token.Value.empty()) {
-      FStoppedBeforeEnd = FTokenizer->HasUnreadContent();
+      FStoppedBeforeEnd = tokenizer.HasUnreadContent();
       break;
     }
   }
-  FTokenizer->ReleaseTable();
+  tokenizer.ReleaseTable();
 }
 
 TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
