@@ -514,6 +514,16 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
   }
 }
 
+// A comment's opening "<!--", read as the rules read it (the word "<", then the name "!--", which leaves its
+// second dash current), and then its text. The '<' is current and no byte pending.
+bool TxmlTokenizer::ReadPlainComment(TxmlToken& token) {
+  if (FEnd - FCur < 3 || FCur[0] != '!' || FCur[1] != '-' || FCur[2] != '-') return false;
+  MoveTo(FCur + 2);
+  token.TokenType = xtComment;
+  token.Value = ReadComment();
+  return true;
+}
+
 // A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
 // attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
 TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
@@ -528,7 +538,7 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   }
   const char* const name = FCur;
   const char* const end = PlainNameEnd(name);
-  if (!end) return false;
+  if (!end) return ReadPlainComment(token);
   token.TokenType = xtTag;
   token.Value = {name, static_cast<size_t>(end - name)};
   MoveTo(end);

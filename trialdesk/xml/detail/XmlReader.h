@@ -143,10 +143,11 @@ class TxmlTokenizer {
     FLastChar = *(FCur - 1);
   }
 
-  // The common shapes ("<name" with attributes name="value", "</name>"), each read in one pass. They yield
-  // false (a null end) where the input takes another shape, with the current byte where the routines
-  // below go on by the rules.
+  // The common shapes ("<name" with attributes name="value", "</name>", a comment), each read in one pass.
+  // They yield false (a null end) where the input takes another shape, with the current byte where the
+  // routines below go on by the rules.
   bool ReadPlainTag(TxmlToken& token);
+  bool ReadPlainComment(TxmlToken& token);
   const char* PlainNameEnd(const char* p) const;
   bool ReadPlainAttributes();
   bool ReadTokenByRule(TxmlToken& token);
