@@ -217,6 +217,19 @@ TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
   return n == 0 || (same(uint8_t{}, 0) && same(uint8_t{}, n / 2) && same(uint8_t{}, n - 1));
 }
 
+// The first byte in [p, end) that is in table; end when there is none. Names are short: a byte at a time
+// finds their end sooner than a vector search would, four bytes to a bounds check.
+TD_READER_INLINE const char* FirstIn(const ByteTable& table, const char* p, const char* end) {
+  for (; end - p >= 4; p += 4) {
+    if (In(table, p[0])) return p;
+    if (In(table, p[1])) return p + 1;
+    if (In(table, p[2])) return p + 2;
+    if (In(table, p[3])) return p + 3;
+  }
+  while (p != end && !In(table, *p)) ++p;
+  return p;
+}
+
 // HasContent, with the short texts between tags (a line end and an indentation) looked at inline, in two
 // overlapping words, as HasContent looks at longer texts.
 TD_READER_INLINE bool TextHasContent(std::string_view text) {
@@ -468,9 +481,8 @@ void TxmlTokenizer::ReadDeclaration() {
 // ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
 TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
-  // Names are short: a byte at a time finds their end sooner than a vector search would.
-  while (++p != FEnd && !In(kPlainNameStops, *p)) {
-  }
+  // The byte after the first is looked at alone: one-byte names are common.
+  if (++p != FEnd && !In(kPlainNameStops, *p)) p = FirstIn(kPlainNameStops, p + 1, FEnd);
   return p == FEnd || *p == '?' ? nullptr : p;
 }
 
