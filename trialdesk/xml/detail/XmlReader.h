@@ -97,7 +97,7 @@ class TxmlTokenizer {
   // Reads the next token; the attributes of a start tag are left in Attributes().
   void NextToken(TxmlToken& token);
 
-  // The attributes of the last start tag read; only good while its token is the current one.
+  // The attributes of the last start tag read, kept until the next tag or declaration begins.
   const std::vector<TPendingAttr>& Attributes() const { return FAttrs; }
   // The room the reused attribute table reports: a start tag with attributes hands the table over (the
   // next one starts empty), a declaration clears it, keeping its room.
