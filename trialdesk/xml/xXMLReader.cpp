@@ -214,7 +214,8 @@ TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
   if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
   if (n >= 8) return same(uint64_t{}, 0) && same(uint64_t{}, n - 8);
   if (n >= 4) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
-  return n == 0 || (same(uint8_t{}, 0) && same(uint8_t{}, n / 2) && same(uint8_t{}, n - 1));
+  if (n >= 2) return same(uint16_t{}, 0) && same(uint16_t{}, n - 2);
+  return n == 0 || same(uint8_t{}, 0);
 }
 
 // The first byte in [p, end) that is in table; end when there is none. Names are short: a byte at a time
