@@ -680,8 +680,8 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const int held = FTokenizer->TableRoom();
   // Mostly the table before was handed over, and the new one's first growth step holds the records.
   const int firstRoom = TStrAttrHash::GrownRoom(0);
-  const int room =
-      held == 0 && count <= static_cast<size_t>(firstRoom) ? firstRoom : RoomAfterAdding(held, count);
+  const bool firstStep = held == 0 && count != 0 && count <= static_cast<size_t>(firstRoom);
+  const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
   auto table = TStrAttrHash::WithRecordsInBlock(count, room);
   TStrAttrHash& filled = *table;  // a plain reference, which stores into the records cannot change
   // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
