@@ -476,6 +476,11 @@ class TxmlNode final {
   bool FValid = true;
 };
 
+// Inline: the reader makes one node per element and comment.
+inline TxmlNodePtr TxmlNode::NewRoot() {
+  return TxmlNodePtr(new TxmlNode);
+}
+
 // ---- Comparison helpers of the lookups ----
 
 // text with each "&" removed; the character after a removed "&" is kept unexamined ("&&" gives "&").

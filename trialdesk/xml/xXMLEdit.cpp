@@ -31,10 +31,6 @@ void TxmlNode::Relink(TxmlNode* newParent) {
   FParent = newParent;
 }
 
-TxmlNodePtr TxmlNode::NewRoot() {
-  return TxmlNodePtr(new TxmlNode);
-}
-
 TxmlNode* TxmlNode::AppendChild() {
   TxmlNodePtr child = NewRoot();
   child->FParent = this;

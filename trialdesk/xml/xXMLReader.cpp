@@ -201,6 +201,64 @@ inline const char* PlainAttributeEnd(const char* p, const char* end, const char*
 
 // ---- TxmlTokenizer ----
 
+namespace {
+
+// True when a and b hold the same bytes; short texts (names, mostly) are compared in words, inline.
+TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const auto same = [&]<typename Word>(Word, size_t at) {
+    Word x;
+    Word y;
+    std::memcpy(&x, a.data() + at, sizeof x);
+    std::memcpy(&y, b.data() + at, sizeof y);
+    return x == y;
+  };
+  if (n > 16) return std::memcmp(a.data(), b.data(), n) == 0;
+  if (n >= 8) return same(uint64_t{}, 0) && same(uint64_t{}, n - 8);
+  if (n >= 4) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
+  if (n >= 2) return same(uint16_t{}, 0) && same(uint16_t{}, n - 2);
+  return n == 0 || same(uint8_t{}, 0);
+}
+
+// The first byte in [p, end) that is in table; end when there is none. Names are short: a byte at a time
+// finds their end sooner than a vector search would, four bytes to a bounds check.
+TD_READER_INLINE const char* FirstIn(const ByteTable& table, const char* p, const char* end) {
+  for (; end - p >= 4; p += 4) {
+    if (In(table, p[0])) return p;
+    if (In(table, p[1])) return p + 1;
+    if (In(table, p[2])) return p + 2;
+    if (In(table, p[3])) return p + 3;
+  }
+  while (p != end && !In(table, *p)) ++p;
+  return p;
+}
+
+// HasContent, with the short texts between tags (a line end and an indentation) looked at inline, in two
+// overlapping words, as HasContent looks at longer texts.
+TD_READER_INLINE bool TextHasContent(std::string_view text) {
+  const size_t n = text.size();
+  if (n > 16) return HasContent(text);
+  if (n >= 8) {
+    const auto above32InWord = [&](size_t at) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      return ((word | ((word & 0x7F7F7F7F7F7F7F7FULL) + 0x5F5F5F5F5F5F5F5FULL)) & 0x8080808080808080ULL) != 0;
+    };
+    return above32InWord(0) || above32InWord(n - 8);
+  }
+  const auto above32 = [&](size_t at) {
+    uint32_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return ((word | ((word & 0x7F7F7F7Fu) + 0x5F5F5F5Fu)) & 0x80808080u) != 0;
+  };
+  if (n >= 4) return above32(0) || above32(n - 4);
+  const auto above = [&](size_t at) { return static_cast<unsigned char>(text[at]) > ' '; };
+  return n != 0 && (above(0) || above(n / 2) || above(n - 1));
+}
+
+}  // namespace
+
 void TxmlTokenizer::Begin(std::string_view bytes) {
   FBegin = bytes.data();
   FCur = FBegin;
@@ -421,6 +479,7 @@ std::string_view TxmlTokenizer::ReadComment() {
 }
 
 void TxmlTokenizer::ReadDeclaration() {
+  ForgetAttributes();
   ReadAttributes(true);
   const TNameMatcher encoding("encoding");
   for (const TPendingAttr& attribute : FAttrs) {
@@ -439,9 +498,8 @@ void TxmlTokenizer::ReadDeclaration() {
 // ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
 TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
-  // Names are short: a byte at a time finds their end sooner than a vector search would.
-  while (++p != FEnd && !In(kPlainNameStops, *p)) {
-  }
+  // The byte after the first is looked at alone: one-byte names are common.
+  if (++p != FEnd && !In(kPlainNameStops, *p)) p = FirstIn(kPlainNameStops, p + 1, FEnd);
   return p == FEnd || *p == '?' ? nullptr : p;
 }
 
@@ -485,6 +543,16 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
   }
 }
 
+// A comment's opening "<!--", read as the rules read it (the word "<", then the name "!--", which leaves its
+// second dash current), and then its text. The '<' is current and no byte pending.
+bool TxmlTokenizer::ReadPlainComment(TxmlToken& token) {
+  if (FEnd - FCur < 3 || FCur[0] != '!' || FCur[1] != '-' || FCur[2] != '-') return false;
+  MoveTo(FCur + 2);
+  token.TokenType = xtComment;
+  token.Value = ReadComment();
+  return true;
+}
+
 // A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
 // attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
 TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
@@ -499,20 +567,17 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   }
   const char* const name = FCur;
   const char* const end = PlainNameEnd(name);
-  if (!end) return false;
+  if (!end) return ReadPlainComment(token);
   token.TokenType = xtTag;
   token.Value = {name, static_cast<size_t>(end - name)};
   MoveTo(end);
+  ForgetAttributes();
   if (!ReadPlainAttributes()) ReadAttributes(true);
   return true;
 }
 
 TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
   if (Consumed() >= FGiveBackAt) GiveBackPassed();
-  token.TokenType = xtNone;
-  token.Value = {};
-  FAttrs.clear();
-  if (!FAttrCopies.empty()) FAttrCopies.clear();
   while (!FEOF) {
     if (FPrevWord) {
       if (*FPrevWord == '/' && FLastChar == '>') {  // the end of a self-closing tag
@@ -541,6 +606,8 @@ TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
     }
     if (ReadTokenByRule(token)) return;
   }
+  token.TokenType = xtNone;
+  token.Value = {};
 }
 
 // Reads a word and what follows it by the rules; yields true when that gave a token.
@@ -561,6 +628,7 @@ bool TxmlTokenizer::ReadTokenByRule(TxmlToken& token) {
       token.Value = ReadComment();
     } else {
       token.TokenType = xtTag;
+      ForgetAttributes();
       if (FEOF || !FFastPath || !ReadPlainAttributes()) ReadAttributes(true);
     }
   } else if (IsWord(word, '<', '/')) {
@@ -626,23 +694,33 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
   const bool keepsAscii = page.KeepsAscii();
-  auto table = TStrAttrHash::WithRecordsInBlock(attributes.size(),
-                                                RoomAfterAdding(FTokenizer->TableRoom(), attributes.size()));
-  // Settled bytes widen to the same text on a page that keeps ASCII.
+  const size_t count = attributes.size();
+  const int held = FTokenizer->TableRoom();
+  // Mostly the table before was handed over, and the new one's first growth step holds the records.
+  const int firstRoom = TStrAttrHash::GrownRoom(0);
+  const bool firstStep = held == 0 && count != 0 && count <= static_cast<size_t>(firstRoom);
+  const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
+  auto table = TStrAttrHash::WithRecordsInBlock(count, room);
+  TStrAttrHash& filled = *table;  // a plain reference, which stores into the records cannot change
+  // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
   uint32_t settledValues = 0;
   uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
   for (const TPendingAttr& attribute : attributes) {
-    if (attribute.Settled) settledValues |= bit;
-    bit <<= 1;
-    TAttrRec& record = table->AppendInBlock();  // filled in place: no temporaries to move
+    TAttrRec& record = filled.AppendInBlock();  // filled in place: no temporaries to move
     record.Name.assign(attribute.Key);
-    // ASCII (settled bytes are) widens by zero extension on such a page, without a look at the page.
-    if (keepsAscii && (attribute.Settled || IsAscii(attribute.Value)))
-      WidenAscii(attribute.Value, record.Value.ResizeForOverwrite(attribute.Value.size()));
-    else
-      page.WidenInto(attribute.Value, record.Value);
+    const std::string_view value = attribute.Value;
+    // ASCII widens by zero extension on such a page, without a look at the page.
+    if (keepsAscii && attribute.Settled) {
+      settledValues |= bit;
+      WidenAscii(value, record.Value.ResizeForOverwrite(value.size()));
+    } else if (keepsAscii && IsAscii(value)) {
+      WidenAscii(value, record.Value.ResizeForOverwrite(value.size()));
+    } else {
+      page.WidenInto(value, record.Value);
+    }
+    bit <<= 1;
   }
-  table->FSettledValues = keepsAscii ? settledValues : 0;
+  filled.FSettledValues = settledValues;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }
@@ -671,27 +749,18 @@ class TxmlParser::TOpenElements {
 
   TxmlNode* Current() const { return FCurrent; }
   // Makes a new node the current node's last child; yields it.
-  TxmlNode* AddChild() {
+  TD_READER_INLINE TxmlNode* AddChild() {
     auto child = TxmlNode::NewRoot();
     child->FParent = FCurrent;
     child->FValid = false;
     TChildList& own = FCurrent->FNodes;
     const bool gathering = Gathering();
-    if (own.empty() && !gathering) {
+    if (own.empty() && !gathering)
       own.push_back(child.get());  // the first child: no allocation
-    } else {
-      // Room first, so that a failure changes nothing.
-      const size_t needed = FChildren.size() + own.size() + 1;
-      if (needed > FChildren.capacity()) FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
-      if (!gathering && FGathering.size() == FGathering.capacity())
-        FGathering.reserve(std::max<size_t>(8, 2 * FGathering.capacity()));
-      if (!gathering) {
-        FGathering.push_back({FCurrent, FChildren.size()});
-        FChildren.push_back(own[0]);  // the first child joins the gathered ones
-        own.clear();
-      }
-      FChildren.push_back(child.get());
-    }
+    else if (gathering && FChildren.size() != FChildren.capacity())
+      FChildren.push_back(child.get());  // a later child, with room for it
+    else
+      Gather(child.get());
     return child.release();  // owned through the current node's list or the gathered list
   }
   // Makes a new element the current node's last child and the current node.
@@ -714,6 +783,23 @@ class TxmlParser::TOpenElements {
     size_t First;
   };
 
+  // Adds child to the current node's gathered children, gathering them from here on when child is the
+  // second one.
+  [[gnu::noinline]] void Gather(TxmlNode* child) {
+    TChildList& own = FCurrent->FNodes;
+    const bool gathering = Gathering();
+    // Room first, so that a failure changes nothing.
+    const size_t needed = FChildren.size() + own.size() + 1;
+    if (needed > FChildren.capacity()) FChildren.reserve(std::max(needed, 2 * FChildren.capacity()));
+    if (!gathering && FGathering.size() == FGathering.capacity())
+      FGathering.reserve(std::max<size_t>(8, 2 * FGathering.capacity()));
+    if (!gathering) {
+      FGathering.push_back({FCurrent, FChildren.size()});
+      FChildren.push_back(own[0]);  // the first child joins the gathered ones
+      own.clear();
+    }
+    FChildren.push_back(child);
+  }
   // True when the current node's children are gathered: the last gathering element is the innermost,
   // as everything below it is linked already.
   bool Gathering() const { return !FGathering.empty() && FGathering.back().Element == FCurrent; }
@@ -744,21 +830,25 @@ void TxmlParser::Parse() {
   FStoppedBeforeEnd = false;
   bool rootTextRead = false;  // a root given with a text of its own has dropped nothing
   TOpenElements open(FRoot);
+  TxmlTokenizer& tokenizer = *FTokenizer;  // held here, not loaded again after each store into the tree
   TxmlToken token;
   for (;;) {
-    FTokenizer->NextToken(token);
+    tokenizer.NextToken(token);
     TxmlNode* const current = open.Current();
     switch (token.TokenType) {
       case xtTag: {
         TxmlNode* element = open.Open();
         element->FName.assign(token.Value);
-        if (!FTokenizer->Attributes().empty()) element->FAttr = TakeAttributes();
+        if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
         break;
       }
       case xtEndTag:
         if (IsWord(token.Value, '/', '>')) {
           current->FValid = true;
           if (current != FRoot) open.CloseTo(current->FParent);
+        } else if (current != FRoot && SameBytes(current->FName, token.Value)) {
+          current->FValid = true;  // the common case of CloseElement, without a call
+          open.CloseTo(current->FParent);
         } else {
           open.CloseTo(CloseElement(current, token.Value));
         }
@@ -772,21 +862,23 @@ void TxmlParser::Parse() {
       }
       case xtText:
         // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
-        if (!current->FValue.empty() && (current != FRoot || rootTextRead) && HasContent(current->FValue))
-          FTokenizer->NoteReplacedText(token.Value);
-        current->FValue.assign(token.Value);
+        if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
+            TextHasContent(current->FValue))
+          tokenizer.NoteReplacedText(token.Value);
+        // The same text again (the line end and indentation before each child, mostly) stays as it is.
+        if (!SameBytes(current->FValue, token.Value)) current->FValue.assign(token.Value);
         rootTextRead = rootTextRead || current == FRoot;
         break;
       case xtNone:
-        FTokenizer->ReleaseTable();
+        tokenizer.ReleaseTable();
         return;
     }
     if (token.Value.empty()) {
-      FStoppedBeforeEnd = FTokenizer->HasUnreadContent();
+      FStoppedBeforeEnd = tokenizer.HasUnreadContent();
       break;
     }
   }
-  FTokenizer->ReleaseTable();
+  tokenizer.ReleaseTable();
 }
 
 TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {

@@ -104,6 +104,7 @@ class TxmlTokenizer {
   // Reads the next token; the attributes of a start tag are left in Attributes().
   void NextToken(TxmlToken& token);
 
+  // The attributes of the last start tag read, kept until the next tag or declaration begins.
   const std::vector<TPendingAttr>& Attributes() const { return FAttrs; }
   // The room the reused attribute table reports: a start tag with attributes hands the table over (the
   // next one starts empty), a declaration clears it, keeping its room.
@@ -149,10 +150,11 @@ class TxmlTokenizer {
     FLastChar = *(FCur - 1);
   }
 
-  // The common shapes ("<name" with attributes name="value", "</name>"), each read in one pass. They yield
-  // false (a null end) where the input takes another shape, with the current byte where the routines
-  // below go on by the rules.
+  // The common shapes ("<name" with attributes name="value", "</name>", a comment), each read in one pass.
+  // They yield false (a null end) where the input takes another shape, with the current byte where the
+  // routines below go on by the rules.
   bool ReadPlainTag(TxmlToken& token);
+  bool ReadPlainComment(TxmlToken& token);
   const char* PlainNameEnd(const char* p) const;
   bool ReadPlainAttributes();
   bool ReadTokenByRule(TxmlToken& token);
@@ -162,6 +164,11 @@ class TxmlTokenizer {
   std::string_view ReadQuoted();
   void ReadAttributes(bool keep);
   std::string_view ReadComment();
+  // Drops the attributes of the tag before, as a tag's (or a declaration's) attributes begin.
+  void ForgetAttributes() {
+    FAttrs.clear();
+    if (!FAttrCopies.empty()) FAttrCopies.clear();
+  }
   void AddAttribute(const TReaderWord& key, std::string_view value, bool valueCopied) {
     FAttrs.push_back({Stable(key.View(), key.IsCopied()), Stable(value, valueCopied)});
   }
