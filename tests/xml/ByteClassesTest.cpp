@@ -92,5 +92,25 @@ TEST(ByteClassesTest, TellsContentFromBlanksAndControlCharacters) {
   }
 }
 
+TEST(ByteClassesTest, FlagsWordsWithAByteTheWriterEncodes) {
+  for (const std::string& text : Texts()) {
+    if (text.size() != 8) continue;
+    uint64_t word;
+    std::memcpy(&word, text.data(), sizeof word);
+    const bool expected = std::any_of(text.begin(), text.end(), [](char c) { return In(kEncoded, c); });
+    EXPECT_EQ(HasEncodedByte(word), expected) << testing::PrintToString(text);
+  }
+}
+
+TEST(ByteClassesTest, UnitsFromTwoHundredFiftySixUpAreInNoClass) {
+  for (const char16_t unit : {u'\u0100', u'\u0126', u'\u013C', u'\u2022', u'\uFF3C'}) {
+    for (const TByteClass cls :
+         {kDelimiters, kNameStops, kAttributeStops, kBlanks, kPlainNameStops, kEncoded})
+      EXPECT_FALSE(In(cls, unit)) << static_cast<int>(unit);
+  }
+  EXPECT_TRUE(In(kEncoded, u'&'));
+  EXPECT_TRUE(In(kEncoded, u'\0'));
+}
+
 }  // namespace
 }  // namespace td::byte_classes

@@ -1,4 +1,4 @@
-// The byte classes of the reader, in one table, and the kernels that scan for them: the
+// The byte classes of the reader and the writer, in one table, and the kernels that scan for them: the
 // first byte of a class, the first of a few given bytes (sixteen bytes at a time with SSE2, else eight
 // as one word), and whether a text holds a byte above the blanks.
 #pragma once
@@ -29,6 +29,8 @@ enum TByteClass : uint8_t {
   kBlanks = 1 << 3,
   // Bytes that end a name read in one pass: the delimiters, and '?', which makes any name "?".
   kPlainNameStops = 1 << 4,
+  // Bytes the writer does not copy: code 0, which ends the text, and those that take a reference.
+  kEncoded = 1 << 5,
 };
 
 namespace detail {
@@ -47,6 +49,7 @@ inline constexpr std::array<uint8_t, 256> kClassTable = [] {
   detail::AddClass(table, string_view("\0\t\n\r />\"=", 9), kAttributeStops);
   detail::AddClass(table, "\t\n\r ", kBlanks);
   detail::AddClass(table, string_view("\0\t\n\r />?", 8), kPlainNameStops);
+  detail::AddClass(table, string_view("\0&<>\"", 5), kEncoded);
   return table;
 }();
 
@@ -173,5 +176,33 @@ inline bool HasContent(std::string_view text) {
   std::memcpy(&word, p + n - 8, sizeof word);  // the last bytes, overlapping the words before
   return above32(word);
 }
+
+// ---- The bytes the writer encodes, for its vector and word kernels ----
+
+// True when c is exactly one of Bytes, for every byte: ties a class to the list its kernels look for.
+template <char... Bytes>
+constexpr bool ClassIsExactly(TByteClass cls) {
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<char>(b);
+    if (In(cls, c) != ((c == Bytes) || ...)) return false;
+  }
+  return true;
+}
+
+static_assert(ClassIsExactly<'\0', '&', '<', '>', '"'>(kEncoded));
+
+constexpr bool HasEncodedByte(uint64_t word) {
+  return WordHits<'\0', '&', '<', '>', '"'>(word) != 0;
+}
+
+#if defined(__SSE2__)
+inline __m128i EncodedBytes(__m128i bytes) {
+  return LanesEqual<'\0', '&', '<', '>', '"'>(bytes);
+}
+
+inline __m128i EncodedUnits(__m128i units) {
+  return UnitLanesEqual<'\0', '&', '<', '>', '"'>(units);
+}
+#endif
 
 }  // namespace td::byte_classes
