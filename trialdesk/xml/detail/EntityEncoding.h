@@ -34,13 +34,10 @@ Char* Put(Char* out, const char (&text)[N]) {
   return out + N - 1;
 }
 
-// Writes c, or its reference; null when c is code 0, where the text ends.
+// Writes c, or its reference; null when c is code 0, where the text ends. The cases are the bytes of
+// the class kEncoded.
 template <typename Char>
 Char* PutEncoded(Char* out, Char c) {
-  if (IsPlain(c)) {
-    *out = c;
-    return out + 1;
-  }
   switch (c) {
     case '&':
       return Put(out, "&amp;");
@@ -50,8 +47,11 @@ Char* PutEncoded(Char* out, Char c) {
       return Put(out, "&gt;");
     case '"':
       return Put(out, "&quot;");
-    default:  // code 0
+    case '\0':
       return nullptr;
+    default:
+      *out = c;
+      return out + 1;
   }
 }
 
