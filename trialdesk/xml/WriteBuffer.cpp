@@ -16,7 +16,6 @@ namespace td {
 
 namespace {
 
-using entities::ClassOf;
 using entities::EncodeBytes;
 using entities::kLongestReference;
 using entities::Put;
@@ -29,6 +28,8 @@ constexpr size_t kChunk = 4096;
 constexpr size_t kWindow = 64 * 1024;
 
 #if defined(__SSE2__)
+using byte_classes::EncodedBytes;
+
 // Writes the low bytes of the 8 or 4 units at p to out; yields a bit for each unit that is not a plain
 // ASCII character (at or above 0x80, code 0, or taking a reference). Saturation turns units from 0x80
 // up into bytes with the top bit set, or into 0 (0x8000 and up read as negative): flagged either way.
@@ -36,14 +37,14 @@ inline unsigned NarrowBlock8(const char16_t* p, char* out) {
   const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i bytes = _mm_packus_epi16(units, units);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entities::SpecialBytes(bytes), bytes))) & 0xFF;
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(EncodedBytes(bytes), bytes))) & 0xFF;
 }
 inline unsigned NarrowBlock4(const char16_t* p, char* out) {
   const __m128i units = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
   const __m128i bytes = _mm_packus_epi16(units, units);
   const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
   std::memcpy(out, &low, sizeof low);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(entities::SpecialBytes(bytes), bytes))) & 0xF;
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(EncodedBytes(bytes), bytes))) & 0xF;
 }
 #endif
 
@@ -121,7 +122,7 @@ TEncoded NarrowEncodeUnits(char* out, const char16_t* p, const char16_t* end, bo
 #endif
   while (p != end) {
     const char16_t unit = *p;
-    if (unit < 0x80 && ClassOf(static_cast<char>(unit)) == entities::ccPlain) {
+    if (unit < 0x80 && entities::IsPlain(unit)) {
       *out++ = static_cast<char>(unit);
       ++p;
     } else if (!step()) {

@@ -1,21 +1,17 @@
 // The forgiving reader: a tokenizer with one byte of lookahead and a one-byte pushback, run straight over
 // the whole input held in memory, and the loop that builds the tree from its tokens.
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/xml/detail/ByteClasses.h"
 #include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
 
@@ -38,31 +34,18 @@ constexpr bool kReaderFastPath = false;
 constexpr bool kReaderFastPath = true;
 #endif
 
-using ByteTable = std::array<bool, 256>;
-
-constexpr ByteTable MakeTable(std::string_view bytes) {
-  ByteTable table{};
-  for (const char c : bytes) table[static_cast<unsigned char>(c)] = true;
-  return table;
-}
-
-// Bytes that end names and attribute words.
-constexpr ByteTable kDelimiters = MakeTable(std::string_view("\0\t\n\r />", 7));
-// Bytes that need a look of their own in each routine; runs of other bytes are taken in one go.
-constexpr ByteTable kNameStops = MakeTable(std::string_view("\0\t\n\r />?-", 9));
-constexpr ByteTable kAttributeStops = MakeTable(std::string_view("\0\t\n\r />\"=", 9));
-
-// Delimiters that neither end a tag nor stand out as bytes of their own.
-constexpr ByteTable kBlanks = MakeTable("\t\n\r ");
-// Bytes that end a name read in one pass: the delimiters, and '?', which makes any name "?".
-constexpr ByteTable kPlainNameStops = MakeTable(std::string_view("\0\t\n\r />?", 8));
+using byte_classes::FindAnyOf;
+using byte_classes::FindAnyOfSettled;
+using byte_classes::FindClass;
+using byte_classes::HasContent;
+using byte_classes::In;
+using byte_classes::kAttributeStops;
+using byte_classes::kBlanks;
+using byte_classes::kNameStops;
+using byte_classes::kPlainNameStops;
 
 bool IsDelimiter(char c) {
-  return kDelimiters[static_cast<unsigned char>(c)];
-}
-
-bool In(const ByteTable& table, char c) {
-  return table[static_cast<unsigned char>(c)];
+  return In(byte_classes::kDelimiters, c);
 }
 
 // True when word is exactly the given bytes.
@@ -74,100 +57,8 @@ bool IsWord(std::string_view word, char c1, char c2) {
   return word.size() == 2 && word[0] == c1 && word[1] == c2;
 }
 
-// True when text holds a byte other than a blank or a control character: a byte above 32. Eight bytes are
-// looked at a time: a byte from 128 has its top bit set, and adding 95 to its low seven bits sets the top
-// bit exactly for the bytes from 33 (without a carry into the next byte).
-bool HasContent(std::string_view text) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-  constexpr uint64_t kAdd = 0x5F5F5F5F5F5F5F5FULL;
-  constexpr uint64_t kTops = 0x8080808080808080ULL;
-  const auto above32 = [](uint64_t word) { return ((word | ((word & kLow7) + kAdd)) & kTops) != 0; };
-  const char* p = text.data();
-  const size_t n = text.size();
-  if (n < 8) return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) > ' '; });
-  uint64_t word;
-  for (size_t at = 0; at + 8 <= n; at += 8) {
-    std::memcpy(&word, p + at, sizeof word);
-    if (above32(word)) return true;
-  }
-  std::memcpy(&word, p + n - 8, sizeof word);  // the last bytes, overlapping the words before
-  return above32(word);
-}
-
 bool IsBlank(std::string_view word) {
   return std::all_of(word.begin(), word.end(), [](char c) { return c == ' '; });
-}
-
-#ifdef __SSE2__
-// The bytes of chunk equal to A, B or C, one bit each.
-template <char A, char B, char C>
-inline unsigned MaskOf3(__m128i chunk) {
-  const __m128i hits = _mm_or_si128(
-      _mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(A)), _mm_cmpeq_epi8(chunk, _mm_set1_epi8(B))),
-      _mm_cmpeq_epi8(chunk, _mm_set1_epi8(C)));
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-#endif
-
-// The first byte in [p, end) that is A, B or C; end when there is none. Sixteen bytes are looked at a time
-// where the processor has vector compares, else eight: a byte equal to one of the three gives a zero byte
-// after the exclusive or, and the lowest flagged zero byte is exact (a borrow only flags bytes above a
-// true zero).
-template <char A, char B, char C>
-inline const char* FindAnyOf3(const char* p, const char* end) {
-#ifdef __SSE2__
-  while (end - p >= 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned mask = MaskOf3<A, B, C>(chunk);
-    if (mask != 0) return p + std::countr_zero(mask);
-    p += 16;
-  }
-#endif
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
-  constexpr uint64_t ba = kOnes * static_cast<unsigned char>(A);
-  constexpr uint64_t bb = kOnes * static_cast<unsigned char>(B);
-  constexpr uint64_t bc = kOnes * static_cast<unsigned char>(C);
-  const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  while (end - p >= 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    const uint64_t found = zeroBytes(word ^ ba) | zeroBytes(word ^ bb) | zeroBytes(word ^ bc);
-    if (found) {
-      if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(found) / 8;
-      break;  // find the byte one at a time below
-    }
-    p += 8;
-  }
-  while (p != end && *p != A && *p != B && *p != C) ++p;
-  return p;
-}
-
-// FindAnyOf3, telling also whether every byte before the one found is settled: ASCII other than "&". Only
-// vector compares look at that; without them the answer is "no".
-template <char A, char B, char C>
-inline const char* FindAnyOf3Settled(const char* p, const char* end, bool& settled) {
-#ifdef __SSE2__
-  unsigned unsettled = 0;
-  for (; end - p >= 16; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned mask = MaskOf3<A, B, C>(chunk);
-    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(chunk) |
-                                           _mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('&'))));
-    if (mask != 0) {
-      settled = (unsettled | (odd & ((mask & -mask) - 1))) == 0;  // the bytes before the first hit
-      return p + std::countr_zero(mask);
-    }
-    unsettled |= odd;
-  }
-  for (; p != end && *p != A && *p != B && *p != C; ++p)
-    unsettled |= static_cast<unsigned char>(*p) >= 0x80 || *p == '&' ? 1u : 0u;
-  settled = unsettled == 0;
-  return p;
-#else
-  settled = false;
-  return FindAnyOf3<A, B, C>(p, end);
-#endif
 }
 
 // True when text, with every byte settled, has no byte of code 32 or less at its ends.
@@ -193,7 +84,7 @@ inline const char* PlainAttributeEnd(const char* p, const char* end, const char*
   }
   if (end - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
   equalsSign = p;
-  const char* const close = FindAnyOf3Settled<'"', '\n', '\r'>(p + 2, end, settled);
+  const char* const close = FindAnyOfSettled<'"', '\n', '\r'>(p + 2, end, settled);
   return close != end && *close == '"' ? close : nullptr;
 }
 
@@ -219,19 +110,6 @@ TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
   if (n >= 4) return same(uint32_t{}, 0) && same(uint32_t{}, n - 4);
   if (n >= 2) return same(uint16_t{}, 0) && same(uint16_t{}, n - 2);
   return n == 0 || same(uint8_t{}, 0);
-}
-
-// The first byte in [p, end) that is in table; end when there is none. Names are short: a byte at a time
-// finds their end sooner than a vector search would, four bytes to a bounds check.
-TD_READER_INLINE const char* FirstIn(const ByteTable& table, const char* p, const char* end) {
-  for (; end - p >= 4; p += 4) {
-    if (In(table, p[0])) return p;
-    if (In(table, p[1])) return p + 1;
-    if (In(table, p[2])) return p + 2;
-    if (In(table, p[3])) return p + 3;
-  }
-  while (p != end && !In(table, *p)) ++p;
-  return p;
 }
 
 // HasContent, with the short texts between tags (a line end and an indentation) looked at inline, in two
@@ -282,10 +160,8 @@ void TxmlTokenizer::GiveBackPassed() {
   FGiveBackAt = Consumed() + kGiveBackStep;
 }
 
-inline bool TxmlTokenizer::TakeRun(TReaderWord& word, const bool* stops) {
-  const char* p = FCur;
-  while (p != FEnd && !stops[static_cast<unsigned char>(*p)]) ++p;
-  return TakeRunTo(word, p);
+inline bool TxmlTokenizer::TakeRun(TReaderWord& word, byte_classes::TByteClass stops) {
+  return TakeRunTo(word, byte_classes::FindClass(stops, FCur, FEnd));
 }
 
 inline bool TxmlTokenizer::TakeRunTo(TReaderWord& word, const char* p) {
@@ -338,7 +214,7 @@ std::string_view TxmlTokenizer::ReadWord() {
         }
         return word.View();
       default:
-        if (!TakeRunTo(word, FindAnyOf3<'<', '/', '>'>(FCur, FEnd))) return word.View();
+        if (!TakeRunTo(word, FindAnyOf<'<', '/', '>'>(FCur, FEnd))) return word.View();
         continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) return word.View();
@@ -370,7 +246,7 @@ std::string_view TxmlTokenizer::ReadName() {
       name.Append(CurrentByte(), 1);  // "!" stops at the next byte that is not '?' or '-'
     } else {
       // The name can no longer be "?" or "!": only a delimiter, '?' or '-' needs a look of its own.
-      if (!TakeRun(name, kNameStops.data())) break;
+      if (!TakeRun(name, kNameStops)) break;
       continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) break;
@@ -384,7 +260,7 @@ std::string_view TxmlTokenizer::ReadQuoted() {
   while (ReadChar()) {
     if (FLastChar == '"') break;
     if (FLastChar != '\n' && FLastChar != '\r') {
-      if (!TakeRunTo(value, FindAnyOf3<'"', '\n', '\r'>(FCur, FEnd))) break;
+      if (!TakeRunTo(value, FindAnyOf<'"', '\n', '\r'>(FCur, FEnd))) break;
       if (FLastChar == '"') break;  // the stop byte is current: look at it as if just read
     }
     value.AppendOther(' ');  // each line-end byte becomes a space
@@ -443,7 +319,7 @@ void TxmlTokenizer::ReadAttributes(bool keep) {
       word.Append(CurrentByte(), 1);
       afterDelimiter = false;
     } else {
-      if (!TakeRun(word, kAttributeStops.data())) return;
+      if (!TakeRun(word, kAttributeStops)) return;
       continue;  // the stop byte is current: look at it
     }
     if (!ReadChar()) return;
@@ -499,7 +375,7 @@ void TxmlTokenizer::ReadDeclaration() {
 TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
   if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
   // The byte after the first is looked at alone: one-byte names are common.
-  if (++p != FEnd && !In(kPlainNameStops, *p)) p = FirstIn(kPlainNameStops, p + 1, FEnd);
+  if (++p != FEnd && !In(kPlainNameStops, *p)) p = FindClass(kPlainNameStops, p + 1, FEnd);
   return p == FEnd || *p == '?' ? nullptr : p;
 }
 
@@ -594,7 +470,7 @@ TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
     } else {
       // Text up to the next '<'; blank text is passed over.
       const char* const text = CurrentByte();
-      const char* const end = FindAnyOf3<'<', '/', '>'>(text, FEnd);
+      const char* const end = FindAnyOf<'<', '/', '>'>(text, FEnd);
       if (end != FEnd && *end == '<') {
         MoveTo(end);
         const std::string_view word(text, static_cast<size_t>(end - text));

@@ -81,7 +81,7 @@ class TWriteBuffer {
   char* CopyTracked(char* out, std::string_view s) {
     uint64_t high = 0;
     CopyInWords(out, s.data(), s.size(), [&high](auto word) { high |= word; });
-    FHighBits |= (high & 0x8080808080808080ULL) != 0 ? 0x80u : 0u;
+    FHighBits |= (high & byte_classes::kWordHighs) != 0 ? 0x80u : 0u;
     return out + s.size();
   }
   // Narrows and encodes units [p, end) (at most a chunk) into out; yields the end and whether it

@@ -16,6 +16,9 @@
 namespace td {
 
 class TPageBytes;
+namespace byte_classes {
+enum TByteClass : uint8_t;  // trialdesk/xml/detail/ByteClasses.h
+}
 
 enum TxmlTokenType { xtTag, xtEndTag, xtComment, xtText, xtNone };
 
@@ -134,9 +137,9 @@ class TxmlTokenizer {
   }
   // The current byte's place in the input.
   const char* CurrentByte() const { return FCur - 1; }
-  // Appends the current byte and every following byte up to the next one in `stops` to word, leaving
-  // that byte current. Yields false when the input ended first.
-  bool TakeRun(TReaderWord& word, const bool* stops);
+  // Appends the current byte and every following byte up to the next one of the class `stops` to word,
+  // leaving that byte current. Yields false when the input ended first.
+  bool TakeRun(TReaderWord& word, byte_classes::TByteClass stops);
   // The same up to the byte at p.
   bool TakeRunTo(TReaderWord& word, const char* p);
   // Makes the byte at p current, as if every byte before it had been read; at the end of the input the

@@ -1,0 +1,215 @@
+// The byte classes of the reader and the writer, in one table, and the kernels that scan for them: the
+// first byte of a class, the first of a few given bytes (sixteen bytes at a time with SSE2, else eight
+// as one word), and whether a text holds a byte above the blanks.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace td::byte_classes {
+
+// One bit for each class; a byte may be in several.
+enum TByteClass : uint8_t {
+  // Bytes that end names and attribute words.
+  kDelimiters = 1 << 0,
+  // Bytes that need a look of their own while a name or an attribute is read; runs of other bytes are
+  // taken in one go.
+  kNameStops = 1 << 1,
+  kAttributeStops = 1 << 2,
+  // Delimiters that neither end a tag nor stand out as bytes of their own.
+  kBlanks = 1 << 3,
+  // Bytes that end a name read in one pass: the delimiters, and '?', which makes any name "?".
+  kPlainNameStops = 1 << 4,
+  // Bytes the writer does not copy: code 0, which ends the text, and those that take a reference.
+  kEncoded = 1 << 5,
+};
+
+namespace detail {
+
+constexpr void AddClass(std::array<uint8_t, 256>& table, std::string_view members, TByteClass cls) {
+  for (const char c : members) table[static_cast<unsigned char>(c)] |= cls;
+}
+
+}  // namespace detail
+
+inline constexpr std::array<uint8_t, 256> kClassTable = [] {
+  using std::string_view;
+  std::array<uint8_t, 256> table{};
+  detail::AddClass(table, string_view("\0\t\n\r />", 7), kDelimiters);
+  detail::AddClass(table, string_view("\0\t\n\r />?-", 9), kNameStops);
+  detail::AddClass(table, string_view("\0\t\n\r />\"=", 9), kAttributeStops);
+  detail::AddClass(table, "\t\n\r ", kBlanks);
+  detail::AddClass(table, string_view("\0\t\n\r />?", 8), kPlainNameStops);
+  detail::AddClass(table, string_view("\0&<>\"", 5), kEncoded);
+  return table;
+}();
+
+constexpr bool In(TByteClass cls, char c) {
+  return (kClassTable[static_cast<unsigned char>(c)] & cls) != 0;
+}
+
+// For 16-bit units: every unit from 256 up is in no class.
+constexpr bool In(TByteClass cls, char16_t c) {
+  return c < 256 && (kClassTable[c] & cls) != 0;
+}
+
+// The first byte of the class in [p, end); end when there is none. Runs of the classes the reader takes
+// are short (names, attribute words), where one table look a byte beats any setup; four bytes go to a
+// bounds check.
+inline const char* FindClass(TByteClass cls, const char* p, const char* end) {
+  for (; end - p >= 4; p += 4) {
+    if (In(cls, p[0])) return p;
+    if (In(cls, p[1])) return p + 1;
+    if (In(cls, p[2])) return p + 2;
+    if (In(cls, p[3])) return p + 3;
+  }
+  while (p != end && !In(cls, *p)) ++p;
+  return p;
+}
+
+// ---- The kernels for a few given bytes ----
+
+inline constexpr uint64_t kWordOnes = 0x0101010101010101ULL;
+inline constexpr uint64_t kWordHighs = 0x8080808080808080ULL;
+
+// The top bit of each byte of word equal to one of Bytes, and maybe of bytes above such a byte: a byte
+// equal to one gives a zero byte after the exclusive or, and a borrow only flags bytes above a true zero.
+// So the lowest flag is exact, and the result is zero exactly when no byte is one of Bytes.
+template <char... Bytes>
+constexpr uint64_t WordHits(uint64_t word) {
+  const auto zeroBytes = [](uint64_t v) { return (v - kWordOnes) & ~v & kWordHighs; };
+  return (zeroBytes(word ^ (kWordOnes * static_cast<unsigned char>(Bytes))) | ...);
+}
+
+#if defined(__SSE2__)
+// All ones in each byte lane of chunk equal to one of Bytes.
+template <char First, char... Rest>
+inline __m128i LanesEqual(__m128i chunk) {
+  __m128i hits = _mm_cmpeq_epi8(chunk, _mm_set1_epi8(First));
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(Rest)))), ...);
+  return hits;
+}
+
+// All ones in each 16-bit lane of chunk equal to one of Bytes.
+template <char First, char... Rest>
+inline __m128i UnitLanesEqual(__m128i units) {
+  const auto unit = [](char c) { return _mm_set1_epi16(static_cast<short>(static_cast<unsigned char>(c))); };
+  __m128i hits = _mm_cmpeq_epi16(units, unit(First));
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi16(units, unit(Rest)))), ...);
+  return hits;
+}
+
+// The byte lanes of chunk equal to one of Bytes, one bit each.
+template <char... Bytes>
+inline unsigned MaskOf(__m128i chunk) {
+  return static_cast<unsigned>(_mm_movemask_epi8(LanesEqual<Bytes...>(chunk)));
+}
+#endif
+
+// The first byte in [p, end) that is one of Bytes; end when there is none.
+template <char... Bytes>
+inline const char* FindAnyOf(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const unsigned mask = MaskOf<Bytes...>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  while (end - p >= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (const uint64_t found = WordHits<Bytes...>(word)) {
+      if constexpr (std::endian::native == std::endian::little) return p + std::countr_zero(found) / 8;
+      break;  // find the byte one at a time below
+    }
+    p += 8;
+  }
+  while (p != end && ((*p != Bytes) && ...)) ++p;
+  return p;
+}
+
+// FindAnyOf, telling also whether every byte before the one found is settled: ASCII other than "&", a
+// byte that reads the same in every code page that keeps ASCII and starts no reference. Only vector
+// compares look at that; without them the answer is "no".
+template <char... Bytes>
+inline const char* FindAnyOfSettled(const char* p, const char* end, bool& settled) {
+#if defined(__SSE2__)
+  unsigned unsettled = 0;
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned mask = MaskOf<Bytes...>(chunk);
+    const auto odd = static_cast<unsigned>(_mm_movemask_epi8(chunk)) | MaskOf<'&'>(chunk);
+    if (mask != 0) {
+      settled = (unsettled | (odd & ((mask & -mask) - 1))) == 0;  // the bytes before the first hit
+      return p + std::countr_zero(mask);
+    }
+    unsettled |= odd;
+  }
+  for (; p != end && ((*p != Bytes) && ...); ++p)
+    unsettled |= static_cast<unsigned char>(*p) >= 0x80 || *p == '&' ? 1u : 0u;
+  settled = unsettled == 0;
+  return p;
+#else
+  settled = false;
+  return FindAnyOf<Bytes...>(p, end);
+#endif
+}
+
+// True when text holds a byte other than a blank or a control character: a byte above 32. Eight bytes
+// are looked at a time: a byte from 128 has its top bit set, and adding 95 to its low seven bits sets the
+// top bit exactly for the bytes from 33 (without a carry into the next byte).
+inline bool HasContent(std::string_view text) {
+  constexpr uint64_t kLow7 = kWordOnes * 0x7F;
+  constexpr uint64_t kAdd = kWordOnes * 0x5F;
+  const auto above32 = [](uint64_t word) { return ((word | ((word & kLow7) + kAdd)) & kWordHighs) != 0; };
+  const char* p = text.data();
+  const size_t n = text.size();
+  if (n < 8) return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) > ' '; });
+  uint64_t word;
+  for (size_t at = 0; at + 8 <= n; at += 8) {
+    std::memcpy(&word, p + at, sizeof word);
+    if (above32(word)) return true;
+  }
+  std::memcpy(&word, p + n - 8, sizeof word);  // the last bytes, overlapping the words before
+  return above32(word);
+}
+
+// ---- The bytes the writer encodes, for its vector and word kernels ----
+
+// True when c is exactly one of Bytes, for every byte: ties a class to the list its kernels look for.
+template <char... Bytes>
+constexpr bool ClassIsExactly(TByteClass cls) {
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<char>(b);
+    if (In(cls, c) != ((c == Bytes) || ...)) return false;
+  }
+  return true;
+}
+
+static_assert(ClassIsExactly<'\0', '&', '<', '>', '"'>(kEncoded));
+
+constexpr bool HasEncodedByte(uint64_t word) {
+  return WordHits<'\0', '&', '<', '>', '"'>(word) != 0;
+}
+
+#if defined(__SSE2__)
+inline __m128i EncodedBytes(__m128i bytes) {
+  return LanesEqual<'\0', '&', '<', '>', '"'>(bytes);
+}
+
+inline __m128i EncodedUnits(__m128i units) {
+  return UnitLanesEqual<'\0', '&', '<', '>', '"'>(units);
+}
+#endif
+
+}  // namespace td::byte_classes
