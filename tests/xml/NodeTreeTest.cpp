@@ -108,8 +108,8 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
             u"plain|padded|x&y|z");
 }
 
-// Named references are decoded in place where no "&#" is about; whatever the shape, text and values come
-// out as DecodeEntities makes them (text decoded then trimmed, values trimmed then decoded).
+// Texts are decoded in their bytes and ASCII values in their own units; whatever the shape, both come out
+// as DecodeEntities makes them (text decoded then trimmed, values trimmed then decoded).
 TEST_F(NodeTree, PreparedReferencesMatchDecodeEntities) {
   std::mt19937 random(7);
   constexpr std::string_view kAlphabet = "&#;amplgtquonbs x1";
@@ -160,6 +160,36 @@ TEST_F(NodeTree, PreparedValuesFollowTheCodePageWhateverTheirShape) {
     utf8->SetValue(" \xc3\xa9\r\n");
     utf8->Prepare();
     EXPECT_EQ(utf8->RawValue(), "\xc3\xa9") << c.locale;
+  }
+}
+
+// ASCII values are decoded in their own units, texts in their bytes: a reference's character must come
+// out alike in both, and a reference to a byte beyond ASCII, which under UTF-8 joins its neighbours,
+// sends the rest of a value through the page's bytes after what was already decoded.
+TEST_F(NodeTree, ReferencesBeyondAsciiComeOutAlikeInTextsAndValues) {
+  struct Case {
+    const char* locale;
+    std::string raw;
+    std::string text;
+    std::u16string attribute;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "&amp;&#-61;&#-87;&lt;", "&\xc3\xa9<", u"&\u00e9<"},
+      {"en_US.UTF-8", "&#-61;x", "\xc3\x83x", u"\u00c3x"},
+      {"en_US.UTF-8", "&#x1F600;&#128", "\xf0\x9f\x98\x80\xc2\x80", u"\U0001F600\u0080"},
+      {"en_US.UTF-8", "a&#65536", "a\xf0\x90\x80\x80", u"a\U00010000"},
+      {"en_US.UTF-8", "&#xD800;&#x110000", "&#xD800;&#x110000", u"&#xD800;&#x110000"},
+      {"ru_RU", "&#1046;&#233;", "\xc6&#233;", u"\u0416&#233;"},
+      {"en_US", "&#8364;&#1046;", "\x80&#1046;", u"\u20ac&#1046;"},
+  };
+  for (const Case& c : cases) {
+    test::FormatSettingsGuard guard(c.locale);
+    auto node = TxmlNode::NewRoot();
+    node->SetValue(c.raw);
+    node->EnsureAttrTable().Add("a", std::u16string(c.raw.begin(), c.raw.end()));
+    node->Prepare();
+    EXPECT_EQ(node->RawValue(), c.text) << c.locale << ": " << c.raw;
+    EXPECT_EQ(node->GetAttrTable()->Get("a"), c.attribute) << c.locale << ": " << c.raw;
   }
 }
 
