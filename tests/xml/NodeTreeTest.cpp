@@ -83,6 +83,7 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
       {"record written", [](TStrAttrHash& t) { t.GetAttr("b")->Value = u" q "; }, "b", u"q"},
       {"value put", [](TStrAttrHash& t) { t.Put("a", u"&lt;r "); }, "a", u"<r"},
       {"record added", [](TStrAttrHash& t) { t.Add("c", u" s "); }, "c", u"s"},
+      {"table cleared", [](TStrAttrHash& t) { t.Clear(); }, "a", u""},
       {"table assigned",
        [](TStrAttrHash& t) {
          TStrAttrHash other;

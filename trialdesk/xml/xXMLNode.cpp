@@ -433,6 +433,7 @@ void TrimInPlace(String& s) {
 // bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
 // when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
 void PrepareText(TTreeText& text, const TCodePage& page) {
+  if (text.empty()) return;  // most elements that hold others
   DecodeBytesInPlace(text, page);
   if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
     text = page.Narrow(Trim(page.Widen(text)));
@@ -506,9 +507,11 @@ void TxmlNode::Prepare() {
   // Values the reader found settled are left untouched, which spares a walk over their memory.
   const uint32_t settled = page.KeepsAscii() ? FAttr->SettledValues() : 0;
   const int count = FAttr->Count();
-  if (count < 32 && settled == (uint32_t{1} << count) - 1) return;
+  // A table emptied by Clear may keep its marks.
+  if (count == 0 || (count < 32 && settled == (uint32_t{1} << count) - 1)) return;
+  TAttrRec* const records = FAttr->GetItem(0);  // handed out for writing: the settled marks go
   for (int i = 0; i < count; ++i)
-    if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
+    if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(records[i].Value, page);
 }
 
 }  // namespace td
