@@ -217,6 +217,34 @@ void CheckAsciiScan(Char nonAscii) {
   EXPECT_FALSE(ScanAscii<Char>({}).HasAmpersand);
 }
 
+// Preparing a value looks at eight characters at a time for its first "&" and for characters beyond
+// ASCII: a reference, and a character the page narrows to "?", are found at every position of values of
+// every length around that width.
+TEST_F(NodeTree, PreparingFindsReferencesAndWideCharactersAnywhereInAValue) {
+  test::FormatSettingsGuard locale("en_US");  // windows-1252, without U+0416
+  const auto prepared = [](const std::u16string& value) {
+    auto node = TxmlNode::NewRoot();
+    node->EnsureAttrTable().Add("a", value);
+    node->Prepare();
+    return node->GetAttrTable()->Get("a");
+  };
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::u16string reference(length, u'x');
+      std::u16string decoded = reference;
+      reference.replace(at, 1, u"&lt;");
+      decoded[at] = u'<';
+      EXPECT_EQ(prepared(reference), decoded) << length << " " << at;
+
+      std::u16string wide(length, u'x');
+      std::u16string narrowed = wide;
+      wide[at] = u'\u0416';
+      narrowed[at] = u'?';
+      EXPECT_EQ(prepared(wide + u"&lt;"), narrowed + u"<") << length << " " << at;
+    }
+  }
+}
+
 TEST(AsciiScan, FindsEachNonAsciiCharacterAndAmpersand) {
   CheckAsciiScan<char>('\x80');
   CheckAsciiScan<char16_t>(u'\u0100');

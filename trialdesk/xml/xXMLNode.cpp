@@ -1,6 +1,7 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -8,6 +9,9 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/TextCompare.h"
@@ -444,12 +448,50 @@ void PrepareText(TTreeText& text, const TCodePage& page) {
   text = page.Narrow(Trim(page.Widen(text)));
 }
 
+// What one pass over an attribute value found: whether it is all ASCII, and where its first "&" stands
+// (npos when it has none).
+struct TValueScan {
+  bool Ascii;
+  size_t FirstAmpersand;
+};
+
+// Eight units at a time, the last eight overlapping the ones before when the length is no multiple of
+// eight (no "&" lies in the overlap that was not already found).
+TValueScan ScanValue(std::u16string_view s) {
+  const char16_t* const units = s.data();
+  const size_t size = s.size();
+  size_t first = std::u16string_view::npos;
+#ifdef __SSE2__
+  if (size >= 8) {
+    __m128i seen = _mm_setzero_si128();
+    const auto look = [&](size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+      seen = _mm_or_si128(seen, chunk);
+      const auto ampersands =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, _mm_set1_epi16('&'))));
+      if (ampersands != 0 && first == std::u16string_view::npos)
+        first = at + static_cast<size_t>(std::countr_zero(ampersands)) / 2;
+    };
+    size_t at = 0;
+    for (; size - at >= 8; at += 8) look(at);
+    if (at < size) look(size - 8);
+    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return {_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF, first};
+  }
+#endif
+  uint32_t seen = 0;
+  for (size_t i = 0; i < size; ++i) {
+    seen |= units[i];
+    if (units[i] == u'&' && first == std::u16string_view::npos) first = i;
+  }
+  return {seen < 0x80, first};
+}
+
 // Decodes an ASCII value under a page that keeps ASCII, whose bytes are then the same characters, in its
 // own units. A reference to a byte beyond ASCII is read in the page's bytes, which under UTF-8 combine
 // with their neighbours: from the first such reference on, the rest of the value goes through bytes.
-void DecodeAsciiValueInPlace(TTreeText16& value, const TCodePage& page) {
+void DecodeAsciiValueInPlace(TTreeText16& value, size_t first, const TCodePage& page) {
   const size_t size = value.size();
-  const size_t first = FindUnit(std::u16string_view(value), u'&');
   char16_t* const chars = value.data();
   const TDecodeStop stop = DecodeInPlace(chars, size, first, [&page](int32_t number, char16_t* to) -> size_t {
     if (number <= 127) {
@@ -485,9 +527,10 @@ void DecodeAsciiValueInPlace(TTreeText16& value, const TCodePage& page) {
 // is its own byte form, so only a value with a reference changes, and in place.
 void PrepareAttributeValue(TTreeText16& value, const TCodePage& page) {
   TrimInPlace(value);
-  const TAsciiScan scan = ScanAscii<char16_t>(value);
+  const TValueScan scan = ScanValue(value);
   if (page.KeepsAscii() && scan.Ascii) {
-    if (scan.HasAmpersand) DecodeAsciiValueInPlace(value, page);
+    if (scan.FirstAmpersand != std::u16string_view::npos)
+      DecodeAsciiValueInPlace(value, scan.FirstAmpersand, page);
     return;
   }
   AnsiString bytes = page.Narrow(value);
