@@ -217,6 +217,44 @@ void CheckAsciiScan(Char nonAscii) {
   EXPECT_FALSE(ScanAscii<Char>({}).HasAmpersand);
 }
 
+// Trimming skips blanks eight bytes at a time: runs of every length around that width go, from both ends,
+// and so does nothing else: not the blanks inside, nor characters just above 32, beyond ASCII, or whose
+// low byte alone would read as a blank.
+TEST_F(NodeTree, PreparingTrimsBlankRunsOfEveryLength) {
+  constexpr std::string_view kBlanks("\t \r\n\x01 \0 ", 8);
+  const auto forEachPadding = [&](auto check) {
+    for (size_t before = 0; before <= 19; ++before) {
+      for (size_t after = 0; after <= 19; ++after) {
+        std::string lead, trail;
+        for (size_t i = 0; i < before; ++i) lead += kBlanks[i % kBlanks.size()];
+        for (size_t i = 0; i < after; ++i) trail += kBlanks[(i + 3) % kBlanks.size()];
+        check(lead, trail);
+      }
+    }
+  };
+  {
+    test::FormatSettingsGuard locale("en_US");
+    forEachPadding([](const std::string& lead, const std::string& trail) {
+      for (const std::string core : {"x", "!", "\xff", "\x80", "x          y"}) {
+        auto node = TxmlNode::NewRoot();
+        node->SetValue(lead + core + trail);
+        node->Prepare();
+        EXPECT_EQ(node->RawValue(), core) << lead.size() << " " << trail.size();
+      }
+    });
+  }
+  test::FormatSettingsGuard locale("en_US.UTF-8");
+  forEachPadding([](const std::string& lead, const std::string& trail) {
+    for (const std::u16string core : {u"x", u"!", u"\u0120", u"\u8020", u"\uff20", u"x          y"}) {
+      auto node = TxmlNode::NewRoot();
+      node->EnsureAttrTable().Add(
+          "a", std::u16string(lead.begin(), lead.end()) + core + std::u16string(trail.begin(), trail.end()));
+      node->Prepare();
+      EXPECT_EQ(node->GetAttrTable()->Get("a"), core) << lead.size() << " " << trail.size();
+    }
+  });
+}
+
 // Preparing a value looks at eight characters at a time for its first "&" and for characters beyond
 // ASCII: a reference, and a character the page narrows to "?", are found at every position of values of
 // every length around that width.

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -419,15 +420,41 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
 
 namespace {
 
-// Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
+// True when every character in the eight bytes of word has a code of 32 or less. Adding 127 - 32 to a
+// byte (0x7FFF - 32 to a 16-bit unit) sets its top bit exactly when its code lies between 33 and the top
+// bit; codes from the top bit on show in the word itself. A carry out of a character only comes from one
+// whose top bit is set, when the answer is already no.
+template <typename Char>
+bool AllBlanks(uint64_t word) {
+  constexpr uint64_t kOnes = sizeof(Char) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+  constexpr uint64_t kTop = sizeof(Char) == 1 ? 0x80 : 0x8000;
+  return (((word + kOnes * (kTop - 1 - 32)) | word) & (kOnes * kTop)) == 0;
+}
+
+// Drops the characters of code 32 or less from both ends, as Trim does, without a copy. Indentation makes
+// long runs of blanks, so they are skipped eight bytes at a time.
 template <typename String>
 void TrimInPlace(String& s) {
-  using Code = std::make_unsigned_t<typename String::value_type>;
-  const std::basic_string_view<typename String::value_type> text(s);
+  using Char = typename String::value_type;
+  using Code = std::make_unsigned_t<Char>;
+  constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Char);
+  const std::basic_string_view<Char> text(s);
+  const auto blankWordAt = [&text](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return AllBlanks<Char>(word);
+  };
+  const auto blank = [&text](size_t at) { return static_cast<Code>(text[at]) <= 32; };
   size_t last = text.size();
-  while (last > 0 && static_cast<Code>(text[last - 1]) <= 32) --last;
+  if (last > 0 && blank(last - 1)) {
+    while (last >= kPerWord && blankWordAt(last - kPerWord)) last -= kPerWord;
+    while (last > 0 && blank(last - 1)) --last;
+  }
   size_t first = 0;
-  while (first < last && static_cast<Code>(text[first]) <= 32) ++first;
+  if (first < last && blank(first)) {
+    while (last - first >= kPerWord && blankWordAt(first)) first += kPerWord;
+    while (first < last && blank(first)) ++first;
+  }
   if (last != text.size()) s.resize(last);
   if (first != 0) s.erase(0, first);
 }
