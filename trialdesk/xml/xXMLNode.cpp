@@ -315,11 +315,11 @@ char ReferencedByte(int32_t number) {
   return static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF));
 }
 
-// Decodes the references of s, text in the code page's bytes, in place.
+// Decodes the references of s, text in the code page's bytes, in place; false when s has no "&".
 template <typename String>
-void DecodeBytesInPlace(String& s, const TCodePage& page) {
+bool DecodeBytesInPlace(String& s, const TCodePage& page) {
   const size_t first = FindUnit(std::string_view(s), '&');
-  if (first == std::string_view::npos) return;
+  if (first == std::string_view::npos) return false;
   const TDecodeStop stop =
       DecodeInPlace(s.data(), s.size(), first, [&page](int32_t number, char* to) -> size_t {
         if (number <= 127) {
@@ -333,6 +333,7 @@ void DecodeBytesInPlace(String& s, const TCodePage& page) {
         return 1;
       });
   s.resize(stop.write);
+  return true;
 }
 
 }  // namespace
@@ -463,14 +464,18 @@ void TrimInPlace(String& s) {
 // the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
 // bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
 // when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
+// On such a page the outer blanks are also trimmed before decoding, which the result does not see (no
+// reference reads a blank as part of it, and one that runs to the end makes a character that is then
+// trimmed or stands at the end either way), so that text of blanks alone is never searched for "&".
 void PrepareText(TTreeText& text, const TCodePage& page) {
   if (text.empty()) return;  // most elements that hold others
-  DecodeBytesInPlace(text, page);
   if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
+    DecodeBytesInPlace(text, page);
     text = page.Narrow(Trim(page.Widen(text)));
     return;
   }
   TrimInPlace(text);
+  if (DecodeBytesInPlace(text, page)) TrimInPlace(text);
   if (page.BytesRoundTrip() || IsAscii<char>(text) || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
   text = page.Narrow(Trim(page.Widen(text)));
 }
