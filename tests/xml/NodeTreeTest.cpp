@@ -83,6 +83,7 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
       {"record written", [](TStrAttrHash& t) { t.GetAttr("b")->Value = u" q "; }, "b", u"q"},
       {"value put", [](TStrAttrHash& t) { t.Put("a", u"&lt;r "); }, "a", u"<r"},
       {"record added", [](TStrAttrHash& t) { t.Add("c", u" s "); }, "c", u"s"},
+      {"table cleared", [](TStrAttrHash& t) { t.Clear(); }, "a", u""},
       {"table assigned",
        [](TStrAttrHash& t) {
          TStrAttrHash other;
@@ -108,8 +109,8 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
             u"plain|padded|x&y|z");
 }
 
-// Named references are decoded in place where no "&#" is about; whatever the shape, text and values come
-// out as DecodeEntities makes them (text decoded then trimmed, values trimmed then decoded).
+// Texts are decoded in their bytes and ASCII values in their own units; whatever the shape, both come out
+// as DecodeEntities makes them (text decoded then trimmed, values trimmed then decoded).
 TEST_F(NodeTree, PreparedReferencesMatchDecodeEntities) {
   std::mt19937 random(7);
   constexpr std::string_view kAlphabet = "&#;amplgtquonbs x1";
@@ -163,6 +164,36 @@ TEST_F(NodeTree, PreparedValuesFollowTheCodePageWhateverTheirShape) {
   }
 }
 
+// ASCII values are decoded in their own units, texts in their bytes: a reference's character must come
+// out alike in both, and a reference to a byte beyond ASCII, which under UTF-8 joins its neighbours,
+// sends the rest of a value through the page's bytes after what was already decoded.
+TEST_F(NodeTree, ReferencesBeyondAsciiComeOutAlikeInTextsAndValues) {
+  struct Case {
+    const char* locale;
+    std::string raw;
+    std::string text;
+    std::u16string attribute;
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", "&amp;&#-61;&#-87;&lt;", "&\xc3\xa9<", u"&\u00e9<"},
+      {"en_US.UTF-8", "&#-61;x", "\xc3\x83x", u"\u00c3x"},
+      {"en_US.UTF-8", "&#x1F600;&#128", "\xf0\x9f\x98\x80\xc2\x80", u"\U0001F600\u0080"},
+      {"en_US.UTF-8", "a&#65536", "a\xf0\x90\x80\x80", u"a\U00010000"},
+      {"en_US.UTF-8", "&#xD800;&#x110000", "&#xD800;&#x110000", u"&#xD800;&#x110000"},
+      {"ru_RU", "&#1046;&#233;", "\xc6&#233;", u"\u0416&#233;"},
+      {"en_US", "&#8364;&#1046;", "\x80&#1046;", u"\u20ac&#1046;"},
+  };
+  for (const Case& c : cases) {
+    test::FormatSettingsGuard guard(c.locale);
+    auto node = TxmlNode::NewRoot();
+    node->SetValue(c.raw);
+    node->EnsureAttrTable().Add("a", std::u16string(c.raw.begin(), c.raw.end()));
+    node->Prepare();
+    EXPECT_EQ(node->RawValue(), c.text) << c.locale << ": " << c.raw;
+    EXPECT_EQ(node->GetAttrTable()->Get("a"), c.attribute) << c.locale << ": " << c.raw;
+  }
+}
+
 // The scan looks at eight bytes at a time: a non-ASCII character or an "&" is found at every position
 // of texts of every length around that width, in both character sizes.
 template <typename Char>
@@ -184,6 +215,72 @@ void CheckAsciiScan(Char nonAscii) {
   }
   EXPECT_TRUE(ScanAscii<Char>({}).Ascii);
   EXPECT_FALSE(ScanAscii<Char>({}).HasAmpersand);
+}
+
+// Trimming skips blanks eight bytes at a time: runs of every length around that width go, from both ends,
+// and so does nothing else: not the blanks inside, nor characters just above 32, beyond ASCII, or whose
+// low byte alone would read as a blank.
+TEST_F(NodeTree, PreparingTrimsBlankRunsOfEveryLength) {
+  constexpr std::string_view kBlanks("\t \r\n\x01 \0 ", 8);
+  const auto forEachPadding = [&](auto check) {
+    for (size_t before = 0; before <= 19; ++before) {
+      for (size_t after = 0; after <= 19; ++after) {
+        std::string lead, trail;
+        for (size_t i = 0; i < before; ++i) lead += kBlanks[i % kBlanks.size()];
+        for (size_t i = 0; i < after; ++i) trail += kBlanks[(i + 3) % kBlanks.size()];
+        check(lead, trail);
+      }
+    }
+  };
+  {
+    test::FormatSettingsGuard locale("en_US");
+    forEachPadding([](const std::string& lead, const std::string& trail) {
+      for (const std::string core : {"x", "!", "\xff", "\x80", "x          y"}) {
+        auto node = TxmlNode::NewRoot();
+        node->SetValue(lead + core + trail);
+        node->Prepare();
+        EXPECT_EQ(node->RawValue(), core) << lead.size() << " " << trail.size();
+      }
+    });
+  }
+  test::FormatSettingsGuard locale("en_US.UTF-8");
+  forEachPadding([](const std::string& lead, const std::string& trail) {
+    for (const std::u16string core : {u"x", u"!", u"\u0120", u"\u8020", u"\uff20", u"x          y"}) {
+      auto node = TxmlNode::NewRoot();
+      node->EnsureAttrTable().Add(
+          "a", std::u16string(lead.begin(), lead.end()) + core + std::u16string(trail.begin(), trail.end()));
+      node->Prepare();
+      EXPECT_EQ(node->GetAttrTable()->Get("a"), core) << lead.size() << " " << trail.size();
+    }
+  });
+}
+
+// Preparing a value looks at eight characters at a time for its first "&" and for characters beyond
+// ASCII: a reference, and a character the page narrows to "?", are found at every position of values of
+// every length around that width.
+TEST_F(NodeTree, PreparingFindsReferencesAndWideCharactersAnywhereInAValue) {
+  test::FormatSettingsGuard locale("en_US");  // windows-1252, without U+0416
+  const auto prepared = [](const std::u16string& value) {
+    auto node = TxmlNode::NewRoot();
+    node->EnsureAttrTable().Add("a", value);
+    node->Prepare();
+    return node->GetAttrTable()->Get("a");
+  };
+  for (size_t length = 1; length <= 20; ++length) {
+    for (size_t at = 0; at < length; ++at) {
+      std::u16string reference(length, u'x');
+      std::u16string decoded = reference;
+      reference.replace(at, 1, u"&lt;");
+      decoded[at] = u'<';
+      EXPECT_EQ(prepared(reference), decoded) << length << " " << at;
+
+      std::u16string wide(length, u'x');
+      std::u16string narrowed = wide;
+      wide[at] = u'\u0416';
+      narrowed[at] = u'?';
+      EXPECT_EQ(prepared(wide + u"&lt;"), narrowed + u"<") << length << " " << at;
+    }
+  }
 }
 
 TEST(AsciiScan, FindsEachNonAsciiCharacterAndAmpersand) {

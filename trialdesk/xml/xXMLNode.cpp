@@ -1,17 +1,23 @@
 // The node tree, the attribute table and the entity functions.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/platform/detail/Utf8Codec.h"
 #include "trialdesk/xml/NodePool.h"
 #include "trialdesk/xml/detail/EntityEncoding.h"
 #include "trialdesk/xml/xXML.h"
@@ -190,91 +196,146 @@ AnsiString EncodeEntities8(std::string_view s) {
 
 namespace {
 
-// The named references DecodeEntities resolves, in the order it tries them, without their "&".
-struct TNamedEntity {
-  std::string_view form;
-  char replacement;
-};
-constexpr TNamedEntity kNamedEntities[] = {{"amp;", '&'},  {"lt;", '<'},   {"gt;", '>'},
-                                           {"nbsp;", ' '}, {"quot;", '"'}, {"apos;", '\''}};
+// The length of the named reference at chars[at, size) (the text after an "&") and, in replacement, the
+// character it stands for; 0 when none starts there.
+template <typename Char>
+size_t NamedReferenceAt(const Char* chars, size_t at, size_t size, Char& replacement) {
+  const auto formAt = [&](std::string_view form) {
+    if (size - at < form.size()) return false;
+    for (size_t k = 1; k < form.size(); ++k)
+      if (chars[at + k] != static_cast<Char>(form[k])) return false;
+    return true;
+  };
+  const auto resolve = [&](std::string_view form, char character) -> size_t {
+    if (!formAt(form)) return 0;
+    replacement = static_cast<Char>(character);
+    return form.size();
+  };
+  switch (chars[at]) {
+    case 'a':
+      if (const size_t length = resolve("amp;", '&')) return length;
+      return resolve("apos;", '\'');
+    case 'l':
+      return resolve("lt;", '<');
+    case 'g':
+      return resolve("gt;", '>');
+    case 'n':
+      return resolve("nbsp;", ' ');
+    case 'q':
+      return resolve("quot;", '"');
+    default:
+      return 0;
+  }
+}
 
-// Appends the bytes the code page writes for the character of a reference above 127; false, appending
-// nothing, when the page cannot hold it (under UTF-8: when it is no Unicode scalar value).
-bool AppendReferencedCharacter(AnsiString& out, uint32_t code, const TCodePage& page) {
+// What a writer of a character reference's number yields besides the count of characters it wrote: the
+// reference stays as written, or its character can only be told in the code page's bytes.
+constexpr size_t kAsWritten = 0;
+constexpr size_t kNeedsBytes = SIZE_MAX;
+
+// How far a decoding walk went: the text before write is decoded, the text from read on is as written.
+struct TDecodeStop {
+  size_t write;
+  size_t read;
+};
+
+// Decodes the references of chars[0, size) in place, from the "&" at first on, and stops at the end or
+// before a reference whose number putNumber(number, to) cannot write (kNeedsBytes). No reference is
+// shorter than what it becomes: a number above 127 takes at least three characters after "&#", and its
+// character at most four bytes or two units; so writing never overtakes reading. References without a
+// ";" share one search for the next ";", which keeps the walk linear.
+template <typename Char, typename PutNumber>
+TDecodeStop DecodeInPlace(Char* chars, size_t size, size_t first, PutNumber putNumber) {
+  const std::basic_string_view<Char> text(chars, size);
+  constexpr size_t npos = std::basic_string_view<Char>::npos;
+  size_t semicolon = 0;
+  bool semicolonKnown = false;
+  size_t write = first;
+  size_t read = first;
+  while (read < size) {
+    const size_t at = read + 1;  // after the "&" at read
+    Char replacement{};
+    if (at == size) {
+      chars[write++] = Char{'&'};
+      read = at;
+    } else if (const size_t named = NamedReferenceAt(chars, at, size, replacement)) {
+      chars[write++] = replacement;
+      read = at + named;
+    } else if (chars[at] == Char{'#'}) {
+      const size_t stretch = at + 1;
+      if (!semicolonKnown || (semicolon != npos && semicolon < stretch)) {
+        semicolon = FindUnit(text, Char{';'}, stretch);
+        semicolonKnown = true;
+      }
+      const size_t stretchEnd = semicolon == npos ? size : semicolon;
+      int32_t number = 0;
+      ReadIntegerPrefix(text.substr(stretch, stretchEnd - stretch), number, THexRange::Wraps);
+      const size_t written = putNumber(number, chars + write);
+      if (written == kNeedsBytes) return {write, read};
+      if (written == kAsWritten) {
+        const Char firstOfStretch = chars[stretch];  // a number above 127 has digits there
+        chars[write++] = Char{'&'};
+        chars[write++] = Char{'#'};
+        chars[write++] = firstOfStretch;
+        read = stretch + 1;
+      } else {
+        write += written;
+        read = stretchEnd == size ? size : stretchEnd + 1;
+      }
+    } else {
+      chars[write++] = Char{'&'};
+      read = at;
+    }
+    if (read < size && chars[read] == Char{'&'}) continue;  // references in a row: no search
+    const size_t next = std::min(FindUnit(text, Char{'&'}, read), size);
+    std::char_traits<Char>::move(chars + write, chars + read, next - read);
+    write += next - read;
+    read = next;
+  }
+  return {write, size};
+}
+
+// True when the code page holds the character code (above 127): under UTF-8 every Unicode scalar value,
+// under a single-byte page a BMP character whose byte reads back as it.
+bool PageHolds(const TCodePage& page, uint32_t code) {
   constexpr uint32_t kLastCode = 0x10FFFF;
   if (code > kLastCode || (code >= 0xD800 && code <= 0xDFFF)) return false;
-  char16_t units[2] = {};
-  std::u16string_view character(units, 1);
-  if (code < 0x10000) {
-    units[0] = static_cast<char16_t>(code);
-  } else {
-    units[0] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
-    units[1] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
-    character = std::u16string_view(units, 2);
-  }
-  const AnsiString bytes = page.Narrow(character);
-  if (page.Widen(bytes) != character) return false;
-  out += bytes;
+  if (page.IsUtf8()) return true;
+  return code <= 0xFFFF &&
+         page.ToUnicode(static_cast<unsigned char>(page.FromUnicode(static_cast<char16_t>(code)))) == code;
+}
+
+// The byte a character reference's number stands for when it is at most 127: its low eight bits.
+char ReferencedByte(int32_t number) {
+  return static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF));
+}
+
+// Decodes the references of s, text in the code page's bytes, in place; false when s has no "&".
+template <typename String>
+bool DecodeBytesInPlace(String& s, const TCodePage& page) {
+  const size_t first = FindUnit(std::string_view(s), '&');
+  if (first == std::string_view::npos) return false;
+  const TDecodeStop stop =
+      DecodeInPlace(s.data(), s.size(), first, [&page](int32_t number, char* to) -> size_t {
+        if (number <= 127) {
+          *to = ReferencedByte(number);
+          return 1;
+        }
+        const auto code = static_cast<uint32_t>(number);
+        if (!PageHolds(page, code)) return kAsWritten;
+        if (page.IsUtf8()) return static_cast<size_t>(PutUtf8(to, code) - to);
+        *to = page.FromUnicode(static_cast<char16_t>(code));
+        return 1;
+      });
+  s.resize(stop.write);
   return true;
 }
 
 }  // namespace
 
 AnsiString DecodeEntities(std::string_view s) {
-  AnsiString out;
-  out.reserve(s.size());
-  size_t i = 0;
-  // Where the next ";" at or after a character reference stands; searched again only once the walk has
-  // passed it, so that references without their ";" cost linear time, not a search each to the end.
-  size_t nextSemicolon = 0;
-  bool semicolonKnown = false;
-  const auto startsWith = [&](size_t at, std::string_view form) { return s.substr(at, form.size()) == form; };
-  while (i < s.size()) {
-    const size_t amp = s.find('&', i);
-    if (amp == std::string_view::npos) {
-      out.append(s.substr(i));
-      break;
-    }
-    out.append(s.substr(i, amp - i));
-    const size_t at = amp + 1;  // the character after the ampersand
-    i = at;                     // by default the sequence stays as written
-    if (at >= s.size()) {
-      out.push_back('&');
-      continue;
-    }
-    bool resolved = false;
-    for (const TNamedEntity& named : kNamedEntities) {
-      if (s[at] == named.form[0] && startsWith(at, named.form)) {
-        out.push_back(named.replacement);
-        i = at + named.form.size();
-        resolved = true;
-        break;
-      }
-    }
-    if (resolved) continue;
-    if (s[at] == '#') {
-      const size_t stretchStart = at + 1;
-      if (!semicolonKnown || (nextSemicolon != std::string_view::npos && nextSemicolon < stretchStart)) {
-        nextSemicolon = s.find(';', stretchStart);
-        semicolonKnown = true;
-      }
-      const size_t semicolon = nextSemicolon;
-      const size_t stretchEnd = semicolon == std::string_view::npos ? s.size() : semicolon;
-      int32_t number = 0;
-      ReadIntegerPrefix(s.substr(stretchStart, stretchEnd - stretchStart), number, THexRange::Wraps);
-      if (number <= 127) {
-        out.push_back(static_cast<char>(static_cast<unsigned char>(static_cast<uint32_t>(number) & 0xFF)));
-        i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
-      } else if (AppendReferencedCharacter(out, static_cast<uint32_t>(number), SystemCodePage())) {
-        i = semicolon == std::string_view::npos ? s.size() : semicolon + 1;
-      } else {
-        out.append({'&', '#', s[stretchStart]});
-        i = stretchStart + 1;
-      }
-      continue;
-    }
-    out.push_back('&');
-  }
+  AnsiString out(s);
+  DecodeBytesInPlace(out, SystemCodePage());
   return out;
 }
 
@@ -374,93 +435,153 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
 
 namespace {
 
-// Drops the characters of code 32 or less from both ends, as Trim does, without a copy.
-template <typename String>
-void TrimInPlace(String& s) {
-  using Code = std::make_unsigned_t<typename String::value_type>;
-  const std::basic_string_view<typename String::value_type> text(s);
-  size_t last = text.size();
-  while (last > 0 && static_cast<Code>(text[last - 1]) <= 32) --last;
-  size_t first = 0;
-  while (first < last && static_cast<Code>(text[first]) <= 32) ++first;
-  if (last != text.size()) s.resize(last);
-  if (first != 0) s.erase(0, first);
+// True when every character in the eight bytes of word has a code of 32 or less. Adding 127 - 32 to a
+// byte (0x7FFF - 32 to a 16-bit unit) sets its top bit exactly when its code lies between 33 and the top
+// bit; codes from the top bit on show in the word itself. A carry out of a character only comes from one
+// whose top bit is set, when the answer is already no.
+template <typename Char>
+bool AllBlanks(uint64_t word) {
+  constexpr uint64_t kOnes = sizeof(Char) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
+  constexpr uint64_t kTop = sizeof(Char) == 1 ? 0x80 : 0x8000;
+  return (((word + kOnes * (kTop - 1 - 32)) | word) & (kOnes * kTop)) == 0;
 }
 
-// Resolves the named references in place, exactly as DecodeEntities does; yields false, changing
-// nothing, for text that holds "&#", whose numbers only DecodeEntities reads.
+// Drops the characters of code 32 or less from both ends, as Trim does, without a copy. Indentation makes
+// long runs of blanks, so they are skipped eight bytes at a time.
 template <typename String>
-bool DecodeNamedEntitiesInPlace(String& s) {
+void TrimInPlace(String& s) {
   using Char = typename String::value_type;
+  using Code = std::make_unsigned_t<Char>;
+  constexpr size_t kPerWord = sizeof(uint64_t) / sizeof(Char);
   const std::basic_string_view<Char> text(s);
-  const size_t firstReference = FindUnit(text, Char{'&'});
-  if (firstReference == text.npos) return true;
-  // An "&#" is a "#" after an "&": the rarer character is the one searched for.
-  for (size_t at = FindUnit(text, Char{'#'}, firstReference + 1); at != text.npos;
-       at = FindUnit(text, Char{'#'}, at + 1))
-    if (text[at - 1] == Char{'&'}) return false;
-  // Through a plain pointer: a short text's characters lie inside the text object, so indexing the
-  // object would read its form again after every store.
-  Char* const chars = s.data();
-  const size_t size = text.size();
-  const auto formAt = [chars, size](size_t at, std::string_view form) {
-    if (size - at < form.size() || chars[at] != static_cast<Char>(form[0])) return false;
-    for (size_t k = 1; k < form.size(); ++k)
-      if (chars[at + k] != static_cast<Char>(form[k])) return false;
-    return true;
+  const auto blankWordAt = [&text](size_t at) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    return AllBlanks<Char>(word);
   };
-  // Each reference is replaced, and the run up to the next one moves down in one step.
-  size_t write = firstReference;
-  for (size_t read = firstReference; read < size;) {
-    Char c = chars[read++];  // an "&"
-    for (const TNamedEntity& named : kNamedEntities) {
-      if (formAt(read, named.form)) {
-        c = static_cast<Char>(named.replacement);
-        read += named.form.size();
-        break;
-      }
-    }
-    chars[write++] = c;
-    if (read < size && chars[read] == Char{'&'}) continue;  // references in a row: no search
-    const size_t next = std::min(FindUnit(text, Char{'&'}, read), size);
-    std::char_traits<Char>::move(chars + write, chars + read, next - read);
-    write += next - read;
-    read = next;
+  const auto blank = [&text](size_t at) { return static_cast<Code>(text[at]) <= 32; };
+  size_t last = text.size();
+  if (last > 0 && blank(last - 1)) {
+    while (last >= kPerWord && blankWordAt(last - kPerWord)) last -= kPerWord;
+    while (last > 0 && blank(last - 1)) --last;
   }
-  s.resize(write);
-  return true;
+  size_t first = 0;
+  if (first < last && blank(first)) {
+    while (last - first >= kPerWord && blankWordAt(first)) first += kPerWord;
+    while (first < last && blank(first)) ++first;
+  }
+  if (last != text.size()) s.resize(last);
+  if (first != 0) s.erase(0, first);
 }
 
 // Decodes, then trims the text as the code page reads it. Where the bytes of code 32 or less read as
 // the characters of the same code (a page whose bytes round-trip, or one that keeps ASCII), trimming the
 // bytes first trims the same; what is left is then already final on a page whose bytes round-trip, or
 // when it is ASCII, or well-formed UTF-8 (whose bytes above 127 are never a character of code 32 or less).
+// On such a page the outer blanks are also trimmed before decoding, which the result does not see (no
+// reference reads a blank as part of it, and one that runs to the end makes a character that is then
+// trimmed or stands at the end either way), so that text of blanks alone is never searched for "&".
 void PrepareText(TTreeText& text, const TCodePage& page) {
-  if (text.find('&') != TTreeText::npos && !DecodeNamedEntitiesInPlace(text)) text = DecodeEntities(text);
+  if (text.empty()) return;  // most elements that hold others
   if (!page.BytesRoundTrip() && !page.KeepsAscii()) {
+    DecodeBytesInPlace(text, page);
     text = page.Narrow(Trim(page.Widen(text)));
     return;
   }
   TrimInPlace(text);
+  if (DecodeBytesInPlace(text, page)) TrimInPlace(text);
   if (page.BytesRoundTrip() || IsAscii<char>(text) || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
   text = page.Narrow(Trim(page.Widen(text)));
 }
 
-// Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
-// is its own byte form, so only a value with a reference is rebuilt, in place unless it holds "&#".
-void PrepareAttributeValue(TTreeText16& value, const TCodePage& page) {
-  TrimInPlace(value);
-  const TAsciiScan scan = ScanAscii<char16_t>(value);
-  if (page.KeepsAscii() && scan.Ascii) {
-    // Named references decode to ASCII, which such a page reads as the same characters.
-    if (!scan.HasAmpersand || DecodeNamedEntitiesInPlace(value)) return;
-    AnsiString bytes(value.size(), '\0');
-    std::transform(value.begin(), value.end(), bytes.begin(),
-                   [](char16_t c) { return static_cast<char>(c); });
-    value = page.Widen(DecodeEntities(bytes));
+// What one pass over an attribute value found: whether it is all ASCII, and where its first "&" stands
+// (npos when it has none).
+struct TValueScan {
+  bool Ascii;
+  size_t FirstAmpersand;
+};
+
+// Eight units at a time, the last eight overlapping the ones before when the length is no multiple of
+// eight (no "&" lies in the overlap that was not already found).
+TValueScan ScanValue(std::u16string_view s) {
+  const char16_t* const units = s.data();
+  const size_t size = s.size();
+  size_t first = std::u16string_view::npos;
+#ifdef __SSE2__
+  if (size >= 8) {
+    __m128i seen = _mm_setzero_si128();
+    const auto look = [&](size_t at) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+      seen = _mm_or_si128(seen, chunk);
+      const auto ampersands =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(chunk, _mm_set1_epi16('&'))));
+      if (ampersands != 0 && first == std::u16string_view::npos)
+        first = at + static_cast<size_t>(std::countr_zero(ampersands)) / 2;
+    };
+    size_t at = 0;
+    for (; size - at >= 8; at += 8) look(at);
+    if (at < size) look(size - 8);
+    const __m128i high = _mm_and_si128(seen, _mm_set1_epi16(static_cast<short>(0xFF80)));
+    return {_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF, first};
+  }
+#endif
+  uint32_t seen = 0;
+  for (size_t i = 0; i < size; ++i) {
+    seen |= units[i];
+    if (units[i] == u'&' && first == std::u16string_view::npos) first = i;
+  }
+  return {seen < 0x80, first};
+}
+
+// Decodes an ASCII value under a page that keeps ASCII, whose bytes are then the same characters, in its
+// own units. A reference to a byte beyond ASCII is read in the page's bytes, which under UTF-8 combine
+// with their neighbours: from the first such reference on, the rest of the value goes through bytes.
+void DecodeAsciiValueInPlace(TTreeText16& value, size_t first, const TCodePage& page) {
+  const size_t size = value.size();
+  char16_t* const chars = value.data();
+  const TDecodeStop stop = DecodeInPlace(chars, size, first, [&page](int32_t number, char16_t* to) -> size_t {
+    if (number <= 127) {
+      const auto byte = static_cast<unsigned char>(ReferencedByte(number));
+      if (byte >= 0x80 && page.IsUtf8()) return kNeedsBytes;
+      *to = page.ToUnicode(byte);  // an ASCII byte reads as itself
+      return 1;
+    }
+    const auto code = static_cast<uint32_t>(number);
+    if (!PageHolds(page, code)) return kAsWritten;
+    if (code <= 0xFFFF) {
+      *to = static_cast<char16_t>(code);
+      return 1;
+    }
+    to[0] = static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+    to[1] = static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    return 2;
+  });
+  if (stop.read == size) {
+    value.resize(stop.write);
     return;
   }
-  value = page.Widen(DecodeEntities(page.Narrow(value)));
+  AnsiString rest(size - stop.read, '\0');
+  std::transform(chars + stop.read, chars + size, rest.begin(),
+                 [](char16_t c) { return static_cast<char>(c); });
+  DecodeBytesInPlace(rest, page);
+  const UnicodeString decoded = page.Widen(rest);
+  value.resize(stop.write);
+  value.append(decoded);
+}
+
+// Trims, then decodes the value through the code page's bytes. ASCII text under a page that keeps ASCII
+// is its own byte form, so only a value with a reference changes, and in place.
+void PrepareAttributeValue(TTreeText16& value, const TCodePage& page) {
+  TrimInPlace(value);
+  const TValueScan scan = ScanValue(value);
+  if (page.KeepsAscii() && scan.Ascii) {
+    if (scan.FirstAmpersand != std::u16string_view::npos)
+      DecodeAsciiValueInPlace(value, scan.FirstAmpersand, page);
+    return;
+  }
+  AnsiString bytes = page.Narrow(value);
+  DecodeBytesInPlace(bytes, page);
+  page.WidenInto(bytes, value);
 }
 
 }  // namespace
@@ -475,9 +596,11 @@ void TxmlNode::Prepare() {
   // Values the reader found settled are left untouched, which spares a walk over their memory.
   const uint32_t settled = page.KeepsAscii() ? FAttr->SettledValues() : 0;
   const int count = FAttr->Count();
-  if (count < 32 && settled == (uint32_t{1} << count) - 1) return;
+  // A table emptied by Clear may keep its marks.
+  if (count == 0 || (count < 32 && settled == (uint32_t{1} << count) - 1)) return;
+  TAttrRec* const records = FAttr->GetItem(0);  // handed out for writing: the settled marks go
   for (int i = 0; i < count; ++i)
-    if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(FAttr->GetItem(i)->Value, page);
+    if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(records[i].Value, page);
 }
 
 }  // namespace td
