@@ -102,6 +102,7 @@ const TAttrRec* TStrAttrHash::GetItem(int index) const {
 void TStrAttrHash::Clear() {
   std::destroy_n(Records(), FCount);
   FCount = 0;
+  FSettledValues = 0;  // they were marks of the records that went
 }
 
 void TStrAttrHash::Assign(const TStrAttrHash& hash) {
