@@ -58,9 +58,9 @@ void SaveFile(std::u16string_view fileName, std::string_view content, TKeptAttri
 using TReadSome = std::function<size_t(char* at, size_t room)>;
 
 // The whole content of the open file fileName of `size` bytes, as the system gave it on opening: read
-// straight into text of that size, which is the only copy, then on to the end should the file have
-// grown meanwhile. Each read asks for at most 1 GiB, as some systems fail single reads past INT_MAX.
-// Raises EFOpenError when the content cannot be held in memory. Buffer is std::string or TPageBytes.
+// straight into a buffer of that size (text, or pages of its own), which is the only copy, then on to the
+// end should the file have grown meanwhile. Each read asks for at most 1 GiB, as some systems fail single
+// reads past INT_MAX. Raises EFOpenError when the content cannot be held in memory.
 template <typename Buffer>
 Buffer ReadToEnd(std::u16string_view fileName, uint64_t size, const TReadSome& readSome);
 
