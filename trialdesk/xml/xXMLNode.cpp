@@ -19,6 +19,7 @@
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/platform/detail/Utf8Codec.h"
 #include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/detail/ByteClasses.h"
 #include "trialdesk/xml/detail/EntityEncoding.h"
 #include "trialdesk/xml/xXML.h"
 
@@ -436,17 +437,6 @@ TStrAttrHash& TxmlNode::EnsureAttrTable() {
 
 namespace {
 
-// True when every character in the eight bytes of word has a code of 32 or less. Adding 127 - 32 to a
-// byte (0x7FFF - 32 to a 16-bit unit) sets its top bit exactly when its code lies between 33 and the top
-// bit; codes from the top bit on show in the word itself. A carry out of a character only comes from one
-// whose top bit is set, when the answer is already no.
-template <typename Char>
-bool AllBlanks(uint64_t word) {
-  constexpr uint64_t kOnes = sizeof(Char) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL;
-  constexpr uint64_t kTop = sizeof(Char) == 1 ? 0x80 : 0x8000;
-  return (((word + kOnes * (kTop - 1 - 32)) | word) & (kOnes * kTop)) == 0;
-}
-
 // Drops the characters of code 32 or less from both ends, as Trim does, without a copy. Indentation makes
 // long runs of blanks, so they are skipped eight bytes at a time.
 template <typename String>
@@ -458,7 +448,7 @@ void TrimInPlace(String& s) {
   const auto blankWordAt = [&text](size_t at) {
     uint64_t word;
     std::memcpy(&word, text.data() + at, sizeof word);
-    return AllBlanks<Char>(word);
+    return byte_classes::AllBlanks<Char>(word);
   };
   const auto blank = [&text](size_t at) { return static_cast<Code>(text[at]) <= 32; };
   size_t last = text.size();

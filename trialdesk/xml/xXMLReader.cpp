@@ -112,29 +112,6 @@ TD_READER_INLINE bool SameBytes(std::string_view a, std::string_view b) {
   return n == 0 || same(uint8_t{}, 0);
 }
 
-// HasContent, with the short texts between tags (a line end and an indentation) looked at inline, in two
-// overlapping words, as HasContent looks at longer texts.
-TD_READER_INLINE bool TextHasContent(std::string_view text) {
-  const size_t n = text.size();
-  if (n > 16) return HasContent(text);
-  if (n >= 8) {
-    const auto above32InWord = [&](size_t at) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + at, sizeof word);
-      return ((word | ((word & 0x7F7F7F7F7F7F7F7FULL) + 0x5F5F5F5F5F5F5F5FULL)) & 0x8080808080808080ULL) != 0;
-    };
-    return above32InWord(0) || above32InWord(n - 8);
-  }
-  const auto above32 = [&](size_t at) {
-    uint32_t word;
-    std::memcpy(&word, text.data() + at, sizeof word);
-    return ((word | ((word & 0x7F7F7F7Fu) + 0x5F5F5F5Fu)) & 0x80808080u) != 0;
-  };
-  if (n >= 4) return above32(0) || above32(n - 4);
-  const auto above = [&](size_t at) { return static_cast<unsigned char>(text[at]) > ' '; };
-  return n != 0 && (above(0) || above(n / 2) || above(n - 1));
-}
-
 }  // namespace
 
 void TxmlTokenizer::Begin(std::string_view bytes) {
@@ -739,7 +716,7 @@ void TxmlParser::Parse() {
       case xtText:
         // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
         if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
-            TextHasContent(current->FValue))
+            HasContent(current->FValue))
           tokenizer.NoteReplacedText(token.Value);
         // The same text again (the line end and indentation before each child, mostly) stays as it is.
         if (!SameBytes(current->FValue, token.Value)) current->FValue.assign(token.Value);

@@ -165,23 +165,36 @@ inline const char* FindAnyOfSettled(const char* p, const char* end, bool& settle
 #endif
 }
 
-// True when text holds a byte other than a blank or a control character: a byte above 32. Eight bytes
-// are looked at a time: a byte from 128 has its top bit set, and adding 95 to its low seven bits sets the
-// top bit exactly for the bytes from 33 (without a carry into the next byte).
-inline bool HasContent(std::string_view text) {
-  constexpr uint64_t kLow7 = kWordOnes * 0x7F;
-  constexpr uint64_t kAdd = kWordOnes * 0x5F;
-  const auto above32 = [](uint64_t word) { return ((word | ((word & kLow7) + kAdd)) & kWordHighs) != 0; };
-  const char* p = text.data();
+// True when every character in word (eight bytes, or four 16-bit units) has a code of 32 or less. Adding
+// 127 - 32 to a byte (0x7FFF - 32 to a 16-bit unit) sets its top bit exactly when its code lies between
+// 33 and the top bit; codes from the top bit on show in the word itself. A carry out of a character only
+// comes from one whose top bit is set, when the answer is already no. Four-byte words work alike.
+template <typename Char, typename Word = uint64_t>
+constexpr bool AllBlanks(Word word) {
+  constexpr auto kOnes = static_cast<Word>(sizeof(Char) == 1 ? 0x0101010101010101ULL : 0x0001000100010001ULL);
+  constexpr Word kTop = sizeof(Char) == 1 ? 0x80 : 0x8000;
+  return ((static_cast<Word>(word + kOnes * (kTop - 1 - 32)) | word) & static_cast<Word>(kOnes * kTop)) == 0;
+}
+
+// True when text holds a byte other than a blank or a control character: a byte above 32. Looked at in
+// words, the last one overlapping the ones before; inline, as the texts between tags (a line end and an
+// indentation) are short.
+[[gnu::always_inline]] inline bool HasContent(std::string_view text) {
+  const char* const p = text.data();
   const size_t n = text.size();
-  if (n < 8) return std::any_of(p, p + n, [](char c) { return static_cast<unsigned char>(c) > ' '; });
-  uint64_t word;
-  for (size_t at = 0; at + 8 <= n; at += 8) {
+  const auto contentAt = [p]<typename Word>(Word, size_t at) {
+    Word word;
     std::memcpy(&word, p + at, sizeof word);
-    if (above32(word)) return true;
+    return !AllBlanks<char>(word);
+  };
+  if (n >= 8) {
+    for (size_t at = 0; at + 8 <= n; at += 8)
+      if (contentAt(uint64_t{}, at)) return true;
+    return contentAt(uint64_t{}, n - 8);
   }
-  std::memcpy(&word, p + n - 8, sizeof word);  // the last bytes, overlapping the words before
-  return above32(word);
+  if (n >= 4) return contentAt(uint32_t{}, 0) || contentAt(uint32_t{}, n - 4);
+  const auto above = [p](size_t at) { return static_cast<unsigned char>(p[at]) > ' '; };
+  return n != 0 && (above(0) || above(n / 2) || above(n - 1));
 }
 
 // ---- The bytes the writer encodes, for its vector and word kernels ----
