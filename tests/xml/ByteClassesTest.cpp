@@ -73,6 +73,20 @@ TEST(ByteClassesTest, FindsTheFirstOfTheGivenBytes) {
   }
 }
 
+TEST(ByteClassesTest, CountsOneByteLikeAByteAtATimeCount) {
+  for (const std::string& text : Texts()) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    const char* const begin = text.data();
+    EXPECT_EQ(CountOf<'\n'>(begin, begin + text.size()), std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ(CountOf<'\xFF'>(begin, begin + text.size()), std::count(text.begin(), text.end(), '\xFF'));
+  }
+  // Runs long enough that every lane's tally must be gathered before it overflows, with an odd tail.
+  for (const ptrdiff_t length : {16 * 255, 16 * 255 + 16, 16 * 600 + 7}) {
+    const std::string lineEnds(static_cast<size_t>(length), '\n');
+    EXPECT_EQ(CountOf<'\n'>(lineEnds.data(), lineEnds.data() + length), length);
+  }
+}
+
 TEST(ByteClassesTest, TellsContentFromBlanksAndControlCharacters) {
   for (const std::string& text : Texts()) {
     const bool expected =

@@ -63,8 +63,8 @@ void TPageBytes::append(const char* bytes, size_t count) {
 void TPageBytes::ReleaseBefore(const char* at) noexcept {
   const auto offset = reinterpret_cast<uintptr_t>(at) - reinterpret_cast<uintptr_t>(FData);
   if (!FData || offset > FSize) return;  // not a place in these bytes (before them, offset wraps)
-  const size_t page = pages::PageSize();
-  const size_t end = offset / page * page;
+  const size_t unit = pages::ReleaseUnit(FMapped);
+  const size_t end = offset / unit * unit;
   if (end <= FReleased) return;
   pages::Release(FData + FReleased, end - FReleased);
   FReleased = end;

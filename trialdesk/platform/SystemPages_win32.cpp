@@ -25,6 +25,10 @@ void Unmap(char* pages, size_t /*bytes*/) noexcept {
   VirtualFree(pages, 0, MEM_RELEASE);
 }
 
+size_t ReleaseUnit(size_t /*bytes*/) noexcept {
+  return PageSize();
+}
+
 // Decommitted pages cannot be read at all; the address range stays reserved until the mapping goes.
 void Release(char* pages, size_t bytes) noexcept {
   VirtualFree(pages, bytes, MEM_DECOMMIT);

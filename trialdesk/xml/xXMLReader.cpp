@@ -34,6 +34,7 @@ constexpr bool kReaderFastPath = false;
 constexpr bool kReaderFastPath = true;
 #endif
 
+using byte_classes::CountOf;
 using byte_classes::FindAnyOf;
 using byte_classes::FindAnyOfSettled;
 using byte_classes::FindClass;
@@ -131,7 +132,7 @@ void TxmlTokenizer::Begin(std::string_view bytes) {
 // byte). Their line ends are counted first, for as long as a dropped piece may still need its line.
 void TxmlTokenizer::GiveBackPassed() {
   const char* const keep = FCur - std::min<size_t>(Consumed(), 64);
-  if (!FDropped) FLinesBefore += std::count(FLinesCounted, keep, '\n');
+  if (!FDropped) FLinesBefore += CountOf<'\n'>(FLinesCounted, keep);
   FLinesCounted = keep;
   FPassedPages->ReleaseBefore(keep);
   FGiveBackAt = Consumed() + kGiveBackStep;
@@ -518,7 +519,7 @@ TDroppedKind TxmlTokenizer::DeclarationKind(char opening) const {
 void TxmlTokenizer::NoteDropped(TDroppedKind kind, const char* at) {
   FDropped.Kind = kind;
   const char* const upTo = std::max(FLinesCounted, std::min(at, FEnd));
-  FDropped.Line = static_cast<int>(1 + FLinesBefore + std::count(FLinesCounted, upTo, '\n'));
+  FDropped.Line = static_cast<int>(1 + FLinesBefore + CountOf<'\n'>(FLinesCounted, upTo));
 }
 
 bool TxmlTokenizer::HasUnreadContent() const {

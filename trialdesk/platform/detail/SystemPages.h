@@ -12,5 +12,8 @@ char* Map(size_t bytes);
 void Unmap(char* pages, size_t bytes) noexcept;
 // Gives pages inside a mapping back to the system while the mapping stays.
 void Release(char* pages, size_t bytes) noexcept;
+// The unit a mapping of `bytes` is best given back in: a multiple of the page size, and the mapping's
+// start is aligned to it.
+size_t ReleaseUnit(size_t bytes) noexcept;
 
 }  // namespace td::pages

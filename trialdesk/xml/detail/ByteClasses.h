@@ -1,6 +1,6 @@
 // The byte classes of the reader and the writer, in one table, and the kernels that scan for them: the
 // first byte of a class, the first of a few given bytes (sixteen bytes at a time with SSE2, else eight
-// as one word), and whether a text holds a byte above the blanks.
+// as one word), the count of one byte, and whether a text holds a byte above the blanks.
 #pragma once
 
 #include <algorithm>
@@ -136,6 +136,26 @@ inline const char* FindAnyOf(const char* p, const char* end) {
   }
   while (p != end && ((*p != Bytes) && ...)) ++p;
   return p;
+}
+
+// The number of bytes in [p, end) equal to Byte: the reader counts the line ends of input it lets go.
+// Sixteen bytes at a time, the hits summed per lane and gathered before a lane could overflow.
+template <char Byte>
+inline ptrdiff_t CountOf(const char* p, const char* end) {
+  ptrdiff_t count = 0;
+#if defined(__SSE2__)
+  const __m128i wanted = _mm_set1_epi8(Byte);
+  while (end - p >= 16) {
+    __m128i lanes = _mm_setzero_si128();  // each lane counts down by one per hit
+    for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      lanes = _mm_add_epi8(lanes, _mm_cmpeq_epi8(chunk, wanted));
+    }
+    const __m128i sums = _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), lanes), _mm_setzero_si128());
+    count += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+  }
+#endif
+  return count + std::count(p, end, Byte);
 }
 
 // FindAnyOf, telling also whether every byte before the one found is settled: ASCII other than "&", a
