@@ -116,14 +116,15 @@ struct Libxml2 {
   }
 };
 
-// Prepares every node of our tree, without recursion.
+// Prepares every node of our tree in document order, as a reader of all its values goes through it,
+// without recursion.
 void PrepareAll(td::TxmlNode& root) {
   std::vector<td::TxmlNode*> pending{&root};
   while (!pending.empty()) {
     td::TxmlNode* node = pending.back();
     pending.pop_back();
     node->Prepare();
-    pending.insert(pending.end(), node->Children().begin(), node->Children().end());
+    pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
   }
 }
 

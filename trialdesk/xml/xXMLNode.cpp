@@ -480,8 +480,14 @@ void PrepareText(TTreeText& text, const TCodePage& page) {
     return;
   }
   TrimInPlace(text);
-  if (DecodeBytesInPlace(text, page)) TrimInPlace(text);
-  if (page.BytesRoundTrip() || IsAscii<char>(text) || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
+  // One look finds both whether there is a reference to decode and whether the text is ASCII.
+  const TAsciiScan scan = ScanAscii<char>(text);
+  bool ascii = scan.Ascii;
+  if (scan.HasAmpersand && DecodeBytesInPlace(text, page)) {
+    TrimInPlace(text);
+    ascii = IsAscii<char>(text);
+  }
+  if (page.BytesRoundTrip() || ascii || (page.IsUtf8() && IsWellFormedUtf8(text))) return;
   text = page.Narrow(Trim(page.Widen(text)));
 }
 

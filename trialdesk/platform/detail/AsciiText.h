@@ -22,9 +22,9 @@ struct TAsciiScan {
   bool HasAmpersand;
 };
 
-// Scans eight bytes at a time: a character equal to "&" gives a zero character after the exclusive or,
-// and some character is flagged exactly when one is zero (a borrow only flags characters above a true
-// zero).
+// Scans eight bytes at a time, the last eight (or, for shorter texts, four) overlapping the ones before: a
+// character equal to "&" gives a zero character after the exclusive or, and some character is flagged
+// exactly when one is zero (a borrow only flags characters above a true zero).
 template <typename Char>
 TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
   constexpr bool kWide = sizeof(Char) == 2;
@@ -50,19 +50,27 @@ TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
     if (_mm_movemask_epi8(ampersandUnits) != 0) ampersands = kTops;
   }
 #endif
-  for (; end - p >= 8; p += 8) {
-    uint64_t word;
-    std::memcpy(&word, p, sizeof word);
+  // Words overlapping ones already seen change nothing: both answers only gather.
+  const auto look = [&]<typename Word>(Word, const char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
     seen |= word;
-    const uint64_t diff = word ^ kAmpersands;
-    ampersands |= (diff - kOnes) & ~diff & kTops;
+    const Word diff = word ^ static_cast<Word>(kAmpersands);
+    ampersands |= (diff - static_cast<Word>(kOnes)) & ~diff & static_cast<Word>(kTops);
+  };
+  if (end - p >= 8) {
+    for (; end - p >= 8; p += 8) look(uint64_t{}, p);
+    if (p != end) look(uint64_t{}, end - 8);
+  } else if (end - p >= 4) {
+    look(uint32_t{}, p);
+    look(uint32_t{}, end - 4);
+  } else {
+    for (const Char* c = reinterpret_cast<const Char*>(p); c != s.data() + s.size(); ++c) {
+      seen |= static_cast<std::make_unsigned_t<Char>>(*c);
+      if (*c == '&') ampersands = kTops;
+    }
   }
-  TAsciiScan scan{(seen & kHighBits) == 0, ampersands != 0};
-  for (const Char* c = reinterpret_cast<const Char*>(p); c != s.data() + s.size(); ++c) {
-    if (static_cast<std::make_unsigned_t<Char>>(*c) >= 0x80) scan.Ascii = false;
-    if (*c == '&') scan.HasAmpersand = true;
-  }
-  return scan;
+  return {(seen & kHighBits) == 0, ampersands != 0};
 }
 
 // True when every character has a code below 128.
