@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -155,6 +156,14 @@ class TStrAttrHash {
   uint32_t FSettledValues = 0;  // bit i for record i, of the first 32
   TOutside FOutside;            // the block's room for records starts here
 };
+
+// Inline, so that freeing a tree frees each table without a call.
+inline void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
+  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
+  const size_t bytes = BlockBytes(table->FBlockRoom);
+  table->~TStrAttrHash();
+  FreePooled(table, bytes);
+}
 
 inline std::unique_ptr<TStrAttrHash> TStrAttrHash::WithRecordsInBlock(size_t records, int room) {
   if (records > INT32_MAX) throw std::bad_alloc();

@@ -31,13 +31,6 @@ void TStrAttrHash::FreeOutside() noexcept {
   if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
 }
 
-void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
-  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
-  const size_t bytes = BlockBytes(table->FBlockRoom);
-  table->~TStrAttrHash();
-  FreePooled(table, bytes);
-}
-
 void TStrAttrHash::Hold(size_t records) {
   if (records <= Held()) return;
   if (records > SIZE_MAX / sizeof(TAttrRec)) throw std::bad_alloc();
@@ -395,6 +388,8 @@ void TxmlNode::Clear() {
   const TPoolReleaseBatch batch;
   std::vector<TUnwalked> unwalked;
   TChildList children = std::move(FNodes);
+  // A node's only child is walked from here, which spares moving lists: nesting makes chains of them.
+  TxmlNode* onlyChild = nullptr;
   TxmlNode* const* next = children.begin();
   TxmlNode* const* end = children.end();
   for (;;) {
@@ -407,14 +402,22 @@ void TxmlNode::Clear() {
       continue;
     }
     TxmlNode* const node = *next++;
-    if (node->FNodes.empty()) {
+    const size_t count = node->FNodes.size();
+    if (count == 0) {
       delete node;  // owned through the child list
       continue;
     }
-    TChildList grandchildren = std::move(node->FNodes);
-    delete node;
     if (next != end) unwalked.push_back({std::move(children), next});
-    children = std::move(grandchildren);
+    if (count == 1) {
+      onlyChild = node->FNodes[0];
+      node->FNodes.clear();
+      delete node;
+      next = &onlyChild;
+      end = next + 1;
+      continue;
+    }
+    children = std::move(node->FNodes);
+    delete node;
     next = children.begin();
     end = children.end();
   }
