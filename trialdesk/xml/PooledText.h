@@ -100,6 +100,13 @@ class TPooledText {
       SetSize(newSize);
     return data();
   }
+  // ResizeForOverwrite for a text that is still as the default constructor made it, without its tests:
+  // the characters go inside the text when they fit.
+  Char* ResizeNewForOverwrite(size_t newSize) {
+    if (newSize > kInlineRoom) return HoldInPages(newSize);
+    FBytes[kTagByte] = static_cast<unsigned char>(newSize);
+    return InlineChars();
+  }
   void erase(size_t from, size_t count) noexcept {
     const size_t oldSize = size();
     if (from >= oldSize) return;
@@ -162,13 +169,28 @@ class TPooledText {
   // room for now): the first `kept` characters stay and `tail` follows them; tail may lie in the old
   // memory. What lies beyond is for the caller to write.
   [[gnu::noinline]] void MoveToPages(size_t newSize, size_t kept, View tail) {
-    if (newSize > kMaxSize) throw std::length_error("text too long");
-    // The pages hand out whole units of a pointer's size, so the rounded room is all usable.
-    const size_t bytes = (newSize * sizeof(Char) + alignof(void*) - 1) & ~(alignof(void*) - 1);
+    const size_t bytes = PagesBytes(newSize);
     auto* const memory = static_cast<Char*>(AllocatePooled(bytes));
     Traits::copy(memory, data(), kept);
     Traits::copy(memory + kept, tail.data(), tail.size());
     Free();
+    HoldPagesMemory(memory, newSize, bytes);
+  }
+  // Gives a text as the default constructor made it memory from the pages for newSize characters (more
+  // than fit inside); yields the memory, for the caller to write.
+  Char* HoldInPages(size_t newSize) {
+    const size_t bytes = PagesBytes(newSize);
+    auto* const memory = static_cast<Char*>(AllocatePooled(bytes));
+    HoldPagesMemory(memory, newSize, bytes);
+    return memory;
+  }
+  // The bytes taken from the pages for newSize characters; raises for a text too long.
+  static size_t PagesBytes(size_t newSize) {
+    if (newSize > kMaxSize) throw std::length_error("text too long");
+    // The pages hand out whole units of a pointer's size, so the rounded room is all usable.
+    return (newSize * sizeof(Char) + alignof(void*) - 1) & ~(alignof(void*) - 1);
+  }
+  void HoldPagesMemory(Char* memory, size_t newSize, size_t bytes) noexcept {
     Store(0, memory);
     Store(kSizeAt, static_cast<uint32_t>(newSize));
     Store(kRoomAt, static_cast<uint32_t>(bytes / sizeof(Char)) | kInPages);

@@ -115,13 +115,11 @@ class TStrAttrHash {
     uint32_t Held = 0;
   };
 
-  // An empty table with room for `records` records in its own block, for the reader to fill with
-  // AppendInBlock; it reports `room` as its room.
+  // An empty table with room for `records` records in its own block, for the reader to fill (it makes
+  // them from BlockRecords() on, counting each in FCount as it is made); it reports `room` as its room.
   static std::unique_ptr<TStrAttrHash> WithRecordsInBlock(size_t records, int room);
   explicit TStrAttrHash(uint32_t blockRoom, int room) noexcept
       : FBlockRoom(blockRoom & 0x7fffffffu), FOutsideBlock(blockRoom == 0), FCapacity(room) {}
-  // A new empty record at the end of a table made by WithRecordsInBlock, within its block's room.
-  TAttrRec& AppendInBlock() { return *std::construct_at(BlockRecords() + FCount++); }
   // The bytes of a table whose block holds `records` records.
   static size_t BlockBytes(size_t records) {
     return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRec));

@@ -11,6 +11,7 @@
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/xml/WordCopy.h"
 #include "trialdesk/xml/detail/ByteClasses.h"
 #include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
@@ -66,6 +67,15 @@ bool IsBlank(std::string_view word) {
 bool SettledEnds(std::string_view text) {
   return text.empty() ||
          (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
+}
+
+// Sets a text as the default constructor made it to bytes that lie outside it: a short text is copied in
+// without the tests of assign.
+TD_READER_INLINE void AssignNew(TTreeText& text, std::string_view bytes) {
+  if (bytes.size() <= TTreeText::kInlineRoom)
+    CopyInWords(text.ResizeNewForOverwrite(bytes.size()), bytes.data(), bytes.size(), [](auto) {});
+  else
+    text.assign(bytes);
 }
 
 // How much reading passes between two give-backs of the input's pages.
@@ -543,6 +553,21 @@ const AnsiString& TxmlParser::GetEncoding() const {
   return FTokenizer->Encoding();
 }
 
+namespace {
+
+// Fills a new record with an attribute's key and value, the value widened through the page.
+[[gnu::noinline]] void FillRecord(TAttrRec& record, const TPendingAttr& attribute, const TCodePage& page) {
+  AssignNew(record.Name, attribute.Key);
+  const std::string_view value = attribute.Value;
+  // ASCII widens by zero extension on a page that keeps it, without a look at the page.
+  if (page.KeepsAscii() && (attribute.Settled || IsAscii(value)))
+    WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
+  else
+    page.WidenInto(value, record.Value);
+}
+
+}  // namespace
+
 // The attribute table of a start tag: exactly its records, reporting the room the reused table had.
 std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
@@ -552,29 +577,31 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const int held = FTokenizer->TableRoom();
   // Mostly the table before was handed over, and the new one's first growth step holds the records.
   const int firstRoom = TStrAttrHash::GrownRoom(0);
-  const bool firstStep = held == 0 && count != 0 && count <= static_cast<size_t>(firstRoom);
+  const bool firstStep = held == 0 && count <= static_cast<size_t>(firstRoom);
   const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
   auto table = TStrAttrHash::WithRecordsInBlock(count, room);
-  TStrAttrHash& filled = *table;  // a plain reference, which stores into the records cannot change
+  TAttrRec* const records = table->BlockRecords();
   // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
   uint32_t settledValues = 0;
-  uint32_t bit = 1;  // the record's bit; beyond the 32nd record it has shifted out
-  for (const TPendingAttr& attribute : attributes) {
-    TAttrRec& record = filled.AppendInBlock();  // filled in place: no temporaries to move
-    record.Name.assign(attribute.Key);
+  for (size_t i = 0; i < count; ++i) {
+    const TPendingAttr& attribute = attributes[i];
+    // Filled in place, new: no temporaries to move, no tests of texts already held. A record is counted
+    // from the start, so that a failure leaves the table able to free it.
+    TAttrRec& record = *std::construct_at(records + i);
+    table->FCount = static_cast<uint32_t>(i + 1);
+    const std::string_view key = attribute.Key;
     const std::string_view value = attribute.Value;
-    // ASCII widens by zero extension on such a page, without a look at the page.
-    if (keepsAscii && attribute.Settled) {
-      settledValues |= bit;
-      WidenAscii(value, record.Value.ResizeForOverwrite(value.size()));
-    } else if (keepsAscii && IsAscii(value)) {
-      WidenAscii(value, record.Value.ResizeForOverwrite(value.size()));
+    if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
+        value.size() <= TTreeText16::kInlineRoom) {
+      // The common record: both texts inside it, the value widened by zero extension.
+      AssignNew(record.Name, key);
+      WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
     } else {
-      page.WidenInto(value, record.Value);
+      FillRecord(record, attribute, page);
     }
-    bit <<= 1;
+    if (keepsAscii && attribute.Settled && i < 32) settledValues |= uint32_t{1} << i;
   }
-  filled.FSettledValues = settledValues;
+  table->FSettledValues = settledValues;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }
@@ -692,7 +719,7 @@ void TxmlParser::Parse() {
     switch (token.TokenType) {
       case xtTag: {
         TxmlNode* element = open.Open();
-        element->FName.assign(token.Value);
+        AssignNew(element->FName, token.Value);
         if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
         break;
       }
@@ -710,7 +737,7 @@ void TxmlParser::Parse() {
       case xtComment: {
         TxmlNode* comment = open.AddChild();
         comment->FNodeType = xnComment;
-        comment->FValue.assign(token.Value);
+        AssignNew(comment->FValue, token.Value);
         comment->FValid = true;
         break;
       }
