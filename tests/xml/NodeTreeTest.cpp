@@ -194,7 +194,7 @@ TEST_F(NodeTree, ReferencesBeyondAsciiComeOutAlikeInTextsAndValues) {
   }
 }
 
-// The scan looks at eight bytes at a time: a non-ASCII character or an "&" is found at every position
+// The scans look at eight bytes at a time: a non-ASCII character or an "&" is found at every position
 // of texts of every length around that width, in both character sizes.
 template <typename Char>
 void CheckAsciiScan(Char nonAscii) {
@@ -207,6 +207,9 @@ void CheckAsciiScan(Char nonAscii) {
       text[at] = nonAscii;
       EXPECT_FALSE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
       EXPECT_FALSE(ScanAscii<Char>(text).Ascii) << length << " " << at;
+      EXPECT_FALSE(IsAscii<Char>(text)) << length << " " << at;
+      text[at] = Char(0x7F);
+      EXPECT_TRUE(IsAscii<Char>(text)) << length << " " << at;
       if constexpr (sizeof(Char) == 2) {
         text[at] = u'\u0126';  // "&" in its low byte only
         EXPECT_FALSE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
@@ -214,6 +217,7 @@ void CheckAsciiScan(Char nonAscii) {
     }
   }
   EXPECT_TRUE(ScanAscii<Char>({}).Ascii);
+  EXPECT_TRUE(IsAscii<Char>({}));
   EXPECT_FALSE(ScanAscii<Char>({}).HasAmpersand);
 }
 

@@ -73,10 +73,28 @@ TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
   return {(seen & kHighBits) == 0, ampersands != 0};
 }
 
-// True when every character has a code below 128.
+// True when every character has a code below 128. Looked at in eight-byte words, the last one overlapping
+// the ones before, and a short text in two overlapping halves: no byte at a time but for the shortest.
 template <typename Char>
 bool IsAscii(std::basic_string_view<Char> s) {
-  return ScanAscii(s).Ascii;
+  static_assert(sizeof(Char) <= 2);
+  constexpr uint64_t kHighBits = sizeof(Char) == 2 ? 0xFF80FF80FF80FF80ULL : 0x8080808080808080ULL;
+  const char* const p = reinterpret_cast<const char*>(s.data());
+  const size_t n = s.size() * sizeof(Char);  // the words start at whole characters, as n is
+  const auto at = [p]<typename Word>(Word, size_t offset) {
+    Word word;
+    std::memcpy(&word, p + offset, sizeof word);
+    return word;
+  };
+  if (n >= 8) {
+    uint64_t seen = at(uint64_t{}, n - 8);
+    for (size_t offset = 0; offset + 8 < n; offset += 8) seen |= at(uint64_t{}, offset);
+    return (seen & kHighBits) == 0;
+  }
+  if (n >= 4) return ((at(uint32_t{}, 0) | at(uint32_t{}, n - 4)) & static_cast<uint32_t>(kHighBits)) == 0;
+  unsigned seen = 0;
+  for (const Char c : s) seen |= static_cast<std::make_unsigned_t<Char>>(c);
+  return seen < 0x80;
 }
 
 // Widens ASCII bytes to the characters of the same codes: what every code page that keeps ASCII gives.
