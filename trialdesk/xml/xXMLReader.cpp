@@ -580,15 +580,18 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const bool firstStep = held == 0 && count <= static_cast<size_t>(firstRoom);
   const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
   auto table = TStrAttrHash::WithRecordsInBlock(count, room);
-  TAttrRec* const records = table->BlockRecords();
+  // Plain pointers, which the byte stores into the records cannot change, so they stay in registers.
+  TStrAttrHash* const filled = table.get();
+  TAttrRec* const records = filled->BlockRecords();
+  const TPendingAttr* const pending = attributes.data();
   // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
   uint32_t settledValues = 0;
   for (size_t i = 0; i < count; ++i) {
-    const TPendingAttr& attribute = attributes[i];
+    const TPendingAttr& attribute = pending[i];
     // Filled in place, new: no temporaries to move, no tests of texts already held. A record is counted
     // from the start, so that a failure leaves the table able to free it.
     TAttrRec& record = *std::construct_at(records + i);
-    table->FCount = static_cast<uint32_t>(i + 1);
+    filled->FCount = static_cast<uint32_t>(i + 1);
     const std::string_view key = attribute.Key;
     const std::string_view value = attribute.Value;
     if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
@@ -599,9 +602,9 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
     } else {
       FillRecord(record, attribute, page);
     }
-    if (keepsAscii && attribute.Settled && i < 32) settledValues |= uint32_t{1} << i;
+    if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
   }
-  table->FSettledValues = settledValues;
+  filled->FSettledValues = keepsAscii ? settledValues : 0;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
 }
