@@ -374,8 +374,10 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
   const char* attribute = CurrentByte();  // where the general reader takes over
   for (;;) {
     const char* p = attribute;
-    while (In(kBlanks, *p)) {
-      if (++p == FEnd) {
+    // Mostly one space stands before an attribute or the tag's end: it is passed without a table lookup.
+    if (*p == ' ') ++p;
+    while (p == FEnd || In(kBlanks, *p)) {
+      if (p == FEnd || ++p == FEnd) {
         MoveTo(attribute);
         return false;
       }
