@@ -111,6 +111,35 @@ TEST_F(Reader, AttributeValueForms) {
   }
 }
 
+// Keys and values around the room a record holds inside itself, in tags followed by more input and in tags
+// that end the input (where fewer bytes follow them than that room): every text reads back exactly, and
+// grows from its end as it stands.
+TEST_F(Reader, AttributeTextsOfEveryLengthAroundTheInlineRoom) {
+  for (size_t keyLength = 12; keyLength <= 17; ++keyLength) {
+    for (size_t valueLength = 0; valueLength <= 10; ++valueLength) {
+      const std::string key = std::string(keyLength - 1, 'k') + "K";
+      const std::string value = std::string(valueLength, '7');
+      const std::u16string wideValue(value.begin(), value.end());
+      const std::string tag = "<e " + key + "=\"" + value + "\" b=\"" + value + "\"";
+      for (const std::string& text : {tag + "/>" + std::string(40, ' ') + "<f/>", tag + "/>", tag}) {
+        TxmlNodePtr root = Read(text);
+        ASSERT_GE(root->Count(), 1) << text;
+        TStrAttrHash* table = Child(*root, 0).GetAttrTable();
+        ASSERT_NE(table, nullptr) << text;
+        ASSERT_EQ(table->Count(), 2) << text;
+        EXPECT_EQ(std::string_view(table->GetItem(0)->Name), key) << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value), wideValue) << text;
+        EXPECT_EQ(std::string_view(table->GetItem(1)->Name), "b") << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(1)->Value), wideValue) << text;
+        table->GetItem(0)->Name.append("x");
+        table->GetItem(0)->Value.append(u"x");
+        EXPECT_EQ(std::string_view(table->GetItem(0)->Name), key + "x") << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value), wideValue + u"x") << text;
+      }
+    }
+  }
+}
+
 TEST_F(Reader, SelfClosingChildReturnsToItsParent) {
   TxmlNodePtr root = Read("<a><b/><c/></a>");
   const TxmlNode& a = Child(*root, 0);

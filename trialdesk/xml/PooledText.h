@@ -107,6 +107,13 @@ class TPooledText {
     FBytes[kTagByte] = static_cast<unsigned char>(newSize);
     return InlineChars();
   }
+  // For a text as the default constructor made it: the text's whole inline room (kInlineBytes bytes) is
+  // copied from `room`, and its first `size` characters (at most kInlineRoom) count; what follows them
+  // there is never read. Spares the branches of a copy by length.
+  void AssignInlineRoom(const void* room, size_t size) noexcept {
+    std::memcpy(FBytes, room, kBytes);
+    FBytes[kTagByte] = static_cast<unsigned char>(size);
+  }
   void erase(size_t from, size_t count) noexcept {
     const size_t oldSize = size();
     if (from >= oldSize) return;
@@ -120,6 +127,8 @@ class TPooledText {
 
   // The most characters held inside the text itself, without memory from the pages.
   static constexpr size_t kInlineRoom = (sizeof(Char*) + 2 * sizeof(uint32_t) - 1) / sizeof(Char);
+  // The bytes of the text, which hold the inline room.
+  static constexpr size_t kInlineBytes = sizeof(Char*) + 2 * sizeof(uint32_t);
 
  private:
   using Traits = std::char_traits<Char>;

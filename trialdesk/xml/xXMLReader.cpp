@@ -6,6 +6,9 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/Files.h"
@@ -557,6 +560,28 @@ const AnsiString& TxmlParser::GetEncoding() const {
 
 namespace {
 
+// True when the input holds, from the start of a settled attribute's key and of its value, the bytes of
+// a whole inline room of the record's key and of half one of its value (which widen to a whole one).
+TD_READER_INLINE bool FitsInlineRooms(std::string_view key, std::string_view value, const char* inputEnd) {
+  return inputEnd - key.data() >= static_cast<ptrdiff_t>(TTreeText::kInlineBytes) &&
+         inputEnd - value.data() >= static_cast<ptrdiff_t>(TTreeText16::kInlineBytes / 2);
+}
+
+// Sets a new value of at most kInlineRoom ASCII characters: the bytes from its start, as many as the
+// value's inline room holds units, widen to that whole room.
+TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii) {
+  constexpr size_t kUnits = TTreeText16::kInlineBytes / 2;
+#ifdef __SSE2__
+  static_assert(kUnits == 8);
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ascii.data()));
+  const __m128i units = _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+#else
+  char16_t units[kUnits];
+  for (size_t i = 0; i < kUnits; ++i) units[i] = static_cast<unsigned char>(ascii.data()[i]);
+#endif
+  text.AssignInlineRoom(&units, ascii.size());
+}
+
 // Fills a new record with an attribute's key and value, the value widened through the page.
 [[gnu::noinline]] void FillRecord(TAttrRec& record, const TPendingAttr& attribute, const TCodePage& page) {
   AssignNew(record.Name, attribute.Key);
@@ -586,6 +611,7 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   TStrAttrHash* const filled = table.get();
   TAttrRec* const records = filled->BlockRecords();
   const TPendingAttr* const pending = attributes.data();
+  const char* const inputEnd = FTokenizer->InputEnd();
   // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
   uint32_t settledValues = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -597,10 +623,11 @@ std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
     const std::string_view key = attribute.Key;
     const std::string_view value = attribute.Value;
     if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
-        value.size() <= TTreeText16::kInlineRoom) {
-      // The common record: both texts inside it, the value widened by zero extension.
-      AssignNew(record.Name, key);
-      WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
+        value.size() <= TTreeText16::kInlineRoom && FitsInlineRooms(key, value, inputEnd)) {
+      // The common record: both texts inside it, the value widened by zero extension, each copied as a
+      // whole room from the input.
+      record.Name.AssignInlineRoom(key.data(), key.size());
+      WidenInlineRoom(record.Value, value);
     } else {
       FillRecord(record, attribute, page);
     }

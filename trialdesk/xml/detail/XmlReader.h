@@ -87,7 +87,8 @@ class TReaderWord {
 struct TPendingAttr {
   std::string_view Key;
   std::string_view Value;
-  bool Settled = false;  // the value is known to be settled (see TxmlNode::Prepare)
+  // The value is known to be settled (see TxmlNode::Prepare); key and value are then stretches of the input.
+  bool Settled = false;
 };
 
 // The tokenizer over one input held in memory.
@@ -109,6 +110,8 @@ class TxmlTokenizer {
 
   // The attributes of the last start tag read, kept until the next tag or declaration begins.
   const std::vector<TPendingAttr>& Attributes() const { return FAttrs; }
+  // The end of the input, up to which the bytes after a stretch of it may be read.
+  const char* InputEnd() const { return FEnd; }
   // The room the reused attribute table reports: a start tag with attributes hands the table over (the
   // next one starts empty), a declaration clears it, keeping its room.
   int TableRoom() const { return FTableRoom; }
