@@ -111,19 +111,20 @@ TEST_F(Reader, AttributeValueForms) {
   }
 }
 
-// Keys and values around the room a record holds inside itself, in tags followed by more input and in tags
-// that end the input (where fewer bytes follow them than that room): every text reads back exactly, and
-// grows from its end as it stands.
-TEST_F(Reader, AttributeTextsOfEveryLengthAroundTheInlineRoom) {
+// Names, keys and values around the room a text holds inside itself, in tags followed by more input and
+// in tags that end the input (where fewer bytes follow them than that room): every text reads back exactly,
+// and grows from its end as it stands.
+TEST_F(Reader, TagTextsOfEveryLengthAroundTheInlineRoom) {
   for (size_t keyLength = 12; keyLength <= 17; ++keyLength) {
     for (size_t valueLength = 0; valueLength <= 10; ++valueLength) {
       const std::string key = std::string(keyLength - 1, 'k') + "K";
       const std::string value = std::string(valueLength, '7');
       const std::u16string wideValue(value.begin(), value.end());
-      const std::string tag = "<e " + key + "=\"" + value + "\" b=\"" + value + "\"";
+      const std::string tag = "<" + key + " " + key + "=\"" + value + "\" b=\"" + value + "\"";
       for (const std::string& text : {tag + "/>" + std::string(40, ' ') + "<f/>", tag + "/>", tag}) {
         TxmlNodePtr root = Read(text);
         ASSERT_GE(root->Count(), 1) << text;
+        EXPECT_EQ(Child(*root, 0).GetName(), key) << text;
         TStrAttrHash* table = Child(*root, 0).GetAttrTable();
         ASSERT_NE(table, nullptr) << text;
         ASSERT_EQ(table->Count(), 2) << text;

@@ -751,7 +751,12 @@ void TxmlParser::Parse() {
     switch (token.TokenType) {
       case xtTag: {
         TxmlNode* element = open.Open();
-        AssignNew(element->FName, token.Value);
+        // A short name is copied as a whole inline room where the input holds one.
+        if (token.Value.size() <= TTreeText::kInlineRoom &&
+            tokenizer.InputHolds(token.Value, TTreeText::kInlineBytes))
+          element->FName.AssignInlineRoom(token.Value.data(), token.Value.size());
+        else
+          AssignNew(element->FName, token.Value);
         if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
         break;
       }

@@ -112,6 +112,10 @@ class TxmlTokenizer {
   const std::vector<TPendingAttr>& Attributes() const { return FAttrs; }
   // The end of the input, up to which the bytes after a stretch of it may be read.
   const char* InputEnd() const { return FEnd; }
+  // True when text is a stretch of the input followed there by enough bytes to make `bytes` bytes in all.
+  bool InputHolds(std::string_view text, size_t bytes) const {
+    return Within(text.data()) && static_cast<size_t>(FEnd - text.data()) >= bytes;
+  }
   // The room the reused attribute table reports: a start tag with attributes hands the table over (the
   // next one starts empty), a declaration clears it, keeping its room.
   int TableRoom() const { return FTableRoom; }
