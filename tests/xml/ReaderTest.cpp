@@ -120,14 +120,17 @@ TEST_F(Reader, TagTextsOfEveryLengthAroundTheInlineRoom) {
       const std::string key = std::string(keyLength - 1, 'k') + "K";
       const std::string value = std::string(valueLength, '7');
       const std::u16string wideValue(value.begin(), value.end());
-      const std::string tag = "<" + key + " " + key + "=\"" + value + "\" b=\"" + value + "\"";
+      // The last value is always too long for the room: the records before it are freed by a look alone.
+      const std::string tag =
+          "<" + key + " " + key + "=\"" + value + "\" b=\"" + value + "\" c=\"" + std::string(20, 'c') + "\"";
       for (const std::string& text : {tag + "/>" + std::string(40, ' ') + "<f/>", tag + "/>", tag}) {
         TxmlNodePtr root = Read(text);
         ASSERT_GE(root->Count(), 1) << text;
         EXPECT_EQ(Child(*root, 0).GetName(), key) << text;
         TStrAttrHash* table = Child(*root, 0).GetAttrTable();
         ASSERT_NE(table, nullptr) << text;
-        ASSERT_EQ(table->Count(), 2) << text;
+        ASSERT_EQ(table->Count(), 3) << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(2)->Value), std::u16string(20, u'c')) << text;
         EXPECT_EQ(std::string_view(table->GetItem(0)->Name), key) << text;
         EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value), wideValue) << text;
         EXPECT_EQ(std::string_view(table->GetItem(1)->Name), "b") << text;

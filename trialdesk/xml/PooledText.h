@@ -107,6 +107,8 @@ class TPooledText {
     FBytes[kTagByte] = static_cast<unsigned char>(newSize);
     return InlineChars();
   }
+  // True when the text is held inside itself, with no memory from the pages to give back.
+  bool IsInline() const noexcept { return (FBytes[kTagByte] & 0x80) == 0; }
   // For a text as the default constructor made it: the text's whole inline room (kInlineBytes bytes) is
   // copied from `room`, and its first `size` characters (at most kInlineRoom) count; what follows them
   // there is never read. Spares the branches of a copy by length.
@@ -146,7 +148,6 @@ class TPooledText {
   // The longest text: the room is 31-bit, and the memory's size in bytes, rounded up, must fit a size_t.
   static constexpr size_t kMaxSize = std::min<size_t>(kInPages - 1, SIZE_MAX / sizeof(Char)) - alignof(void*);
 
-  bool IsInline() const noexcept { return (FBytes[kTagByte] & 0x80) == 0; }
   Char* InlineChars() noexcept { return reinterpret_cast<Char*>(FBytes); }
   const Char* InlineChars() const noexcept { return reinterpret_cast<const Char*>(FBytes); }
   Char* HeapData() const noexcept { return Load<Char*>(0); }

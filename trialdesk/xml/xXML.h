@@ -134,6 +134,14 @@ class TStrAttrHash {
   uint32_t Held() const noexcept { return FOutsideBlock ? FOutside.Held : FBlockRoom; }
   // Room in memory for at least `records` records; the records stay as they are.
   void Hold(size_t records);
+  // Destroys the records of a table that holds them in its block. The records before the first one with
+  // a text in the pages hold nothing to give back, and a look at their texts stands for their destructors.
+  void DestroyBlockRecords() noexcept {
+    TAttrRec* record = BlockRecords();
+    TAttrRec* const end = record + FCount;
+    while (record != end && record->Name.IsInline() && record->Value.IsInline()) ++record;
+    std::destroy(record, end);
+  }
   // Frees the outside array (its records already gone).
   void FreeOutside() noexcept;
   int IndexOf(std::string_view key) const;
@@ -159,7 +167,10 @@ class TStrAttrHash {
 inline void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
   static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
   const size_t bytes = BlockBytes(table->FBlockRoom);
-  table->~TStrAttrHash();
+  if (table->FOutsideBlock)
+    table->~TStrAttrHash();
+  else
+    table->DestroyBlockRecords();
   FreePooled(table, bytes);
 }
 
