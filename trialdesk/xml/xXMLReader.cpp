@@ -137,7 +137,7 @@ void TxmlTokenizer::Begin(std::string_view bytes) {
   FDropped = {};
   FLinesCounted = FBegin;
   FLinesBefore = 0;
-  FGiveBackAt = FPassedPages ? kGiveBackStep : SIZE_MAX;
+  ScheduleGiveBack();
   ReadChar();
 }
 
@@ -148,7 +148,14 @@ void TxmlTokenizer::GiveBackPassed() {
   if (!FDropped) FLinesBefore += CountOf<'\n'>(FLinesCounted, keep);
   FLinesCounted = keep;
   FPassedPages->ReleaseBefore(keep);
-  FGiveBackAt = Consumed() + kGiveBackStep;
+  ScheduleGiveBack();
+}
+
+// Reading next gives passed pages back when it has read kGiveBackStep bytes more; without pages to give
+// back, or when the input ends first, the place is the end, which reading never passes.
+void TxmlTokenizer::ScheduleGiveBack() {
+  const size_t at = Consumed() + kGiveBackStep;
+  FGiveBackAfter = FPassedPages && at <= static_cast<size_t>(FEnd - FBegin) ? FBegin + at - 1 : FEnd;
 }
 
 inline bool TxmlTokenizer::TakeRun(TReaderWord& word, byte_classes::TByteClass stops) {
@@ -446,7 +453,7 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
 }
 
 TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
-  if (Consumed() >= FGiveBackAt) GiveBackPassed();
+  if (FCur > FGiveBackAfter) GiveBackPassed();
   while (!FEOF) {
     if (FPrevWord) {
       if (*FPrevWord == '/' && FLastChar == '>') {  // the end of a self-closing tag

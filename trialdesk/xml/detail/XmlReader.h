@@ -191,6 +191,7 @@ class TxmlTokenizer {
   TDroppedKind DeclarationKind(char opening) const;
   void NoteDropped(TDroppedKind kind, const char* at);
   void GiveBackPassed();
+  void ScheduleGiveBack();
   bool Within(const char* p) const { return p >= FBegin && p < FEnd; }
 
   bool FFastPath = true;
@@ -211,9 +212,9 @@ class TxmlTokenizer {
   int FTableRoom = 0;
   TDroppedContent FDropped;
   TPageBytes* FPassedPages = nullptr;
-  size_t FGiveBackAt = SIZE_MAX;        // the bytes read at which passed pages next go back
-  const char* FLinesCounted = nullptr;  // the line ends before this place are counted
-  ptrdiff_t FLinesBefore = 0;           // in the bytes given back: their line ends
+  const char* FGiveBackAfter = nullptr;  // passed pages next go back once reading is past this byte
+  const char* FLinesCounted = nullptr;   // the line ends before this place are counted
+  ptrdiff_t FLinesBefore = 0;            // in the bytes given back: their line ends
 };
 
 // Chooses the reader's path for a parser, so that checks can read each input both ways.
