@@ -602,8 +602,9 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
 
 }  // namespace
 
-// The attribute table of a start tag: exactly its records, reporting the room the reused table had.
-std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
+// The attribute table of a start tag: exactly its records, reporting the room the reused table had. In
+// the loop that builds the tree, as most start tags with attributes have few.
+TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
   const bool keepsAscii = page.KeepsAscii();
