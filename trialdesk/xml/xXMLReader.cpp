@@ -622,25 +622,30 @@ TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
   const char* const inputEnd = FTokenizer->InputEnd();
   // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
   uint32_t settledValues = 0;
-  for (size_t i = 0; i < count; ++i) {
-    const TPendingAttr& attribute = pending[i];
-    // Filled in place, new: no temporaries to move, no tests of texts already held. A record is counted
-    // from the start, so that a failure leaves the table able to free it.
-    TAttrRec& record = *std::construct_at(records + i);
-    filled->FCount = static_cast<uint32_t>(i + 1);
-    const std::string_view key = attribute.Key;
-    const std::string_view value = attribute.Value;
-    if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
-        value.size() <= TTreeText16::kInlineRoom && FitsInlineRooms(key, value, inputEnd)) {
-      // The common record: both texts inside it, the value widened by zero extension, each copied as a
-      // whole room from the input.
-      record.Name.AssignInlineRoom(key.data(), key.size());
-      WidenInlineRoom(record.Value, value);
-    } else {
-      FillRecord(record, attribute, page);
+  size_t i = 0;
+  try {
+    for (; i < count; ++i) {
+      const TPendingAttr& attribute = pending[i];
+      // Filled in place, new: no temporaries to move, no tests of texts already held.
+      TAttrRec& record = *std::construct_at(records + i);
+      const std::string_view key = attribute.Key;
+      const std::string_view value = attribute.Value;
+      if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
+          value.size() <= TTreeText16::kInlineRoom && FitsInlineRooms(key, value, inputEnd)) {
+        // The common record: both texts inside it, the value widened by zero extension, each copied as
+        // a whole room from the input.
+        record.Name.AssignInlineRoom(key.data(), key.size());
+        WidenInlineRoom(record.Value, value);
+      } else {
+        FillRecord(record, attribute, page);
+      }
+      if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
     }
-    if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
+  } catch (...) {
+    filled->FCount = static_cast<uint32_t>(i + 1);  // the records made so far, which the table then frees
+    throw;
   }
+  filled->FCount = static_cast<uint32_t>(count);
   filled->FSettledValues = keepsAscii ? settledValues : 0;
   FTokenizer->ReleaseTable();  // the next start tag reads into a new table
   return table;
