@@ -443,7 +443,12 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   }
   const char* const name = FCur;
   const char* const end = PlainNameEnd(name);
-  if (!end) return ReadPlainComment(token);
+  if (!end) {
+    TxmlToken comment;  // apart from token, whose address the routines out of line never see
+    if (!ReadPlainComment(comment)) return false;
+    token = comment;
+    return true;
+  }
   token.TokenType = xtTag;
   token.Value = {name, static_cast<size_t>(end - name)};
   MoveTo(end);
@@ -480,7 +485,12 @@ TD_READER_INLINE void TxmlTokenizer::NextToken(TxmlToken& token) {
         return;
       }
     }
-    if (ReadTokenByRule(token)) return;
+    // A token of its own, so that token's address never leaves the loop that builds the tree, which can
+    // then keep it in registers.
+    if (TxmlToken byRule; ReadTokenByRule(byRule)) {
+      token = byRule;
+      return;
+    }
   }
   token.TokenType = xtNone;
   token.Value = {};
