@@ -704,6 +704,11 @@ class TxmlParser::TOpenElements {
     FCurrent = AddChild();
     return FCurrent;
   }
+  // Closes the current node (not the root); its parent becomes the current node.
+  void CloseCurrent() {
+    LinkChildren();
+    FCurrent = FCurrent->FParent;
+  }
   // Closes the open elements below ancestor, which becomes the current node.
   void CloseTo(const TxmlNode* ancestor) {
     while (FCurrent != ancestor) {
@@ -786,10 +791,10 @@ void TxmlParser::Parse() {
       case xtEndTag:
         if (IsWord(token.Value, '/', '>')) {
           current->FValid = true;
-          if (current != FRoot) open.CloseTo(current->FParent);
+          if (current != FRoot) open.CloseCurrent();
         } else if (current != FRoot && SameBytes(current->FName, token.Value)) {
           current->FValid = true;  // the common case of CloseElement, without a call
-          open.CloseTo(current->FParent);
+          open.CloseCurrent();
         } else {
           open.CloseTo(CloseElement(current, token.Value));
         }
