@@ -116,10 +116,12 @@ class TStrAttrHash {
   };
 
   // An empty table with room for `records` records in its own block, for the reader to fill (it makes
-  // them from BlockRecords() on, counting each in FCount as it is made); it reports `room` as its room.
+  // them from BlockRecords() on, counting them in FCount); it reports `room` as its room.
   static std::unique_ptr<TStrAttrHash> WithRecordsInBlock(size_t records, int room);
+  // A table whose block holds blockRoom records (below 2^31). Even an empty block has FOutside's room,
+  // which Hold takes over when the records move out.
   explicit TStrAttrHash(uint32_t blockRoom, int room) noexcept
-      : FBlockRoom(blockRoom & 0x7fffffffu), FOutsideBlock(blockRoom == 0), FCapacity(room) {}
+      : FBlockRoom(blockRoom & 0x7fffffffu), FOutsideBlock(0), FCapacity(room) {}
   // The bytes of a table whose block holds `records` records.
   static size_t BlockBytes(size_t records) {
     return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRec));
