@@ -204,6 +204,7 @@ void CheckAsciiScan(Char nonAscii) {
       text[at] = Char('&');
       EXPECT_TRUE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
       EXPECT_TRUE(ScanAscii<Char>(text).Ascii) << length << " " << at;
+      EXPECT_TRUE(IsAscii<Char>(text)) << length << " " << at;
       text[at] = nonAscii;
       EXPECT_FALSE(ScanAscii<Char>(text).HasAmpersand) << length << " " << at;
       EXPECT_FALSE(ScanAscii<Char>(text).Ascii) << length << " " << at;

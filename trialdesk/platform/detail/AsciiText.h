@@ -22,15 +22,41 @@ struct TAsciiScan {
   bool HasAmpersand;
 };
 
-// Scans eight bytes at a time, the last eight (or, for shorter texts, four) overlapping the ones before: a
-// character equal to "&" gives a zero character after the exclusive or, and some character is flagged
-// exactly when one is zero (a borrow only flags characters above a true zero).
+namespace ascii_detail {
+
+// Hands the bytes of [p, end) to look in words: eight bytes at a time, the last word overlapping the ones
+// before, or a text of four to seven bytes as two overlapping halves. Yields false, having looked at
+// nothing, for a text shorter than four bytes. Answers that only gather are the same over words that
+// overlap; the words start at whole characters, as the length is a whole number of them.
+template <typename Look>
+bool LookInWords(const char* p, const char* end, Look look) {
+  const auto load = [](auto word, const char* at) {
+    std::memcpy(&word, at, sizeof word);
+    return word;
+  };
+  if (end - p >= 8) {
+    for (; end - p > 8; p += 8) look(load(uint64_t{}, p));
+    look(load(uint64_t{}, end - 8));
+    return true;
+  }
+  if (end - p < 4) return false;
+  look(load(uint32_t{}, p));
+  look(load(uint32_t{}, end - 4));
+  return true;
+}
+
+template <typename Char>
+constexpr uint64_t kHighBits = sizeof(Char) == 2 ? 0xFF80FF80FF80FF80ULL : 0x8080808080808080ULL;
+
+}  // namespace ascii_detail
+
+// Scans eight bytes at a time: a character equal to "&" gives a zero character after the exclusive or, and
+// some character is flagged exactly when one is zero (a borrow only flags characters above a true zero).
 template <typename Char>
 TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
   constexpr bool kWide = sizeof(Char) == 2;
   constexpr uint64_t kOnes = kWide ? 0x0001000100010001ULL : 0x0101010101010101ULL;
   constexpr uint64_t kTops = kWide ? 0x8000800080008000ULL : 0x8080808080808080ULL;
-  constexpr uint64_t kHighBits = kWide ? 0xFF80FF80FF80FF80ULL : 0x8080808080808080ULL;
   constexpr uint64_t kAmpersands = kOnes * '&';
   const char* p = reinterpret_cast<const char*>(s.data());
   const char* const end = p + s.size() * sizeof(Char);
@@ -46,55 +72,36 @@ TAsciiScan ScanAscii(std::basic_string_view<Char> s) {
       ampersandUnits = _mm_or_si128(ampersandUnits, _mm_cmpeq_epi16(chunk, _mm_set1_epi16('&')));
     }
     const __m128i high = _mm_and_si128(seenUnits, _mm_set1_epi16(static_cast<short>(0xFF80)));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) seen = kHighBits;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF)
+      seen = ascii_detail::kHighBits<Char>;
     if (_mm_movemask_epi8(ampersandUnits) != 0) ampersands = kTops;
   }
 #endif
-  // Words overlapping ones already seen change nothing: both answers only gather.
-  const auto look = [&]<typename Word>(Word, const char* at) {
-    Word word;
-    std::memcpy(&word, at, sizeof word);
+  const bool looked = ascii_detail::LookInWords(p, end, [&](auto word) {
+    using Word = decltype(word);
     seen |= word;
     const Word diff = word ^ static_cast<Word>(kAmpersands);
     ampersands |= (diff - static_cast<Word>(kOnes)) & ~diff & static_cast<Word>(kTops);
-  };
-  if (end - p >= 8) {
-    for (; end - p >= 8; p += 8) look(uint64_t{}, p);
-    if (p != end) look(uint64_t{}, end - 8);
-  } else if (end - p >= 4) {
-    look(uint32_t{}, p);
-    look(uint32_t{}, end - 4);
-  } else {
+  });
+  if (!looked) {
     for (const Char* c = reinterpret_cast<const Char*>(p); c != s.data() + s.size(); ++c) {
       seen |= static_cast<std::make_unsigned_t<Char>>(*c);
       if (*c == '&') ampersands = kTops;
     }
   }
-  return {(seen & kHighBits) == 0, ampersands != 0};
+  return {(seen & ascii_detail::kHighBits<Char>) == 0, ampersands != 0};
 }
 
-// True when every character has a code below 128. Looked at in eight-byte words, the last one overlapping
-// the ones before, and a short text in two overlapping halves: no byte at a time but for the shortest.
+// True when every character has a code below 128: ScanAscii without the look for "&". Inline, as the
+// reader asks it for every value it cannot take as settled.
 template <typename Char>
-bool IsAscii(std::basic_string_view<Char> s) {
+[[gnu::always_inline]] inline bool IsAscii(std::basic_string_view<Char> s) {
   static_assert(sizeof(Char) <= 2);
-  constexpr uint64_t kHighBits = sizeof(Char) == 2 ? 0xFF80FF80FF80FF80ULL : 0x8080808080808080ULL;
   const char* const p = reinterpret_cast<const char*>(s.data());
-  const size_t n = s.size() * sizeof(Char);  // the words start at whole characters, as n is
-  const auto at = [p]<typename Word>(Word, size_t offset) {
-    Word word;
-    std::memcpy(&word, p + offset, sizeof word);
-    return word;
-  };
-  if (n >= 8) {
-    uint64_t seen = at(uint64_t{}, n - 8);
-    for (size_t offset = 0; offset + 8 < n; offset += 8) seen |= at(uint64_t{}, offset);
-    return (seen & kHighBits) == 0;
-  }
-  if (n >= 4) return ((at(uint32_t{}, 0) | at(uint32_t{}, n - 4)) & static_cast<uint32_t>(kHighBits)) == 0;
-  unsigned seen = 0;
-  for (const Char c : s) seen |= static_cast<std::make_unsigned_t<Char>>(c);
-  return seen < 0x80;
+  uint64_t seen = 0;
+  if (!ascii_detail::LookInWords(p, p + s.size() * sizeof(Char), [&seen](auto word) { seen |= word; }))
+    for (const Char c : s) seen |= static_cast<std::make_unsigned_t<Char>>(c);
+  return (seen & ascii_detail::kHighBits<Char>) == 0;
 }
 
 // Widens ASCII bytes to the characters of the same codes: what every code page that keeps ASCII gives.
