@@ -107,6 +107,17 @@ class TPooledText {
     FBytes[kTagByte] = static_cast<unsigned char>(newSize);
     return InlineChars();
   }
+  // assign for a text that is still as the default constructor made it, from characters outside it:
+  // without the tests of the memory it holds, and a short text copied in words.
+  void AssignNew(View text) {
+    const size_t size = text.size();
+    Char* const chars = ResizeNewForOverwrite(size);
+    if (size <= kInlineRoom)
+      CopyInWords(reinterpret_cast<char*>(chars), reinterpret_cast<const char*>(text.data()),
+                  size * sizeof(Char), [](auto) {});
+    else
+      Traits::copy(chars, text.data(), size);
+  }
   // True when the text is held inside itself, with no memory from the pages to give back.
   bool IsInline() const noexcept { return (FBytes[kTagByte] & 0x80) == 0; }
   // For a text as the default constructor made it: the text's whole inline room (kInlineBytes bytes) is
@@ -127,10 +138,10 @@ class TPooledText {
 
   friend bool operator==(const TPooledText& a, View b) noexcept { return View(a) == b; }
 
-  // The most characters held inside the text itself, without memory from the pages.
-  static constexpr size_t kInlineRoom = (sizeof(Char*) + 2 * sizeof(uint32_t) - 1) / sizeof(Char);
   // The bytes of the text, which hold the inline room.
   static constexpr size_t kInlineBytes = sizeof(Char*) + 2 * sizeof(uint32_t);
+  // The most characters held inside the text itself, without memory from the pages.
+  static constexpr size_t kInlineRoom = (kInlineBytes - 1) / sizeof(Char);
 
  private:
   using Traits = std::char_traits<Char>;
@@ -140,7 +151,7 @@ class TPooledText {
   //    (the room's top byte is the last byte: the targets are little-endian).
   // All bytes 0 is the empty inline text.
   static_assert(std::endian::native == std::endian::little);
-  static constexpr size_t kBytes = sizeof(Char*) + 2 * sizeof(uint32_t);
+  static constexpr size_t kBytes = kInlineBytes;
   static constexpr size_t kSizeAt = sizeof(Char*);
   static constexpr size_t kRoomAt = kSizeAt + sizeof(uint32_t);
   static constexpr size_t kTagByte = kBytes - 1;

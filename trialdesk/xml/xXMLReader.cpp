@@ -14,7 +14,6 @@
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
-#include "trialdesk/xml/WordCopy.h"
 #include "trialdesk/xml/detail/ByteClasses.h"
 #include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
@@ -70,15 +69,6 @@ bool IsBlank(std::string_view word) {
 bool SettledEnds(std::string_view text) {
   return text.empty() ||
          (static_cast<unsigned char>(text.front()) > ' ' && static_cast<unsigned char>(text.back()) > ' ');
-}
-
-// Sets a text as the default constructor made it to bytes that lie outside it: a short text is copied in
-// without the tests of assign.
-TD_READER_INLINE void AssignNew(TTreeText& text, std::string_view bytes) {
-  if (bytes.size() <= TTreeText::kInlineRoom)
-    CopyInWords(text.ResizeNewForOverwrite(bytes.size()), bytes.data(), bytes.size(), [](auto) {});
-  else
-    text.assign(bytes);
 }
 
 // How much reading passes between two give-backs of the input's pages.
@@ -601,7 +591,7 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
 
 // Fills a new record with an attribute's key and value, the value widened through the page.
 [[gnu::noinline]] void FillRecord(TAttrRec& record, const TPendingAttr& attribute, const TCodePage& page) {
-  AssignNew(record.Name, attribute.Key);
+  record.Name.AssignNew(attribute.Key);
   const std::string_view value = attribute.Value;
   // ASCII widens by zero extension on a page that keeps it, without a look at the page.
   if (page.KeepsAscii() && (attribute.Settled || IsAscii(value)))
@@ -784,7 +774,7 @@ void TxmlParser::Parse() {
             tokenizer.InputHolds(token.Value, TTreeText::kInlineBytes))
           element->FName.AssignInlineRoom(token.Value.data(), token.Value.size());
         else
-          AssignNew(element->FName, token.Value);
+          element->FName.AssignNew(token.Value);
         if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
         break;
       }
@@ -802,7 +792,7 @@ void TxmlParser::Parse() {
       case xtComment: {
         TxmlNode* comment = open.AddChild();
         comment->FNodeType = xnComment;
-        AssignNew(comment->FValue, token.Value);
+        comment->FValue.AssignNew(token.Value);
         comment->FValid = true;
         break;
       }
