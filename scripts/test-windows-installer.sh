@@ -40,6 +40,15 @@ windows_variable() {
 key_exists() {
   wine reg query "$1" >/dev/null 2>&1
 }
+# A key that should be there is asked for a few times: a single query that fails under Wine (seen once,
+# right after the install for every account, with the key there on every later run) reads as a missing key.
+key_present() {
+  for _ in 1 2 3 4 5; do
+    key_exists "$1" && return 0
+    sleep 1
+  done
+  return 1
+}
 
 our_keys=(
   'Software\Classes\CLSID\{27C951A1-D559-426C-B6FC-E1F63703C16E}'
@@ -58,8 +67,8 @@ check_installed() {
   done
   [ ! -e "$folder/tabulon-office" ] || fail "$label: the POSIX office helper was installed"
   [ -f "$shortcut" ] || fail "$label: no Start menu entry $shortcut"
-  key_exists "$root_key\\Software\\Classes\\Tabulon.TabulonX\\CLSID" || fail "$label: the ProgID is not registered in $root_key"
-  key_exists "$root_key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trialdesk" ||
+  key_present "$root_key\\Software\\Classes\\Tabulon.TabulonX\\CLSID" || fail "$label: the ProgID is not registered in $root_key"
+  key_present "$root_key\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Trialdesk" ||
     fail "$label: no uninstall entry in $root_key"
 }
 
