@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -83,13 +84,65 @@ int RoomAfterAdding(int room, size_t count) {
 // Where an attribute name="value" starting at p ends: the closing quote of its value, with the '=' before
 // the quotes at equalsSign and whether the value's bytes are settled; null for any other shape. p is not
 // a stop byte.
-inline const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign, bool& settled) {
+TD_READER_INLINE const char* PlainAttributeEnd(const char* p, const char* end, const char*& equalsSign,
+                                               bool& settled) {
   while (++p != end && !In(kAttributeStops, *p)) {
   }
   if (end - p < 2 || p[0] != '=' || p[1] != '"') return nullptr;
   equalsSign = p;
   const char* const close = FindAnyOfSettled<'"', '\n', '\r'>(p + 2, end, settled);
   return close != end && *close == '"' ? close : nullptr;
+}
+
+// The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
+// with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
+// ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
+TD_READER_INLINE const char* PlainNameEnd(const char* p, const char* end) {
+  if (p == end || In(kPlainNameStops, *p) || *p == '!') return nullptr;
+  // The byte after the first is looked at alone: one-byte names are common.
+  if (++p != end && !In(kPlainNameStops, *p)) p = FindClass(kPlainNameStops, p + 1, end);
+  return p == end || *p == '?' ? nullptr : p;
+}
+
+// How a tag's run of plain attributes ended.
+struct TPlainTagEnd {
+  enum TKind : uint8_t {
+    kOther,        // At: the start of an attribute of another shape, where the rules take over
+    kClosing,      // At: the tag's '>'
+    kSelfClosing,  // At: the '/' of the tag's "/>"
+    kInputEnd,     // the input ended right after an attribute
+  };
+  TKind Kind;
+  const char* At;
+};
+
+// Attributes of the shape name="value", with blanks between them and no line end in the value, from
+// `attribute` (the byte after the tag's name) up to the tag's end; each goes to add, which may refuse it
+// (that attribute then counts as one of another shape). At every attribute's start the rules' state is as
+// fresh as at the tag's start (no value expected, the word empty or about to be replaced), so they can
+// take over there.
+template <typename Add>
+TD_READER_INLINE TPlainTagEnd ScanPlainAttributes(const char* attribute, const char* end, Add&& add) {
+  for (;;) {
+    const char* p = attribute;
+    // Mostly one space stands before an attribute or the tag's end: it is passed without a table lookup.
+    if (*p == ' ') ++p;
+    while (p == end || In(kBlanks, *p)) {
+      if (p == end || ++p == end) return {TPlainTagEnd::kOther, attribute};
+    }
+    if (*p == '>') return {TPlainTagEnd::kClosing, p};
+    if (*p == '/' && end - p >= 2 && p[1] == '>') return {TPlainTagEnd::kSelfClosing, p};
+    const char* equalsSign = nullptr;
+    bool settled = false;
+    const char* const close =
+        In(kAttributeStops, *p) ? nullptr : PlainAttributeEnd(p, end, equalsSign, settled);
+    if (!close) return {TPlainTagEnd::kOther, attribute};
+    const std::string_view value(equalsSign + 2, static_cast<size_t>(close - equalsSign - 2));
+    if (!add(TPendingAttr{{p, static_cast<size_t>(equalsSign - p)}, value, settled && SettledEnds(value)}))
+      return {TPlainTagEnd::kOther, attribute};
+    attribute = close + 1;
+    if (attribute == end) return {TPlainTagEnd::kInputEnd, end};
+  }
 }
 
 }  // namespace
@@ -357,56 +410,27 @@ void TxmlTokenizer::ReadDeclaration() {
   FAttrs.clear();
 }
 
-// The end of a name that starts at p and holds no byte with a rule of its own, or null: it must not start
-// with '!' or '?' (a declaration or a comment) or be empty, and it ends at a delimiter before the input
-// ends. A '-' is then an ordinary byte, as the name can no longer become the comment's opening.
-TD_READER_INLINE const char* TxmlTokenizer::PlainNameEnd(const char* p) const {
-  if (p == FEnd || In(kPlainNameStops, *p) || *p == '!') return nullptr;
-  // The byte after the first is looked at alone: one-byte names are common.
-  if (++p != FEnd && !In(kPlainNameStops, *p)) p = FindClass(kPlainNameStops, p + 1, FEnd);
-  return p == FEnd || *p == '?' ? nullptr : p;
-}
-
-// Attributes of the shape name="value", with blanks between them and no line end in the value, up to the
-// tag's end. At every attribute's start the general reader's state is as fresh as at the tag's start (no
-// value expected, the word empty or about to be replaced), so it can take over there.
 TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
-  const char* attribute = CurrentByte();  // where the general reader takes over
-  for (;;) {
-    const char* p = attribute;
-    // Mostly one space stands before an attribute or the tag's end: it is passed without a table lookup.
-    if (*p == ' ') ++p;
-    while (p == FEnd || In(kBlanks, *p)) {
-      if (p == FEnd || ++p == FEnd) {
-        MoveTo(attribute);
-        return false;
-      }
-    }
-    if (*p == '>') {
-      MoveTo(p + 1);
-      return true;
-    }
-    if (*p == '/' && FEnd - p >= 2 && p[1] == '>') {
-      FPrevWord = p;
-      MoveTo(p + 1);  // the '>' stays current
-      return true;
-    }
-    const char* equalsSign = nullptr;
-    bool settled = false;
-    const char* const close =
-        In(kAttributeStops, *p) ? nullptr : PlainAttributeEnd(p, FEnd, equalsSign, settled);
-    if (!close) {
-      MoveTo(attribute);
+  const TPlainTagEnd tagEnd = ScanPlainAttributes(CurrentByte(), FEnd, [this](const TPendingAttr& attribute) {
+    FAttrs.push_back(attribute);
+    return true;
+  });
+  switch (tagEnd.Kind) {
+    case TPlainTagEnd::kOther:
+      MoveTo(tagEnd.At);
       return false;
-    }
-    const std::string_view value(equalsSign + 2, static_cast<size_t>(close - equalsSign - 2));
-    FAttrs.push_back({{p, static_cast<size_t>(equalsSign - p)}, value, settled && SettledEnds(value)});
-    attribute = close + 1;
-    if (attribute == FEnd) {
+    case TPlainTagEnd::kSelfClosing:
+      FPrevWord = tagEnd.At;
+      MoveTo(tagEnd.At + 1);  // the '>' stays current
+      return true;
+    case TPlainTagEnd::kClosing:
+      MoveTo(tagEnd.At + 1);
+      return true;
+    case TPlainTagEnd::kInputEnd:
       MoveTo(FEnd);
       return true;
-    }
   }
+  return false;
 }
 
 // A comment's opening "<!--", read as the rules read it (the word "<", then the name "!--", which leaves its
@@ -421,10 +445,10 @@ bool TxmlTokenizer::ReadPlainComment(TxmlToken& token) {
 
 // A start tag or an end tag "</name>" whose name holds no byte with a rule of its own; the start tag's
 // attributes go by the rules from the first one of another shape. The '<' is current and no byte pending.
-TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
+bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
   if (FCur != FEnd && *FCur == '/') {
     const char* const name = FCur + 1;
-    const char* const end = PlainNameEnd(name);
+    const char* const end = PlainNameEnd(name, FEnd);
     if (!end || *end != '>') return false;
     token.TokenType = xtEndTag;
     token.Value = {name, static_cast<size_t>(end - name)};
@@ -432,7 +456,7 @@ TD_READER_INLINE bool TxmlTokenizer::ReadPlainTag(TxmlToken& token) {
     return true;
   }
   const char* const name = FCur;
-  const char* const end = PlainNameEnd(name);
+  const char* const end = PlainNameEnd(name, FEnd);
   if (!end) {
     TxmlToken comment;  // apart from token, whose address the routines out of line never see
     if (!ReadPlainComment(comment)) return false;
@@ -589,6 +613,18 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
   text.AssignInlineRoom(&units, ascii.size());
 }
 
+// Where the bytes after a text may be read, so that a short text is copied as a whole inline room: up to
+// End, for a text in the input; nowhere when End is null.
+struct TInlineRooms {
+  const char* End;
+  static TInlineRooms Of(std::string_view text, const TxmlTokenizer& tokenizer) {
+    return {tokenizer.InputHolds(text, 0) ? tokenizer.InputEnd() : nullptr};
+  }
+  bool Holds(std::string_view text) const {
+    return End && End - text.data() >= static_cast<ptrdiff_t>(TTreeText::kInlineBytes);
+  }
+};
+
 // Fills a new record with an attribute's key and value, the value widened through the page.
 [[gnu::noinline]] void FillRecord(TAttrRec& record, const TPendingAttr& attribute, const TCodePage& page) {
   record.Name.AssignNew(attribute.Key);
@@ -601,55 +637,6 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
 }
 
 }  // namespace
-
-// The attribute table of a start tag: exactly its records, reporting the room the reused table had. In
-// the loop that builds the tree, as most start tags with attributes have few.
-TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
-  const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
-  const TCodePage& page = *FCodePage;
-  const bool keepsAscii = page.KeepsAscii();
-  const size_t count = attributes.size();
-  const int held = FTokenizer->TableRoom();
-  // Mostly the table before was handed over, and the new one's first growth step holds the records.
-  const int firstRoom = TStrAttrHash::GrownRoom(0);
-  const bool firstStep = held == 0 && count <= static_cast<size_t>(firstRoom);
-  const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
-  auto table = TStrAttrHash::WithRecordsInBlock(count, room);
-  // Plain pointers, which the byte stores into the records cannot change, so they stay in registers.
-  TStrAttrHash* const filled = table.get();
-  TAttrRec* const records = filled->BlockRecords();
-  const TPendingAttr* const pending = attributes.data();
-  const char* const inputEnd = FTokenizer->InputEnd();
-  // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
-  uint32_t settledValues = 0;
-  size_t i = 0;
-  try {
-    for (; i < count; ++i) {
-      const TPendingAttr& attribute = pending[i];
-      // Filled in place, new: no temporaries to move, no tests of texts already held.
-      TAttrRec& record = *std::construct_at(records + i);
-      const std::string_view key = attribute.Key;
-      const std::string_view value = attribute.Value;
-      if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
-          value.size() <= TTreeText16::kInlineRoom && FitsInlineRooms(key, value, inputEnd)) {
-        // The common record: both texts inside it, the value widened by zero extension, each copied as
-        // a whole room from the input.
-        record.Name.AssignInlineRoom(key.data(), key.size());
-        WidenInlineRoom(record.Value, value);
-      } else {
-        FillRecord(record, attribute, page);
-      }
-      if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
-    }
-  } catch (...) {
-    filled->FCount = static_cast<uint32_t>(i + 1);  // the records made so far, which the table then frees
-    throw;
-  }
-  filled->FCount = static_cast<uint32_t>(count);
-  filled->FSettledValues = keepsAscii ? settledValues : 0;
-  FTokenizer->ReleaseTable();  // the next start tag reads into a new table
-  return table;
-}
 
 // The current node, and the children that the open elements (the current node and its ancestors up to the
 // root) have gathered so far, in document order. An element's first child goes straight into its list,
@@ -674,6 +661,146 @@ class TxmlParser::TOpenElements {
   }
 
   TxmlNode* Current() const { return FCurrent; }
+
+  // A new element named `name`, made the current node; yields it. A short name is copied as a whole
+  // inline room where `room` (the input, or nothing) holds one.
+  TD_READER_INLINE TxmlNode* StartElement(std::string_view name, TInlineRooms room) {
+    TxmlNode* const element = Open();
+    if (name.size() <= TTreeText::kInlineRoom && room.Holds(name))
+      element->FName.AssignInlineRoom(name.data(), name.size());
+    else
+      element->FName.AssignNew(name);
+    return element;
+  }
+  // The end of a self-closing tag.
+  TD_READER_INLINE void EndSelfClosing() {
+    FCurrent->FValid = true;
+    if (FCurrent != FRoot) CloseCurrent();
+  }
+  // An end tag naming `name`.
+  TD_READER_INLINE void EndElement(std::string_view name, const TxmlParser& parser) {
+    if (FCurrent != FRoot && SameBytes(FCurrent->FName, name)) {
+      FCurrent->FValid = true;  // the common case of CloseElement, without a call
+      CloseCurrent();
+    } else {
+      CloseTo(parser.CloseElement(FCurrent, name));
+    }
+  }
+  // Text between markup, for the current node.
+  TD_READER_INLINE void Text(std::string_view text, TInlineRooms room, TxmlTokenizer& tokenizer,
+                             bool& rootTextRead) {
+    TxmlNode* const current = FCurrent;
+    // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
+    if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
+        HasContent(current->FValue))
+      tokenizer.NoteReplacedText(text);
+    // A short text over an inline one is copied as a whole inline room where the input holds one; else
+    // the same text again (the line end and indentation before each child, mostly) stays as it is.
+    TTreeText& value = current->FValue;
+    if (value.IsInline() && text.size() <= TTreeText::kInlineRoom && room.Holds(text))
+      value.AssignInlineRoom(text.data(), text.size());
+    else if (!SameBytes(value, text))
+      value.assign(text);
+    rootTextRead = rootTextRead || current == FRoot;
+  }
+  // Reads plain markup from p (the current byte) and builds from it, as the tokens would, with the
+  // reading's place in a local: start tags "<name" with up to kPlainAttributes attributes of the plain
+  // shape, end tags "</name>" and text up to a '<'. The tokens take over at the first byte of another
+  // shape, at the end of the input, or where passed pages are due to go back.
+  [[gnu::noinline]] void ReadPlain(const char* p, TxmlTokenizer& tokenizer, const TCodePage& page,
+                                   const TxmlParser& parser, bool& rootTextRead) {
+    constexpr size_t kPlainAttributes = 32;
+    const char* const end = tokenizer.InputEnd();
+    const char* const stop = tokenizer.PlainStop();
+    TPendingAttr attributes[kPlainAttributes];
+    const TInlineRooms room{end};  // every text read here is in the input
+    while (p < stop) {
+      if (*p != '<') {
+        const char* const textEnd = FindAnyOf<'<', '/', '>'>(p, end);
+        if (textEnd == end || *textEnd != '<') break;
+        const std::string_view text(p, static_cast<size_t>(textEnd - p));
+        if (text[0] != ' ' || !IsBlank(text)) Text(text, room, tokenizer, rootTextRead);
+        p = textEnd;
+        continue;
+      }
+      const char* const name = p + 1;
+      if (name != end && *name == '/') {
+        const char* const nameEnd = PlainNameEnd(name + 1, end);
+        if (!nameEnd || *nameEnd != '>') break;
+        EndElement({name + 1, static_cast<size_t>(nameEnd - name - 1)}, parser);
+        p = nameEnd + 1;
+        continue;
+      }
+      const char* const nameEnd = PlainNameEnd(name, end);
+      if (!nameEnd) break;
+      size_t count = 0;
+      const TPlainTagEnd tagEnd = ScanPlainAttributes(nameEnd, end, [&](const TPendingAttr& attribute) {
+        if (count == kPlainAttributes) return false;
+        attributes[count++] = attribute;
+        return true;
+      });
+      if (tagEnd.Kind == TPlainTagEnd::kOther || tagEnd.Kind == TPlainTagEnd::kInputEnd) break;
+      TxmlNode* const element = StartElement({name, static_cast<size_t>(nameEnd - name)}, room);
+      if (count != 0) element->FAttr = TableOf({attributes, count}, tokenizer, page);
+      if (tagEnd.Kind == TPlainTagEnd::kSelfClosing) {
+        EndSelfClosing();
+        p = tagEnd.At + 2;
+      } else {
+        p = tagEnd.At + 1;
+      }
+    }
+    tokenizer.ResumeAt(p);
+  }
+
+  // The attribute table of a start tag: exactly its records, reporting the room the reused table had. In
+  // the loop that builds the tree, as most start tags with attributes have few.
+  TD_READER_INLINE static std::unique_ptr<TStrAttrHash> TableOf(std::span<const TPendingAttr> attributes,
+                                                                TxmlTokenizer& tokenizer,
+                                                                const TCodePage& page) {
+    const bool keepsAscii = page.KeepsAscii();
+    const size_t count = attributes.size();
+    const int held = tokenizer.TableRoom();
+    // Mostly the table before was handed over, and the new one's first growth step holds the records.
+    const int firstRoom = TStrAttrHash::GrownRoom(0);
+    const bool firstStep = held == 0 && count <= static_cast<size_t>(firstRoom);
+    const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
+    auto table = TStrAttrHash::WithRecordsInBlock(count, room);
+    // Plain pointers, which the byte stores into the records cannot change, so they stay in registers.
+    TStrAttrHash* const filled = table.get();
+    TAttrRec* const records = filled->BlockRecords();
+    const TPendingAttr* const pending = attributes.data();
+    const char* const inputEnd = tokenizer.InputEnd();
+    // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
+    uint32_t settledValues = 0;
+    size_t i = 0;
+    try {
+      for (; i < count; ++i) {
+        const TPendingAttr& attribute = pending[i];
+        // Filled in place, new: no temporaries to move, no tests of texts already held.
+        TAttrRec& record = *std::construct_at(records + i);
+        const std::string_view key = attribute.Key;
+        const std::string_view value = attribute.Value;
+        if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
+            value.size() <= TTreeText16::kInlineRoom && FitsInlineRooms(key, value, inputEnd)) {
+          // The common record: both texts inside it, the value widened by zero extension, each copied as
+          // a whole room from the input.
+          record.Name.AssignInlineRoom(key.data(), key.size());
+          WidenInlineRoom(record.Value, value);
+        } else {
+          FillRecord(record, attribute, page);
+        }
+        if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
+      }
+    } catch (...) {
+      filled->FCount = static_cast<uint32_t>(i + 1);  // the records made so far, which the table then frees
+      throw;
+    }
+    filled->FCount = static_cast<uint32_t>(count);
+    filled->FSettledValues = keepsAscii ? settledValues : 0;
+    tokenizer.ReleaseTable();  // the next start tag reads into a new table
+    return table;
+  }
+
   // Makes a new node the current node's last child; yields it.
   TD_READER_INLINE TxmlNode* AddChild() {
     auto child = TxmlNode::NewRoot();
@@ -690,7 +817,7 @@ class TxmlParser::TOpenElements {
     return child.release();  // owned through the current node's list or the gathered list
   }
   // Makes a new element the current node's last child and the current node.
-  TxmlNode* Open() {
+  TD_READER_INLINE TxmlNode* Open() {
     FCurrent = AddChild();
     return FCurrent;
   }
@@ -755,6 +882,10 @@ class TxmlParser::TOpenElements {
   std::vector<TGathered> FGathering;  // the open elements that gather children, outermost first
 };
 
+TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
+  return TOpenElements::TableOf(FTokenizer->Attributes(), *FTokenizer, *FCodePage);
+}
+
 void TxmlParser::Parse() {
   TShapeEdits::Note();  // the root's children are replaced
   FRoot->Clear();
@@ -762,32 +893,23 @@ void TxmlParser::Parse() {
   bool rootTextRead = false;  // a root given with a text of its own has dropped nothing
   TOpenElements open(FRoot);
   TxmlTokenizer& tokenizer = *FTokenizer;  // held here, not loaded again after each store into the tree
+  const TCodePage& page = *FCodePage;
   TxmlToken token;
   for (;;) {
+    if (const char* const plain = tokenizer.PlainStart())
+      open.ReadPlain(plain, tokenizer, page, *this, rootTextRead);
     tokenizer.NextToken(token);
-    TxmlNode* const current = open.Current();
     switch (token.TokenType) {
       case xtTag: {
-        TxmlNode* element = open.Open();
-        // A short name is copied as a whole inline room where the input holds one.
-        if (token.Value.size() <= TTreeText::kInlineRoom &&
-            tokenizer.InputHolds(token.Value, TTreeText::kInlineBytes))
-          element->FName.AssignInlineRoom(token.Value.data(), token.Value.size());
-        else
-          element->FName.AssignNew(token.Value);
+        TxmlNode* const element = open.StartElement(token.Value, TInlineRooms::Of(token.Value, tokenizer));
         if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
         break;
       }
       case xtEndTag:
-        if (IsWord(token.Value, '/', '>')) {
-          current->FValid = true;
-          if (current != FRoot) open.CloseCurrent();
-        } else if (current != FRoot && SameBytes(current->FName, token.Value)) {
-          current->FValid = true;  // the common case of CloseElement, without a call
-          open.CloseCurrent();
-        } else {
-          open.CloseTo(CloseElement(current, token.Value));
-        }
+        if (IsWord(token.Value, '/', '>'))
+          open.EndSelfClosing();
+        else
+          open.EndElement(token.Value, *this);
         break;
       case xtComment: {
         TxmlNode* comment = open.AddChild();
@@ -797,13 +919,7 @@ void TxmlParser::Parse() {
         break;
       }
       case xtText:
-        // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
-        if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
-            HasContent(current->FValue))
-          tokenizer.NoteReplacedText(token.Value);
-        // The same text again (the line end and indentation before each child, mostly) stays as it is.
-        if (!SameBytes(current->FValue, token.Value)) current->FValue.assign(token.Value);
-        rootTextRead = rootTextRead || current == FRoot;
+        open.Text(token.Value, TInlineRooms::Of(token.Value, tokenizer), tokenizer, rootTextRead);
         break;
       case xtNone:
         tokenizer.ReleaseTable();

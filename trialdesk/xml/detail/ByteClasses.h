@@ -65,7 +65,7 @@ constexpr bool In(TByteClass cls, char16_t c) {
 // The first byte of the class in [p, end); end when there is none. Runs of the classes the reader takes
 // are short (names, attribute words), where one table look a byte beats any setup; four bytes go to a
 // bounds check.
-inline const char* FindClass(TByteClass cls, const char* p, const char* end) {
+[[gnu::always_inline]] inline const char* FindClass(TByteClass cls, const char* p, const char* end) {
   for (; end - p >= 4; p += 4) {
     if (In(cls, p[0])) return p;
     if (In(cls, p[1])) return p + 1;
@@ -162,7 +162,7 @@ inline ptrdiff_t CountOf(const char* p, const char* end) {
 // byte that reads the same in every code page that keeps ASCII and starts no reference. Only vector
 // compares look at that; without them the answer is "no".
 template <char... Bytes>
-inline const char* FindAnyOfSettled(const char* p, const char* end, bool& settled) {
+[[gnu::always_inline]] inline const char* FindAnyOfSettled(const char* p, const char* end, bool& settled) {
 #if defined(__SSE2__)
   unsigned unsettled = 0;
   for (; end - p >= 16; p += 16) {

@@ -112,6 +112,14 @@ class TxmlTokenizer {
   const std::vector<TPendingAttr>& Attributes() const { return FAttrs; }
   // The end of the input, up to which the bytes after a stretch of it may be read.
   const char* InputEnd() const { return FEnd; }
+  // Where the tree's builder may read plain markup straight from the input: the current byte, when the
+  // fast path is on and no byte is pending; else null. The builder reads no further than up to
+  // PlainStop() and then hands the reading back with ResumeAt.
+  const char* PlainStart() const { return FFastPath && !FEOF && !FPrevWord ? CurrentByte() : nullptr; }
+  // Tokens from here on give passed pages back first.
+  const char* PlainStop() const { return FGiveBackAfter; }
+  // Goes on reading at p, as if every byte before it had been read.
+  void ResumeAt(const char* p) { MoveTo(p); }
   // True when text is a stretch of the input followed there by enough bytes to make `bytes` bytes in all.
   bool InputHolds(std::string_view text, size_t bytes) const {
     return Within(text.data()) && static_cast<size_t>(FEnd - text.data()) >= bytes;
@@ -165,7 +173,6 @@ class TxmlTokenizer {
   // routines below go on by the rules.
   bool ReadPlainTag(TxmlToken& token);
   bool ReadPlainComment(TxmlToken& token);
-  const char* PlainNameEnd(const char* p) const;
   bool ReadPlainAttributes();
   bool ReadTokenByRule(TxmlToken& token);
 
@@ -212,7 +219,7 @@ class TxmlTokenizer {
   int FTableRoom = 0;
   TDroppedContent FDropped;
   TPageBytes* FPassedPages = nullptr;
-  const char* FGiveBackAfter = nullptr;  // passed pages next go back once reading is past this byte
+  const char* FGiveBackAfter = nullptr;  // passed pages next go back once reading is past this byte (<= FEnd)
   const char* FLinesCounted = nullptr;   // the line ends before this place are counted
   ptrdiff_t FLinesBefore = 0;            // in the bytes given back: their line ends
 };
