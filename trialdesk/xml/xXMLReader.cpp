@@ -1,6 +1,8 @@
 // The forgiving reader: a tokenizer with one byte of lookahead and a one-byte pushback, run straight over
 // the whole input held in memory, and the loop that builds the tree from its tokens.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -102,6 +104,17 @@ TD_READER_INLINE const char* PlainNameEnd(const char* p, const char* end) {
   // The byte after the first is looked at alone: one-byte names are common.
   if (++p != end && !In(kPlainNameStops, *p)) p = FindClass(kPlainNameStops, p + 1, end);
   return p == end || *p == '?' ? nullptr : p;
+}
+
+// The first '<', '/' or '>' from p on; end when there is none. Mostly a line end of one or two bytes
+// stands between tags, found without setting up a vector compare; else the line end and indentation.
+TD_READER_INLINE const char* TextEnd(const char* p, const char* end) {
+  const auto other = [](char c) { return c != '<' && c != '/' && c != '>'; };
+  if (end - p >= 3 && other(p[0])) {
+    if (p[1] == '<') return p + 1;
+    if (p[2] == '<' && other(p[1])) return p + 2;
+  }
+  return FindAnyOf<'<', '/', '>'>(p, end);
 }
 
 // How a tag's run of plain attributes ended.
@@ -614,14 +627,15 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
 }
 
 // Where the bytes after a text may be read, so that a short text is copied as a whole inline room: up to
-// End, for a text in the input; nowhere when End is null.
+// End.
 struct TInlineRooms {
   const char* End;
+  // For a text elsewhere, End is its own start: no bytes after it count.
   static TInlineRooms Of(std::string_view text, const TxmlTokenizer& tokenizer) {
-    return {tokenizer.InputHolds(text, 0) ? tokenizer.InputEnd() : nullptr};
+    return {tokenizer.InputHolds(text, 0) ? tokenizer.InputEnd() : text.data()};
   }
   bool Holds(std::string_view text) const {
-    return End && End - text.data() >= static_cast<ptrdiff_t>(TTreeText::kInlineBytes);
+    return End - text.data() >= static_cast<ptrdiff_t>(TTreeText::kInlineBytes);
   }
 };
 
@@ -703,28 +717,46 @@ class TxmlParser::TOpenElements {
       value.assign(text);
     rootTextRead = rootTextRead || current == FRoot;
   }
+  // Where an end tag's name at `name` ends when it is the current element's name followed by '>': past
+  // the '>'; else null. That name holds no byte with a rule of its own when its first byte is not one,
+  // as no element's name holds a delimiter or '?' past its first byte: the end tag is then plain.
+  TD_READER_INLINE const char* AfterCurrentName(const char* name, const char* end) const {
+    if (FCurrent == FRoot) return nullptr;
+    const std::string_view current = FCurrent->FName;
+    const size_t n = current.size();
+    if (n == 0 || end - name <= static_cast<ptrdiff_t>(n) || name[n] != '>') return nullptr;
+    if (In(kPlainNameStops, *name) || *name == '!' || !SameBytes({name, n}, current)) return nullptr;
+    return name + n + 1;
+  }
+
   // Reads plain markup from p (the current byte) and builds from it, as the tokens would, with the
-  // reading's place in a local: start tags "<name" with up to kPlainAttributes attributes of the plain
-  // shape, end tags "</name>" and text up to a '<'. The tokens take over at the first byte of another
-  // shape, at the end of the input, or where passed pages are due to go back.
+  // reading's place in a local: start tags "<name" with attributes of the plain shape (as many as
+  // FPlainAttributes holds), end tags "</name>" and text up to a '<'. The tokens take over at the first
+  // byte of another shape, at the end of the input, or where passed pages are due to go back.
   [[gnu::noinline]] void ReadPlain(const char* p, TxmlTokenizer& tokenizer, const TCodePage& page,
                                    const TxmlParser& parser, bool& rootTextRead) {
-    constexpr size_t kPlainAttributes = 32;
     const char* const end = tokenizer.InputEnd();
     const char* const stop = tokenizer.PlainStop();
-    TPendingAttr attributes[kPlainAttributes];
+    TPendingAttr* const attributes = FPlainAttributes.data();
     const TInlineRooms room{end};  // every text read here is in the input
+    bool rootText = rootTextRead;  // in a register while reading
     while (p < stop) {
       if (*p != '<') {
-        const char* const textEnd = FindAnyOf<'<', '/', '>'>(p, end);
+        const char* const textEnd = TextEnd(p, end);
         if (textEnd == end || *textEnd != '<') break;
         const std::string_view text(p, static_cast<size_t>(textEnd - p));
-        if (text[0] != ' ' || !IsBlank(text)) Text(text, room, tokenizer, rootTextRead);
+        if (text[0] != ' ' || !IsBlank(text)) Text(text, room, tokenizer, rootText);
         p = textEnd;
         continue;
       }
       const char* const name = p + 1;
       if (name != end && *name == '/') {
+        if (const char* const after = AfterCurrentName(name + 1, end)) {
+          FCurrent->FValid = true;  // EndElement's common case
+          CloseCurrent();
+          p = after;
+          continue;
+        }
         const char* const nameEnd = PlainNameEnd(name + 1, end);
         if (!nameEnd || *nameEnd != '>') break;
         EndElement({name + 1, static_cast<size_t>(nameEnd - name - 1)}, parser);
@@ -735,7 +767,7 @@ class TxmlParser::TOpenElements {
       if (!nameEnd) break;
       size_t count = 0;
       const TPlainTagEnd tagEnd = ScanPlainAttributes(nameEnd, end, [&](const TPendingAttr& attribute) {
-        if (count == kPlainAttributes) return false;
+        if (count == FPlainAttributes.size()) return false;
         attributes[count++] = attribute;
         return true;
       });
@@ -749,6 +781,7 @@ class TxmlParser::TOpenElements {
         p = tagEnd.At + 1;
       }
     }
+    rootTextRead = rootText;
     tokenizer.ResumeAt(p);
   }
 
@@ -878,6 +911,7 @@ class TxmlParser::TOpenElements {
 
   TxmlNode* const FRoot;
   TxmlNode* FCurrent;
+  std::array<TPendingAttr, 32> FPlainAttributes;  // the attributes of the start tag ReadPlain reads
   std::vector<TxmlNode*> FChildren;
   std::vector<TGathered> FGathering;  // the open elements that gather children, outermost first
 };
