@@ -267,6 +267,31 @@ TEST_F(Reader, OddInputsGiveTheTreesTheRulesMake) {
   }
 }
 
+// Shapes next to the common ones, where reading must go by the rules: an element whose name starts with a
+// delimiter (its end tag reads an empty name, which ends reading), more attributes than one pass gathers,
+// a '/' where text would start, line ends of one and two bytes between tags, an end tag cut off by the
+// input's end.
+TEST_F(Reader, ShapesBesideThePlainOnesGiveTheTreesTheRulesMake) {
+  std::string manyAttributes = "<a";
+  std::string manyDescribed = "Root{a[";
+  for (int i = 0; i < 40; ++i) {
+    manyAttributes += " k" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    manyDescribed += (i ? " k" : "k") + std::to_string(i) + "=" + std::to_string(i);
+  }
+  manyAttributes += "/>";
+  manyDescribed += "]}";
+  const std::pair<std::string, std::string> cases[] = {
+      {"< x>t</ x><b/>", "Root{~ x=\"t\"}"},
+      {"<>a>t</>a>", "Root{~>a=\"t\"}"},
+      {manyAttributes, manyDescribed},
+      {"<a>/<b/></a>", "Root{a=\"/<b\"}"},
+      {"<a>\n<b>\r\n</b>\r\n</a>", "Root{a=\"\r\n\"{b=\"\r\n\"}}"},
+      {"<a><b></b></a", "Root{a{b}}"},
+      {"<ab><a></ab>", "Root{ab{~a}}"},
+  };
+  for (const auto& [input, tree] : cases) EXPECT_EQ(test::Describe(*Read(input)), tree) << input;
+}
+
 TEST_F(Reader, TableRoomCarriesOverFromADeclarationToTheNextElementOnly) {
   // The declaration's five attributes leave the reused table with room for 8; x's table takes that room,
   // and the next start tag reads into a new table.
