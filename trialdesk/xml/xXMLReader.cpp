@@ -423,6 +423,8 @@ void TxmlTokenizer::ReadDeclaration() {
   FAttrs.clear();
 }
 
+// The tag's attributes of the plain shape into Attributes(); false, with the current byte where the rules
+// take over, at one of another shape.
 TD_READER_INLINE bool TxmlTokenizer::ReadPlainAttributes() {
   const TPlainTagEnd tagEnd = ScanPlainAttributes(CurrentByte(), FEnd, [this](const TPendingAttr& attribute) {
     FAttrs.push_back(attribute);
@@ -656,7 +658,8 @@ struct TInlineRooms {
 // root) have gathered so far, in document order. An element's first child goes straight into its list,
 // which holds one child without an array; once a second one comes, its children are gathered here and
 // linked when it closes, as one list of exactly their number. Whatever is still open is linked when
-// reading ends, on an error too.
+// reading ends, on an error too. The elements, texts and attribute tables are built here, from the tokens
+// or straight from plain markup (ReadPlain).
 class TxmlParser::TOpenElements {
  public:
   explicit TOpenElements(TxmlNode* root) : FRoot(root), FCurrent(root) {}
@@ -732,7 +735,8 @@ class TxmlParser::TOpenElements {
   // Reads plain markup from p (the current byte) and builds from it, as the tokens would, with the
   // reading's place in a local: start tags "<name" with attributes of the plain shape (as many as
   // FPlainAttributes holds), end tags "</name>" and text up to a '<'. The tokens take over at the first
-  // byte of another shape, at the end of the input, or where passed pages are due to go back.
+  // byte of another shape, at the end of the input, or where passed pages are due to go back. Out of line,
+  // so that the token loop's registers do not constrain it.
   [[gnu::noinline]] void ReadPlain(const char* p, TxmlTokenizer& tokenizer, const TCodePage& page,
                                    const TxmlParser& parser, bool& rootTextRead) {
     const char* const end = tokenizer.InputEnd();
