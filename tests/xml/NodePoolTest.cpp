@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/detail/NodePool.h"
 
 namespace td {
 namespace {

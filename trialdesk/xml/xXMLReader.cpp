@@ -15,6 +15,7 @@
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/xml/detail/ByteClasses.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
 
@@ -76,7 +77,7 @@ constexpr size_t kGiveBackStep = size_t{1} << 20;
 
 // The room an attribute table reports after `count` records were added to it with `room` held.
 int RoomAfterAdding(int room, size_t count) {
-  while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
+  while (static_cast<size_t>(room) < count) room = TAttrTable::GrownRoom(room);
   return room;
 }
 
@@ -590,7 +591,7 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
 }
 
 // Fills a new record with an attribute's key and value, the value widened through the page.
-[[gnu::noinline]] void FillRecord(TAttrRec& record, const TPendingAttr& attribute, const TCodePage& page) {
+[[gnu::noinline]] void FillRecord(TAttrRecord& record, const TPendingAttr& attribute, const TCodePage& page) {
   record.Name.AssignNew(attribute.Key);
   const std::string_view value = attribute.Value;
   // ASCII widens by zero extension on a page that keeps it, without a look at the page.
@@ -604,20 +605,20 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
 
 // The attribute table of a start tag: exactly its records, reporting the room the reused table had. In
 // the loop that builds the tree, as most start tags with attributes have few.
-TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
+TD_READER_INLINE std::unique_ptr<TAttrTable> TxmlParser::TakeAttributes() {
   const std::vector<TPendingAttr>& attributes = FTokenizer->Attributes();
   const TCodePage& page = *FCodePage;
   const bool keepsAscii = page.KeepsAscii();
   const size_t count = attributes.size();
   const int held = FTokenizer->TableRoom();
   // Mostly the table before was handed over, and the new one's first growth step holds the records.
-  const int firstRoom = TStrAttrHash::GrownRoom(0);
+  const int firstRoom = TAttrTable::GrownRoom(0);
   const bool firstStep = held == 0 && count <= static_cast<size_t>(firstRoom);
   const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
-  auto table = TStrAttrHash::WithRecordsInBlock(count, room);
+  auto table = TAttrTable::WithRecordsInBlock(count, room);
   // Plain pointers, which the byte stores into the records cannot change, so they stay in registers.
-  TStrAttrHash* const filled = table.get();
-  TAttrRec* const records = filled->BlockRecords();
+  TAttrTable* const filled = table.get();
+  TAttrRecord* const records = filled->BlockRecords();
   const TPendingAttr* const pending = attributes.data();
   const char* const inputEnd = FTokenizer->InputEnd();
   // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
@@ -627,7 +628,7 @@ TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
     for (; i < count; ++i) {
       const TPendingAttr& attribute = pending[i];
       // Filled in place, new: no temporaries to move, no tests of texts already held.
-      TAttrRec& record = *std::construct_at(records + i);
+      TAttrRecord& record = *std::construct_at(records + i);
       const std::string_view key = attribute.Key;
       const std::string_view value = attribute.Value;
       if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
@@ -669,17 +670,17 @@ class TxmlParser::TOpenElements {
         DropChildren();  // no memory to link them: they go
       }
       if (FCurrent == FRoot) break;
-      FCurrent = FCurrent->FParent;
+      FCurrent = Fields(*FCurrent).FParent;
     }
   }
 
   TxmlNode* Current() const { return FCurrent; }
   // Makes a new node the current node's last child; yields it.
   TD_READER_INLINE TxmlNode* AddChild() {
-    auto child = TxmlNode::NewRoot();
-    child->FParent = FCurrent;
-    child->FValid = false;
-    TChildList& own = FCurrent->FNodes;
+    auto child = TNodeAccess::New();
+    Fields(*child).FParent = FCurrent;
+    Fields(*child).FValid = false;
+    TChildList& own = Fields(*FCurrent).FNodes;
     const bool gathering = Gathering();
     if (own.empty() && !gathering)
       own.push_back(child.get());  // the first child: no allocation
@@ -697,13 +698,13 @@ class TxmlParser::TOpenElements {
   // Closes the current node (not the root); its parent becomes the current node.
   void CloseCurrent() {
     LinkChildren();
-    FCurrent = FCurrent->FParent;
+    FCurrent = Fields(*FCurrent).FParent;
   }
   // Closes the open elements below ancestor, which becomes the current node.
   void CloseTo(const TxmlNode* ancestor) {
     while (FCurrent != ancestor) {
       LinkChildren();
-      FCurrent = FCurrent->FParent;
+      FCurrent = Fields(*FCurrent).FParent;
     }
   }
 
@@ -717,7 +718,7 @@ class TxmlParser::TOpenElements {
   // Adds child to the current node's gathered children, gathering them from here on when child is the
   // second one.
   [[gnu::noinline]] void Gather(TxmlNode* child) {
-    TChildList& own = FCurrent->FNodes;
+    TChildList& own = Fields(*FCurrent).FNodes;
     const bool gathering = Gathering();
     // Room first, so that a failure changes nothing.
     const size_t needed = FChildren.size() + own.size() + 1;
@@ -737,7 +738,7 @@ class TxmlParser::TOpenElements {
   void LinkChildren() {
     if (!Gathering()) return;  // a single child is in the list already
     const size_t first = FGathering.back().First;
-    FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
+    Fields(*FCurrent).FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
     FGathering.pop_back();
   }
@@ -772,18 +773,18 @@ void TxmlParser::Parse() {
         // A short name is copied as a whole inline room where the input holds one.
         if (token.Value.size() <= TTreeText::kInlineRoom &&
             tokenizer.InputHolds(token.Value, TTreeText::kInlineBytes))
-          element->FName.AssignInlineRoom(token.Value.data(), token.Value.size());
+          Fields(*element).FName.AssignInlineRoom(token.Value.data(), token.Value.size());
         else
-          element->FName.AssignNew(token.Value);
-        if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
+          Fields(*element).FName.AssignNew(token.Value);
+        if (!tokenizer.Attributes().empty()) Fields(*element).FAttr = TakeAttributes();
         break;
       }
       case xtEndTag:
         if (IsWord(token.Value, '/', '>')) {
-          current->FValid = true;
+          Fields(*current).FValid = true;
           if (current != FRoot) open.CloseCurrent();
-        } else if (current != FRoot && SameBytes(current->FName, token.Value)) {
-          current->FValid = true;  // the common case of CloseElement, without a call
+        } else if (current != FRoot && SameBytes(Fields(*current).FName, token.Value)) {
+          Fields(*current).FValid = true;  // the common case of CloseElement, without a call
           open.CloseCurrent();
         } else {
           open.CloseTo(CloseElement(current, token.Value));
@@ -791,18 +792,18 @@ void TxmlParser::Parse() {
         break;
       case xtComment: {
         TxmlNode* comment = open.AddChild();
-        comment->FNodeType = xnComment;
-        comment->FValue.AssignNew(token.Value);
-        comment->FValid = true;
+        Fields(*comment).FNodeType = xnComment;
+        Fields(*comment).FValue.AssignNew(token.Value);
+        Fields(*comment).FValid = true;
         break;
       }
       case xtText:
         // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
-        if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
-            HasContent(current->FValue))
+        if (!Fields(*current).FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
+            HasContent(Fields(*current).FValue))
           tokenizer.NoteReplacedText(token.Value);
         // The same text again (the line end and indentation before each child, mostly) stays as it is.
-        if (!SameBytes(current->FValue, token.Value)) current->FValue.assign(token.Value);
+        if (!SameBytes(Fields(*current).FValue, token.Value)) Fields(*current).FValue.assign(token.Value);
         rootTextRead = rootTextRead || current == FRoot;
         break;
       case xtNone:
@@ -819,22 +820,22 @@ void TxmlParser::Parse() {
 
 TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
   const auto closedBy = [this](TxmlNode* closed) {
-    closed->FValid = true;
-    return closed == FRoot ? FRoot : closed->FParent;
+    Fields(*closed).FValid = true;
+    return closed == FRoot ? FRoot : Fields(*closed).FParent;
   };
   // Equal bytes are equal names: the name rule is asked only when the bytes differ. Most end tags close
   // the current element with its name as written.
-  if (current->FName == name) return closedBy(current);
+  if (Fields(*current).FName == name) return closedBy(current);
   std::optional<TNameMatcher> matcher;
   const auto closes = [&](const TxmlNode* node) {
-    if (node->FName == name) return true;
+    if (Fields(*node).FName == name) return true;
     if (!matcher) matcher.emplace(name);
-    return matcher->Matches(node->FName);
+    return matcher->Matches(Fields(*node).FName);
   };
   TxmlNode* closed = current;
   while (!closes(closed)) {
     if (closed == FRoot) return FRoot;
-    closed = closed->FParent;
+    closed = Fields(*closed).FParent;
   }
   return closedBy(closed);
 }

@@ -1,4 +1,4 @@
-// A node's list of children: a counted array from the shared pages (xml/NodePool.h), with room for one
+// A node's list of children: a counted array from the shared pages (xml/detail/NodePool.h), with room for one
 // child inside the list itself, so that a node with a single child needs no array at all.
 #pragma once
 
@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-#include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/detail/NodePool.h"
 
 namespace td {
 

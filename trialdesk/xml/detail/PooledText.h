@@ -1,6 +1,6 @@
 // The text a tree holds (names, values, element text) in 16 bytes where std::string takes 32 (12 on
-// 32-bit targets): a short text inside itself, a longer one in the shared pages (xml/NodePool.h) behind
-// a pointer and two 32-bit counts. Nodes and attribute records stay small, most names and short values
+// 32-bit targets): a short text inside itself, a longer one in the shared pages (xml/detail/NodePool.h)
+// behind a pointer and two 32-bit counts. Nodes and attribute records stay small, most names and short values
 // need no memory of their own, and reading a document makes no general allocation per text.
 #pragma once
 
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "trialdesk/xml/NodePool.h"
-#include "trialdesk/xml/WordCopy.h"
+#include "trialdesk/xml/detail/NodePool.h"
+#include "trialdesk/xml/detail/WordCopy.h"
 
 namespace td {
 
