@@ -398,7 +398,7 @@ class TxmlNode final {
   TxmlNode* AppendChild();
 
   // The fields' room: two texts, the parent, the child list, the table, the line and three small fields.
-  static constexpr size_t kFieldBytes = 5 * sizeof(void*) + 32;
+  static constexpr size_t kFieldBytes = 5 * sizeof(void*) + 24;
   alignas(void*) std::byte FStorage[kFieldBytes];
 };
 

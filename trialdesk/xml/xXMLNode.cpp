@@ -442,37 +442,55 @@ AnsiString DecodeEntities(std::string_view s) {
 
 void TChildList::Reallocate(size_t capacity) {
   if (capacity > UINT32_MAX) throw std::bad_alloc();
-  auto* array = static_cast<TxmlNode**>(AllocatePooled(capacity * sizeof(TxmlNode*)));
-  std::copy(begin(), end(), array);
+  auto* const array =
+      ::new (AllocatePooled(TArray::Bytes(capacity))) TArray{0, static_cast<uint32_t>(capacity)};
+  const size_t count = size();
+  std::copy(begin(), end(), array->Entries());
+  array->Count = static_cast<uint32_t>(count);
   Release();
-  FSlot = reinterpret_cast<TxmlNode*>(array);
-  FCapacity = static_cast<uint32_t>(capacity);
+  FSlot = reinterpret_cast<TxmlNode*>(reinterpret_cast<uintptr_t>(array) + kArrayMark);
 }
 
 TChildList::iterator TChildList::insert(const_iterator position, TxmlNode* node) {
   const size_t index = static_cast<size_t>(position - begin());
-  if (FCount == FCapacity) Reallocate(GrownCapacity());
-  std::copy_backward(begin() + index, end(), end() + 1);
-  ++FCount;
-  data()[index] = node;
-  return begin() + index;
+  if (size() == Capacity()) Reallocate(GrownCapacity());
+  if (!IsArray()) {  // an empty list: the child becomes the only one
+    FSlot = node;
+    return begin();
+  }
+  TArray* const array = Array();
+  TxmlNode** const entries = array->Entries();
+  std::copy_backward(entries + index, entries + array->Count, entries + array->Count + 1);
+  ++array->Count;
+  entries[index] = node;
+  return entries + index;
 }
 
 TChildList::iterator TChildList::erase(const_iterator position) {
   const size_t index = static_cast<size_t>(position - begin());
-  std::copy(begin() + index + 1, end(), begin() + index);
-  --FCount;
-  return begin() + index;
+  if (!IsArray()) {
+    FSlot = nullptr;
+    return begin();
+  }
+  TArray* const array = Array();
+  TxmlNode** const entries = array->Entries();
+  std::copy(entries + index + 1, entries + array->Count, entries + index);
+  --array->Count;
+  return entries + index;
 }
 
 void TChildList::assign(const_iterator first, const_iterator last) {
   const auto count = static_cast<size_t>(last - first);
-  if (count > FCapacity) {
+  if (count > Capacity()) {
     clear();
     Reallocate(count);
   }
-  std::copy(first, last, begin());
-  FCount = static_cast<uint32_t>(count);
+  if (!IsArray()) {
+    FSlot = count == 0 ? nullptr : *first;
+    return;
+  }
+  std::copy(first, last, Array()->Entries());
+  Array()->Count = static_cast<uint32_t>(count);
 }
 
 // ---- TxmlNode ----

@@ -1,5 +1,6 @@
-// A node's list of children: a counted array from the shared pages (xml/detail/NodePool.h), with room for one
-// child inside the list itself, so that a node with a single child needs no array at all.
+// A node's list of children in one word: empty, the only child itself, or (marked by its low bit) the
+// address of a counted array from the shared pages (xml/detail/NodePool.h). A node without children or
+// with one needs no array, and a node stays small: nodes are the most numerous objects of a tree.
 #pragma once
 
 #include <cstddef>
@@ -34,16 +35,16 @@ class TChildList {
   }
   ~TChildList() { Release(); }
 
-  size_t size() const { return FCount; }
-  bool empty() const { return FCount == 0; }
-  TxmlNode** data() { return IsInline() ? &FSlot : reinterpret_cast<TxmlNode**>(FSlot); }
-  TxmlNode* const* data() const { return IsInline() ? &FSlot : reinterpret_cast<TxmlNode* const*>(FSlot); }
+  size_t size() const { return IsArray() ? Array()->Count : FSlot != nullptr; }
+  bool empty() const { return FSlot == nullptr || (IsArray() && Array()->Count == 0); }
+  TxmlNode** data() { return IsArray() ? Array()->Entries() : &FSlot; }
+  TxmlNode* const* data() const { return IsArray() ? Array()->Entries() : &FSlot; }
   TxmlNode*& operator[](size_t index) { return data()[index]; }
   TxmlNode* operator[](size_t index) const { return data()[index]; }
   iterator begin() { return data(); }
-  iterator end() { return data() + FCount; }
+  iterator end() { return data() + size(); }
   const_iterator begin() const { return data(); }
-  const_iterator end() const { return data() + FCount; }
+  const_iterator end() const { return data() + size(); }
   reverse_iterator rbegin() { return reverse_iterator(end()); }
   reverse_iterator rend() { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
@@ -51,38 +52,63 @@ class TChildList {
 
   // Room for at least `count` children; raises std::bad_alloc (the list unchanged).
   void reserve(size_t count) {
-    if (count > FCapacity) Reallocate(count);
+    if (count > Capacity()) Reallocate(count);
   }
-  // Appends; raises std::bad_alloc with the list unchanged.
+  // Appends a child (never null: an entry in the word itself is the child); raises std::bad_alloc with
+  // the list unchanged.
   void push_back(TxmlNode* node) {
-    if (FCount == FCapacity) Reallocate(GrownCapacity());
-    data()[FCount++] = node;
+    if (FSlot == nullptr) {
+      FSlot = node;
+      return;
+    }
+    if (!IsArray() || Array()->Count == Array()->Capacity) Reallocate(GrownCapacity());
+    TArray* const array = Array();
+    array->Entries()[array->Count++] = node;
   }
-  // Inserts node before position; raises std::bad_alloc with the list unchanged.
+  // Inserts node (never null) before position; raises std::bad_alloc with the list unchanged.
   iterator insert(const_iterator position, TxmlNode* node);
   iterator erase(const_iterator position);
-  void pop_back() { --FCount; }
-  void clear() { FCount = 0; }
-  // Replaces the entries by [first, last) in exactly their room.
+  void pop_back() {
+    if (IsArray())
+      --Array()->Count;
+    else
+      FSlot = nullptr;
+  }
+  void clear() {
+    if (IsArray())
+      Array()->Count = 0;
+    else
+      FSlot = nullptr;
+  }
+  // Replaces the entries by [first, last) (none of them null) in exactly their room.
   void assign(const_iterator first, const_iterator last);
 
  private:
-  bool IsInline() const { return FCapacity <= 1; }
-  size_t GrownCapacity() const { return FCapacity < 4 ? 4 : FCapacity + FCapacity / 2; }
+  // The array's counts, followed by its entries.
+  struct TArray {
+    uint32_t Count;
+    uint32_t Capacity;
+    TxmlNode** Entries() { return reinterpret_cast<TxmlNode**>(this + 1); }
+    static size_t Bytes(size_t capacity) { return sizeof(TArray) + capacity * sizeof(TxmlNode*); }
+  };
+  static_assert(sizeof(TArray) % alignof(TxmlNode*) == 0);
+  static constexpr uintptr_t kArrayMark = 1;  // node and array addresses are even
+
+  bool IsArray() const { return (reinterpret_cast<uintptr_t>(FSlot) & kArrayMark) != 0; }
+  TArray* Array() const { return reinterpret_cast<TArray*>(reinterpret_cast<uintptr_t>(FSlot) - kArrayMark); }
+  size_t Capacity() const { return IsArray() ? Array()->Capacity : 1; }
+  size_t GrownCapacity() const {
+    const size_t capacity = Capacity();
+    return capacity < 4 ? 4 : capacity + capacity / 2;
+  }
   void Reallocate(size_t capacity);
   void Release() noexcept {
-    if (!IsInline()) FreePooled(data(), FCapacity * sizeof(TxmlNode*));
+    if (IsArray()) FreePooled(Array(), TArray::Bytes(Array()->Capacity));
   }
-  void Steal(TChildList& other) noexcept {
-    FSlot = std::exchange(other.FSlot, nullptr);
-    FCount = std::exchange(other.FCount, 0);
-    FCapacity = std::exchange(other.FCapacity, 1);
-  }
+  void Steal(TChildList& other) noexcept { FSlot = std::exchange(other.FSlot, nullptr); }
 
-  // With a room of one, the entry itself; above, the address of the array, held in the same field.
+  // Null, the only child, or the array's address plus kArrayMark.
   TxmlNode* FSlot = nullptr;
-  uint32_t FCount = 0;
-  uint32_t FCapacity = 1;
 };
 
 }  // namespace td
