@@ -155,6 +155,7 @@ void TAttrTable::Hold(size_t records) {
 void TAttrTable::Add(std::string_view key, std::u16string_view value) {
   TAttrRecord record(key, value);  // before growing: key or value may lie in this table
   FSettledValues = 0;
+  FNothingOutside = 0;
   if (Count() == FCapacity) Grow();
   Hold(std::max<size_t>(FCount + size_t{1}, static_cast<size_t>(FCapacity)));  // the room reported
   std::construct_at(Records() + FCount, std::move(record));
@@ -165,6 +166,7 @@ void TAttrTable::Put(std::string_view key, std::u16string_view value) {
   const int index = IndexOf(key);
   if (index >= 0) {
     FSettledValues = 0;
+    FNothingOutside = 0;
     Records()[index].Value = value;
   } else {
     Add(key, value);
@@ -179,6 +181,7 @@ UnicodeString TAttrTable::Get(std::string_view key) const {
 // The writable forms hand out records whose values may then change.
 TAttrRecord* TAttrTable::GetAttr(std::string_view key) {
   FSettledValues = 0;
+  FNothingOutside = 0;
   return const_cast<TAttrRecord*>(std::as_const(*this).GetAttr(key));
 }
 
@@ -189,6 +192,7 @@ const TAttrRecord* TAttrTable::GetAttr(std::string_view key) const {
 
 TAttrRecord* TAttrTable::GetItem(int index) {
   FSettledValues = 0;
+  FNothingOutside = 0;
   return const_cast<TAttrRecord*>(std::as_const(*this).GetItem(index));
 }
 
@@ -211,6 +215,7 @@ void TAttrTable::Assign(const TAttrTable& hash) {
   std::uninitialized_copy_n(hash.Records(), hash.FCount, Records());
   FCount = hash.FCount;
   FSettledValues = hash.FSettledValues;
+  FNothingOutside = 0;  // the copies hold memory of their own
 }
 
 namespace {

@@ -590,15 +590,41 @@ TD_READER_INLINE void WidenInlineRoom(TTreeText16& text, std::string_view ascii)
   text.AssignInlineRoom(&units, ascii.size());
 }
 
-// Fills a new record with an attribute's key and value, the value widened through the page.
-[[gnu::noinline]] void FillRecord(TAttrRecord& record, const TPendingAttr& attribute, const TCodePage& page) {
-  record.Name.AssignNew(attribute.Key);
+// Room for a text of `bytes` that a record of table borrows: in the table's page, where there is room.
+TD_READER_INLINE char* BorrowNear(const TAttrTable& table, size_t bytes) {
+  return static_cast<char*>(TakeFromPageOf(&table, (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1)));
+}
+
+// Fills a new record of table with an attribute's key and value, the value widened through the page.
+// Texts too long to sit in the record borrow room near the table where they can, else take memory of
+// their own, as a value that is not ASCII does; the table then notes that.
+[[gnu::noinline]] void FillRecord(TAttrRecord& record, const TPendingAttr& attribute, const TCodePage& page,
+                                  TAttrTable& table) {
+  const std::string_view key = attribute.Key;
+  char* const keyRoom = key.size() > TTreeText::kInlineRoom ? BorrowNear(table, key.size()) : nullptr;
+  if (keyRoom) {
+    std::memcpy(keyRoom, key.data(), key.size());
+    record.Name.AssignBorrowed(keyRoom, key.size());
+  } else {
+    record.Name.AssignNew(key);
+  }
   const std::string_view value = attribute.Value;
   // ASCII widens by zero extension on a page that keeps it, without a look at the page.
-  if (page.KeepsAscii() && (attribute.Settled || IsAscii(value)))
-    WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
-  else
+  if (page.KeepsAscii() && (attribute.Settled || IsAscii(value))) {
+    char* const valueRoom = value.size() > TTreeText16::kInlineRoom
+                                ? BorrowNear(table, value.size() * sizeof(char16_t))
+                                : nullptr;
+    if (valueRoom) {
+      auto* const units = reinterpret_cast<char16_t*>(valueRoom);
+      WidenAscii(value, units);
+      record.Value.AssignBorrowed(units, value.size());
+    } else {
+      WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
+    }
+  } else {
     page.WidenInto(value, record.Value);
+  }
+  if (record.Name.OwnsMemory() || record.Value.OwnsMemory()) table.NoteHeldOutside();
 }
 
 }  // namespace
@@ -638,7 +664,7 @@ TD_READER_INLINE std::unique_ptr<TAttrTable> TxmlParser::TakeAttributes() {
         record.Name.AssignInlineRoom(key.data(), key.size());
         WidenInlineRoom(record.Value, value);
       } else {
-        FillRecord(record, attribute, page);
+        FillRecord(record, attribute, page, *filled);
       }
       if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
     }

@@ -72,6 +72,10 @@ class TAttrTable final : public TStrAttrHash {
   // only by the reader, dropped when a record is added, replaced or handed out for writing, so that
   // Prepare may skip those values.
   uint32_t SettledValues() const { return FSettledValues; }
+  // A table the reader makes starts marked as holding no memory outside its slot's page: its records'
+  // texts are inline or borrow room in that page (TakeFromPageOf), and freeing the table reads none of
+  // them. A record given memory of its own, or handed out for writing, drops the mark.
+  void NoteHeldOutside() noexcept { FNothingOutside = 0; }
 
  private:
   friend class TxmlParser;
@@ -85,10 +89,10 @@ class TAttrTable final : public TStrAttrHash {
   // An empty table with room for `records` records in its own block, for the reader to fill (it makes
   // them from BlockRecords() on, counting them in FCount); it reports `room` as its room.
   static std::unique_ptr<TAttrTable> WithRecordsInBlock(size_t records, int room);
-  // A table whose block holds blockRoom records (below 2^31). Even an empty block has FOutside's room,
+  // A table whose block holds blockRoom records (below 2^30). Even an empty block has FOutside's room,
   // which Hold takes over when the records move out.
   explicit TAttrTable(uint32_t blockRoom, int room) noexcept
-      : FBlockRoom(blockRoom & 0x7fffffffu), FOutsideBlock(0), FCapacity(room) {}
+      : FBlockRoom(blockRoom & 0x3fffffffu), FNothingOutside(1), FOutsideBlock(0), FCapacity(room) {}
   // The bytes of a table whose block holds `records` records.
   static size_t BlockBytes(size_t records) {
     return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRecord));
@@ -108,7 +112,7 @@ class TAttrTable final : public TStrAttrHash {
   void DestroyBlockRecords() noexcept {
     TAttrRecord* record = BlockRecords();
     TAttrRecord* const end = record + FCount;
-    while (record != end && record->Name.IsInline() && record->Value.IsInline()) ++record;
+    while (record != end && !record->Name.OwnsMemory() && !record->Value.OwnsMemory()) ++record;
     std::destroy(record, end);
   }
   // Frees the outside array (its records already gone).
@@ -123,8 +127,9 @@ class TAttrTable final : public TStrAttrHash {
 
   uint32_t FCount = 0;
   // The records the block holds after the fields; records there overlay FOutside.
-  uint32_t FBlockRoom : 31 = 0;
-  uint32_t FOutsideBlock : 1 = 1;  // the records (if any) are in FOutside's array
+  uint32_t FBlockRoom : 30 = 0;
+  uint32_t FNothingOutside : 1 = 0;  // see NoteHeldOutside
+  uint32_t FOutsideBlock : 1 = 1;    // the records (if any) are in FOutside's array
   // The room reported follows the growth rule; the memory actually held may be less: a table made by
   // the reader holds exactly its records.
   int FCapacity = 0;
@@ -138,13 +143,13 @@ inline void TAttrTable::operator delete(TAttrTable* table, std::destroying_delet
   const size_t bytes = BlockBytes(table->FBlockRoom);
   if (table->FOutsideBlock)
     table->~TAttrTable();
-  else
+  else if (!table->FNothingOutside)
     table->DestroyBlockRecords();
   FreePooled(table, bytes);
 }
 
 inline std::unique_ptr<TAttrTable> TAttrTable::WithRecordsInBlock(size_t records, int room) {
-  if (records > INT32_MAX) throw std::bad_alloc();
+  if (records >= (size_t{1} << 30)) throw std::bad_alloc();
   void* const block = AllocatePooled(BlockBytes(records));
   return std::unique_ptr<TAttrTable>(::new (block) TAttrTable(static_cast<uint32_t>(records), room));
 }
@@ -195,7 +200,7 @@ struct TNodeAccess {
   // A new node without a parent, made from the pages without a call.
   static TxmlNodePtr New() { return TxmlNodePtr(::new (AllocatePooled(sizeof(TxmlNode))) TxmlNode); }
   // Frees a node whose children are already taken out, as its destructor and delete would, inline.
-  static void Destroy(TxmlNode* node) noexcept {
+  [[gnu::always_inline]] static void Destroy(TxmlNode* node) noexcept {
     std::destroy_at(&Of(*node));
     FreePooled(node, sizeof(TxmlNode));
   }
