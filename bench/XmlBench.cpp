@@ -124,7 +124,8 @@ void PrepareAll(td::TxmlNode& root) {
     td::TxmlNode* node = pending.back();
     pending.pop_back();
     node->Prepare();
-    pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+    const auto children = node->Children();
+    pending.insert(pending.end(), children.rbegin(), children.rend());
   }
 }
 

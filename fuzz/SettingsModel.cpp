@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/xml/xXML.h"

@@ -96,7 +96,7 @@ bool WritesNothing(TxmlNode& node) {
   if (!node.GetName().empty() || !node.GetValue().empty() || node.Count() > 0) return false;
   const TStrAttrHash* table = node.GetAttrTable();
   for (int i = 0; table && i < table->Count(); ++i)
-    if (!table->GetItem(i)->Value.empty()) return false;
+    if (!table->GetItem(i)->Value().empty()) return false;
   return true;
 }
 
@@ -113,13 +113,13 @@ bool FirstTripKeepsTree(TxmlNode& root) {
     if (const TStrAttrHash* table = node.GetAttrTable()) {
       bool writesAttribute = false;
       for (int i = 0; i < table->Count(); ++i)
-        writesAttribute = writesAttribute || !table->GetItem(i)->Value.empty();
+        writesAttribute = writesAttribute || !table->GetItem(i)->Value().empty();
       if (node.Count() > 0 && !writesAttribute) keeps = false;
       for (int i = 0; i < table->Count(); ++i) {
-        const std::string_view key = table->GetItem(i)->Name;
+        const std::string_view key = table->GetItem(i)->Name();
         if (key.empty() || key.find_first_of(std::string_view("\0\t\n\r />=\"", 9)) != std::string_view::npos)
           keeps = false;
-        const std::u16string_view attribute = table->GetItem(i)->Value;
+        const std::u16string_view attribute = table->GetItem(i)->Value();
         if (attribute.empty()) continue;
         if (isBlank(attribute.front()) || isBlank(attribute.back()) ||
             attribute.find_first_of(std::u16string_view(u"\0\r\n", 3)) != UnicodeString::npos)

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -221,7 +222,7 @@ TxmlNode& TopOf(TxmlNode& node) {
 std::vector<size_t> PositionPath(const TxmlNode& node) {
   std::vector<size_t> path;
   for (const TxmlNode* at = &node; at->GetParent(); at = at->GetParent()) {
-    const TChildList& siblings = at->GetParent()->Children();
+    const std::span<TxmlNode* const> siblings = at->GetParent()->Children();
     path.push_back(static_cast<size_t>(std::find(siblings.begin(), siblings.end(), at) - siblings.begin()));
   }
   std::reverse(path.begin(), path.end());

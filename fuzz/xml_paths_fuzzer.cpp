@@ -36,14 +36,15 @@ std::string Describe(TxmlNode& root, bool prepare) {
     AppendText(out, node->RawValue());
     if (const TStrAttrHash* table = node->GetAttrTable()) {
       out += " table " + std::to_string(table->Count()) + " " + std::to_string(table->Capacity());
-      for (const TAttrRec& record : table->Items()) {
-        AppendText(out, record.Name);
-        const std::u16string_view value = record.Value;
+      for (int i = 0; i < table->Count(); ++i) {
+        const TAttrRec& record = *table->GetItem(i);
+        AppendText(out, record.Name());
+        const std::u16string_view value = record.Value();
         AppendText(out, std::string(reinterpret_cast<const char*>(value.data()), value.size() * 2));
       }
     }
     out += '\n';
-    const auto& children = node->Children();
+    const auto children = node->Children();
     for (auto child = children.rbegin(); child != children.rend(); ++child)
       pending.emplace_back(*child, depth + 1);
   }

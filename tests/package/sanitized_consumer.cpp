@@ -42,6 +42,9 @@ int main() {
   td::TxmlNodePtr read = parser.TakeRoot();
   // The library's comment, Settings, the nodes made here and the item moved to the top.
   if (read->Count() != 103 || read->GetNodes(1)->Count() != 97) return Fail("the tree did not read back");
+  const td::TStrAttrHash* values = read->GetNodes(1)->GetNodes(0)->GetAttrTable();
+  if (!values || values->GetItem(0)->Name() != "Name" || values->GetItem(0)->Value() != u"value ")
+    return Fail("an attribute did not read back");
 
   auto copy = td::TxmlNode::NewRoot();
   copy->Assign(read.get());

@@ -24,7 +24,7 @@ TEST_F(ValuesTest, StringsReplaceInPlaceAndDefaultWhenEmpty) {
   ASSERT_EQ(S_OK, ini.Write(u"Second", u"2"));
   ASSERT_EQ(S_OK, ini.Write(u"FIRST", u"one \u0416"));
   EXPECT_EQ(u"one \u0416", ini.Read(u"first", u"def"));  // UTF-16 values are kept whole
-  EXPECT_EQ("First", Key().GetAttrTable()->GetItem(0)->Name);
+  EXPECT_EQ("First", Key().GetAttrTable()->GetItem(0)->Name());
   ASSERT_EQ(S_OK, ini.Write(u"Second", u""));
   EXPECT_EQ(u"def", ini.Read(u"Second", u"def"));
   EXPECT_EQ(u"def", ini.Read(u"Absent", u"def"));

@@ -29,9 +29,9 @@ inline std::string Describe(const TxmlNode& node) {
     out += '[';
     for (int i = 0; i < table->Count(); ++i)
       out.append(i ? " " : "")
-          .append(table->GetItem(i)->Name)
+          .append(table->GetItem(i)->Name())
           .append("=")
-          .append(Narrow(table->GetItem(i)->Value));
+          .append(Narrow(table->GetItem(i)->Value()));
     out += ']';
   }
   if (!node.RawValue().empty()) out.append("=\"").append(node.RawValue()).append("\"");

@@ -257,9 +257,9 @@ TEST_F(Edit, MergePreparesOnlyTheIncomingNodesItCompares) {
   TxmlNode* item = incoming->GetNodes(1);
   target->Merge(incoming.get(), "id");
   EXPECT_FALSE(other->GetPrepared());
-  EXPECT_EQ(other->GetAttrTable()->GetItem(0)->Value, u" &lt;2 ");
+  EXPECT_EQ(other->GetAttrTable()->GetItem(0)->Value(), u" &lt;2 ");
   EXPECT_TRUE(item->GetPrepared());
-  EXPECT_EQ(item->GetAttrTable()->GetItem(0)->Value, u"<3");
+  EXPECT_EQ(item->GetAttrTable()->GetItem(0)->Value(), u"<3");
   EXPECT_EQ(ChildNames(*target), "item other item");
 }
 

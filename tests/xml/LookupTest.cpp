@@ -12,6 +12,7 @@
 #include "trialdesk/com/ComError.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/xml/DelimitedWords.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/xXML.h"
 #include "trialdesk/xml/xXMLLists.h"
 
@@ -190,7 +191,8 @@ TEST(ComparisonRules, NameMatcherAgreesAtEveryLengthAndPosition) {
 TEST(ComparisonRules, TableLookupsFindTheFirstRecordTheNameRuleAccepts) {
   const auto check = [](const std::string& name, const std::string& candidate) {
     const std::string keys[] = {"#", std::string(20, '#'), candidate, name};
-    TStrAttrHash table;
+    const TxmlNodePtr holder = TxmlNode::NewRoot();
+    TStrAttrHash& table = holder->EnsureAttrTable();
     for (const std::string& key : keys) table.Add(key, u"");
     const auto first = std::find_if(std::begin(keys), std::end(keys),
                                     [&name](const std::string& key) { return SameName(name, key); });
@@ -247,7 +249,7 @@ TEST_F(Lookup, AttributeAccessPreparesOnlyWhenThereIsATable) {
 TEST_F(Lookup, SetValuesStoresAViewOfTheSameTable) {
   auto root = ParseTree("<n a=\" &lt;x&gt; \" b=\"1\"/>");
   TxmlNode& node = *root->GetNodes(0);
-  node.SetValues("raw", node.GetAttrTable()->GetItem(0)->Value);  // not prepared yet
+  node.SetValues("raw", node.GetAttrTable()->GetItem(0)->Value());  // not prepared yet
   for (int i = 0; i < 40; ++i) node.SetValues("b" + std::to_string(i), node.ValueView("b"));
   EXPECT_EQ(node.GetValues("raw"), u" &lt;x&gt; ");
   EXPECT_EQ(node.GetValues("a"), u"<x>");
@@ -492,7 +494,7 @@ TEST_F(Lookup, CheckReportsADamagedChildListAsAFailure) {
   EXPECT_EQ(root->Check(nullptr), E_POINTER);
 
   // Damage the list on purpose: c listed a second time under a, whose parent it is not.
-  auto& list = const_cast<TChildList&>(root->GetNodes(0)->Children());
+  TChildList& list = Fields(*root->GetNodes(0)).FNodes;
   list.push_back(root->GetNodes(1));
   bool untouched = true;
   EXPECT_TRUE(FAILED(root->Check(&untouched)));

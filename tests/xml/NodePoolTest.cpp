@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/detail/NodePool.h"
 
 namespace td {
 namespace {
@@ -108,6 +108,27 @@ TEST(NodePool, BatchedFreesMeetAnotherThreadsFreesOfTheSamePages) {
   for (const void* slot : later) EXPECT_TRUE(Holds(slot, 0x5A));
   FreeSlots(later);
   FreeSlots(more);
+}
+
+// Room taken beside a slot (for texts an attribute table's records borrow) is never cut for another slot,
+// and only the page the thread cuts from gives it.
+TEST(NodePool, RoomTakenBesideASlotIsNeverHandedOutAgain) {
+  void* const owner = AllocatePooled(kSlotSize);
+  auto* const room = static_cast<unsigned char*>(TakeFromPageOf(owner, kSlotSize));
+  if (room == nullptr) {
+    FreePooled(owner, kSlotSize);
+    GTEST_SKIP() << "built without the pool: nothing is taken beside a slot";
+  }
+  std::memset(room, 0x7E, kSlotSize);
+  const std::vector<void*> others = TakeSlots(kSlots, 0xA5);  // the rest of the page, then new pages
+  for (const void* other : others) {
+    const auto* bytes = static_cast<const unsigned char*>(other);
+    EXPECT_TRUE(bytes + kSlotSize <= room || bytes >= room + kSlotSize);
+  }
+  EXPECT_TRUE(Holds(room, 0x7E));
+  EXPECT_EQ(TakeFromPageOf(owner, kSlotSize), nullptr);  // the thread now cuts from a later page
+  FreeSlots(others);
+  FreePooled(owner, kSlotSize);
 }
 
 }  // namespace

@@ -79,14 +79,15 @@ TEST_F(NodeTree, AttributeValuesChangedBeforeTheFirstReadArePrepared) {
     std::u16string prepared;
   };
   const Case cases[] = {
-      {"item written", [](TStrAttrHash& t) { t.GetItem(0)->Value = u" a&amp;b "; }, "a", u"a&b"},
-      {"record written", [](TStrAttrHash& t) { t.GetAttr("b")->Value = u" q "; }, "b", u"q"},
+      {"item written", [](TStrAttrHash& t) { t.GetItem(0)->SetValue(u" a&amp;b "); }, "a", u"a&b"},
+      {"record written", [](TStrAttrHash& t) { t.GetAttr("b")->SetValue(u" q "); }, "b", u"q"},
       {"value put", [](TStrAttrHash& t) { t.Put("a", u"&lt;r "); }, "a", u"<r"},
       {"record added", [](TStrAttrHash& t) { t.Add("c", u" s "); }, "c", u"s"},
       {"table cleared", [](TStrAttrHash& t) { t.Clear(); }, "a", u""},
       {"table assigned",
        [](TStrAttrHash& t) {
-         TStrAttrHash other;
+         const TxmlNodePtr holder = TxmlNode::NewRoot();
+         TStrAttrHash& other = holder->EnsureAttrTable();
          other.Add("a", u" t ");
          t.Assign(other);
        },
@@ -419,20 +420,22 @@ TEST(Entities, EncodeAtTheEdgesOfTheScannedBlocks) {
 class AttrTable : public NodeTree {};
 
 TEST_F(AttrTable, PutReplacesTheFirstMatchKeepingItsKey) {
-  TStrAttrHash table;
+  const TxmlNodePtr tableHolder = TxmlNode::NewRoot();
+  TStrAttrHash& table = tableHolder->EnsureAttrTable();
   table.Add("Name", u"1");
   table.Add("name", u"2");
   table.Put("NAME", u"3");
   ASSERT_EQ(table.Count(), 2);
-  EXPECT_EQ(table.GetItem(0)->Name, "Name");
-  EXPECT_EQ(table.GetItem(0)->Value, u"3");
-  EXPECT_EQ(table.GetItem(1)->Value, u"2");
+  EXPECT_EQ(table.GetItem(0)->Name(), "Name");
+  EXPECT_EQ(table.GetItem(0)->Value(), u"3");
+  EXPECT_EQ(table.GetItem(1)->Value(), u"2");
   table.Put("other", u"4");
   EXPECT_EQ(table.Count(), 3);
 }
 
 TEST_F(AttrTable, DuplicateKeysAndMissingKeys) {
-  TStrAttrHash table;
+  const TxmlNodePtr tableHolder = TxmlNode::NewRoot();
+  TStrAttrHash& table = tableHolder->EnsureAttrTable();
   table.Add("k", u"first");
   table.Add("k", u"second");
   EXPECT_EQ(table.Count(), 2);
@@ -444,7 +447,8 @@ TEST_F(AttrTable, DuplicateKeysAndMissingKeys) {
 }
 
 TEST_F(AttrTable, GrowsByTheDocumentedSteps) {
-  TStrAttrHash table;
+  const TxmlNodePtr tableHolder = TxmlNode::NewRoot();
+  TStrAttrHash& table = tableHolder->EnsureAttrTable();
   std::vector<int> rooms;
   for (int i = 0; i < 147; ++i) {
     const int before = table.Capacity();
@@ -465,13 +469,13 @@ TEST_F(AttrTable, ATableReadFromADocumentGrowsOutOfItsBlock) {
   TStrAttrHash& table = *parser.GetRoot()->GetNodes(0)->GetAttrTable();
   ASSERT_EQ(table.Capacity(), 4);
   table.Put("B", u"two");
-  for (const char* key : {"d", "e", "f"}) table.Add(key, table.GetItem(0)->Value);  // a value of its own
+  for (const char* key : {"d", "e", "f"}) table.Add(key, table.GetItem(0)->Value());  // a value of its own
   EXPECT_EQ(table.Capacity(), 8);
   std::vector<std::string> names;
   std::vector<std::u16string> values;
   for (int i = 0; i < table.Count(); ++i) {
-    names.emplace_back(table.GetItem(i)->Name);
-    values.emplace_back(table.GetItem(i)->Value);
+    names.emplace_back(table.GetItem(i)->Name());
+    values.emplace_back(table.GetItem(i)->Value());
   }
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "c", "d", "e", "f"}));
   EXPECT_EQ(values, (std::vector<std::u16string>{u"1", u"two", u"3", u"1", u"1", u"1"}));
@@ -488,14 +492,16 @@ TEST_F(AttrTable, ATableReadFromADocumentGrowsOutOfItsBlock) {
 }
 
 TEST_F(AttrTable, AssignHoldsExactlyTheRecordsCopied) {
-  TStrAttrHash source;
+  const TxmlNodePtr sourceHolder = TxmlNode::NewRoot();
+  TStrAttrHash& source = sourceHolder->EnsureAttrTable();
   for (const char* key : {"a", "b", "c"}) source.Add(key, u"x");
-  TStrAttrHash copy;
+  const TxmlNodePtr copyHolder = TxmlNode::NewRoot();
+  TStrAttrHash& copy = copyHolder->EnsureAttrTable();
   for (int i = 0; i < 10; ++i) copy.Add("old", u"y");
   copy.Assign(source);
   EXPECT_EQ(copy.Count(), 3);
   EXPECT_EQ(copy.Capacity(), 3);
-  EXPECT_EQ(copy.GetItem(2)->Name, "c");
+  EXPECT_EQ(copy.GetItem(2)->Name(), "c");
   copy.Add("d", u"z");
   EXPECT_EQ(copy.Capacity(), 7);
 }

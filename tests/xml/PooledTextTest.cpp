@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "trialdesk/xml/PooledText.h"
+#include "trialdesk/xml/detail/PooledText.h"
 
 namespace td {
 namespace {

@@ -4,6 +4,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/TreeText.h"
 #include "trialdesk/xml/BufferedString.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
@@ -42,8 +43,8 @@ TEST_F(Reader, FiveLineFileReadsRawTexts) {
   EXPECT_EQ(item.Count(), 0);
   ASSERT_NE(item.GetAttrTable(), nullptr);
   ASSERT_EQ(item.GetAttrTable()->Count(), 1);
-  EXPECT_EQ(item.GetAttrTable()->GetItem(0)->Name, "Name");
-  EXPECT_EQ(item.GetAttrTable()->GetItem(0)->Value, u"A&amp;B");
+  EXPECT_EQ(item.GetAttrTable()->GetItem(0)->Name(), "Name");
+  EXPECT_EQ(item.GetAttrTable()->GetItem(0)->Value(), u"A&amp;B");
   EXPECT_FALSE(item.GetPrepared());
   EXPECT_EQ(parser.GetEncoding(), "");
 }
@@ -74,10 +75,10 @@ TEST_F(Reader, AttributesQuotedUnquotedAndBare) {
   const TxmlNode& e = Child(*root, 0);
   ASSERT_NE(e.GetAttrTable(), nullptr);
   ASSERT_EQ(e.GetAttrTable()->Count(), 2);
-  EXPECT_EQ(e.GetAttrTable()->GetItem(0)->Name, "x");
-  EXPECT_EQ(e.GetAttrTable()->GetItem(0)->Value, u"1");
-  EXPECT_EQ(e.GetAttrTable()->GetItem(1)->Name, "y");
-  EXPECT_EQ(e.GetAttrTable()->GetItem(1)->Value, u"2");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(0)->Name(), "x");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(0)->Value(), u"1");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(1)->Name(), "y");
+  EXPECT_EQ(e.GetAttrTable()->GetItem(1)->Value(), u"2");
   EXPECT_EQ(e.RawValue(), "t");
   EXPECT_TRUE(e.GetValid());
 }
@@ -103,9 +104,9 @@ TEST_F(Reader, AttributeValueForms) {
     ASSERT_NE(table, nullptr) << c.tag;
     ASSERT_EQ(table->Count(), static_cast<int>(c.attributes.size())) << c.tag;
     for (int i = 0; i < table->Count(); ++i) {
-      EXPECT_EQ(std::string_view(table->GetItem(i)->Name), c.attributes[static_cast<size_t>(i)].first)
+      EXPECT_EQ(std::string_view(table->GetItem(i)->Name()), c.attributes[static_cast<size_t>(i)].first)
           << c.tag;
-      EXPECT_EQ(std::u16string_view(table->GetItem(i)->Value), c.attributes[static_cast<size_t>(i)].second)
+      EXPECT_EQ(std::u16string_view(table->GetItem(i)->Value()), c.attributes[static_cast<size_t>(i)].second)
           << c.tag;
     }
   }
@@ -130,15 +131,15 @@ TEST_F(Reader, TagTextsOfEveryLengthAroundTheInlineRoom) {
         TStrAttrHash* table = Child(*root, 0).GetAttrTable();
         ASSERT_NE(table, nullptr) << text;
         ASSERT_EQ(table->Count(), 3) << text;
-        EXPECT_EQ(std::u16string_view(table->GetItem(2)->Value), std::u16string(20, u'c')) << text;
-        EXPECT_EQ(std::string_view(table->GetItem(0)->Name), key) << text;
-        EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value), wideValue) << text;
-        EXPECT_EQ(std::string_view(table->GetItem(1)->Name), "b") << text;
-        EXPECT_EQ(std::u16string_view(table->GetItem(1)->Value), wideValue) << text;
-        table->GetItem(0)->Name.append("x");
-        table->GetItem(0)->Value.append(u"x");
-        EXPECT_EQ(std::string_view(table->GetItem(0)->Name), key + "x") << text;
-        EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value), wideValue + u"x") << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(2)->Value()), std::u16string(20, u'c')) << text;
+        EXPECT_EQ(std::string_view(table->GetItem(0)->Name()), key) << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value()), wideValue) << text;
+        EXPECT_EQ(std::string_view(table->GetItem(1)->Name()), "b") << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(1)->Value()), wideValue) << text;
+        Record(*table->GetItem(0)).Name.append("x");  // grown in place, past the inline room
+        Record(*table->GetItem(0)).Value.append(u"x");
+        EXPECT_EQ(std::string_view(table->GetItem(0)->Name()), key + "x") << text;
+        EXPECT_EQ(std::u16string_view(table->GetItem(0)->Value()), wideValue + u"x") << text;
       }
     }
   }

@@ -21,7 +21,7 @@ uint64_t FoldedHash(std::string_view name) {
   return hash == 0 ? 1 : hash;
 }
 
-TxmlNode* ScanFor(const TChildList& children, const TNameMatcher& matcher) {
+TxmlNode* ScanFor(std::span<TxmlNode* const> children, const TNameMatcher& matcher) {
   for (TxmlNode* child : children)
     if (matcher.Matches(child->GetName())) return child;
   return nullptr;
@@ -29,7 +29,7 @@ TxmlNode* ScanFor(const TChildList& children, const TNameMatcher& matcher) {
 
 }  // namespace
 
-void TKeyIndex::TChildNames::Extend(const TChildList& children) {
+void TKeyIndex::TChildNames::Extend(std::span<TxmlNode* const> children) {
   for (size_t i = FIndexed; i < children.size(); ++i) {
     const std::string_view name = children[i]->GetName();
     if (IsPrintableAscii<char>(name))
@@ -72,7 +72,7 @@ void TKeyIndex::TChildNames::Rehash(size_t slots) {
 
 TxmlNode* TKeyIndex::FirstChild(const TxmlNode& parent, std::string_view name) {
   const TNameMatcher matcher(name);
-  const TChildList& children = parent.Children();
+  std::span<TxmlNode* const> children = parent.Children();
   if (children.size() < kIndexedFrom || !matcher.FoldsAscii()) return ScanFor(children, matcher);
   if (const uint64_t edits = TShapeEdits::Count(); edits != FEdits) {
     FParents.clear();

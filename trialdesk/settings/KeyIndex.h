@@ -23,7 +23,7 @@ class TKeyIndex {
   class TChildNames {
    public:
     // Indexes the children from the first not yet indexed on; the list must only have grown.
-    void Extend(const TChildList& children);
+    void Extend(std::span<TxmlNode* const> children);
     // The position of the first printable-ASCII child with this folded hash; SIZE_MAX when none.
     size_t FirstWithHash(uint64_t hash) const;
     const std::vector<size_t>& Others() const { return FOthers; }

@@ -132,7 +132,7 @@ void DumpNode(std::string& out, TxmlNode& node, size_t depth, bool prepared) {
     out += table->Count() == 0 ? " attributes=empty" : "";
     for (int i = 0; i < table->Count(); ++i) {
       const TAttrRec& record = *table->GetItem(i);
-      out += " attr:\"" + EscapeBytes(record.Name) + "\"=\"" + EscapeUnits(record.Value) + "\"";
+      out += " attr:\"" + EscapeBytes(record.Name()) + "\"=\"" + EscapeUnits(record.Value()) + "\"";
     }
   }
   out += '\n';
@@ -225,7 +225,7 @@ int Dump(std::span<const std::string> args) {
     auto [node, depth] = pending.back();
     pending.pop_back();
     DumpNode(out, *node, depth, prepared);
-    const auto& children = node->Children();
+    const auto children = node->Children();
     for (auto child = children.rbegin(); child != children.rend(); ++child)
       pending.emplace_back(*child, depth + 1);
     if (out.size() > (1 << 20)) {
@@ -358,7 +358,7 @@ int Values(std::span<const std::string> args) {
   if (const TStrAttrHash* table = key.GetAttrTable()) {
     for (int i = 0; i < table->Count(); ++i) {
       const TAttrRec& record = *table->GetItem(i);
-      out += EscapeControls(Widen(record.Name)) + '=' + EscapeControls(record.Value) + '\n';
+      out += EscapeControls(Widen(record.Name())) + '=' + EscapeControls(record.Value()) + '\n';
     }
   }
   std::cout << out;

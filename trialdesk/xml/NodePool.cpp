@@ -1,4 +1,4 @@
-#include "trialdesk/xml/NodePool.h"
+#include "trialdesk/xml/detail/NodePool.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/NumberText.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 
 namespace td {
 
@@ -296,22 +297,22 @@ void TAttributeList::SetValue(const UnicodeString& name, const UnicodeString& va
 }
 
 const TAttrRec& TAttributeList::Item(int32_t index) const {
-  const TStrAttrHash* table = FNode->GetAttrTable();
+  const TStrAttrHash* table = Fields(*FNode).FAttr.get();
   if (!table) RaiseListIndexError(index);
   return *table->GetItem(index);
 }
 
 UnicodeString TAttributeList::GetItem(int32_t index) {
   const TAttrRec& record = Item(index);
-  return Widen(record.Name) + u"=" + UnicodeString(record.Value);
+  return Widen(record.Name()) + u"=" + UnicodeString(record.Value());
 }
 
 UnicodeString TAttributeList::GetName(int32_t index) {
-  return Widen(Item(index).Name);
+  return Widen(Item(index).Name());
 }
 
 int32_t TAttributeList::Count() {
-  const TStrAttrHash* table = FNode->GetAttrTable();
+  const TStrAttrHash* table = Fields(*FNode).FAttr.get();
   return table ? table->Count() : 0;
 }
 
@@ -320,7 +321,7 @@ bool TAttributeList::IsEmpty() {
 }
 
 void TAttributeList::Clear() {
-  if (TStrAttrHash* table = FNode->GetAttrTable()) table->Clear();
+  if (TStrAttrHash* table = Fields(*FNode).FAttr.get()) table->Clear();
 }
 
 // ---- TNodeListWrap ----

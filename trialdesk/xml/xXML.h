@@ -25,13 +25,13 @@
 #include "trialdesk/platform/DateUtils.h"
 #include "trialdesk/platform/Sets.h"
 #include "trialdesk/platform/SysUtils.h"
-#include "trialdesk/xml/ChildList.h"
-#include "trialdesk/xml/NodePool.h"
-#include "trialdesk/xml/PooledText.h"
 
 namespace td {
 
 class TxmlNode;
+struct TxmlNodeFields;
+struct TNodeAccess;
+class TAttrTable;
 using TxmlNodePtr = std::unique_ptr<TxmlNode>;
 class TNameMatcher;
 // The node lists and enumerators live in xml/xXMLLists.h, which callers of List and GetEnumerator
@@ -43,38 +43,31 @@ class TxmlNodeEnumerator;
 
 enum TxmlNodeType : uint8_t { xnText, xnComment };
 
-// Text held by a tree (names, values, texts), in the shared pages as the tree's objects are.
-using TTreeText = TPooledText<char>;
-using TTreeText16 = TPooledText<char16_t>;
+// One attribute: the key as written and its value. A record lives in its table, whose layout is the
+// library's own; a record pointer is good until the next change of the same table.
+class TAttrRec {
+ public:
+  std::string_view Name() const;
+  std::u16string_view Value() const;
+  void SetName(std::string_view name);
+  void SetValue(std::u16string_view value);
 
-// One attribute: the key as written and its value.
-struct TAttrRec {
-  TTreeText Name;
-  TTreeText16 Value;
+ protected:
+  TAttrRec() = default;
+  TAttrRec(const TAttrRec&) = default;
+  TAttrRec& operator=(const TAttrRec&) = default;
+  ~TAttrRec() = default;
 };
 using PAttrRec = TAttrRec*;
 
 // The attribute table: a growable array searched front to back; records keep their insertion order
 // and keys may repeat (lookups see the first). The name is the design's and stays: nothing is hashed.
-// IAttributeList (xml/xXMLIntf.h) is the counted view over one such table.
-//
-// A table the reader makes holds its records in its own block, after the table's fields: one allocation,
-// and 16 bytes, where a separate array would take two. A table made empty (or one that outgrows its
-// block) keeps them in an array of their own.
+// Tables exist only inside nodes (GetAttrTable, EnsureAttrTable); IAttributeList (xml/xXMLIntf.h) is
+// the counted view over one.
 class TStrAttrHash {
  public:
-  TStrAttrHash() = default;
   TStrAttrHash(const TStrAttrHash&) = delete;
   TStrAttrHash& operator=(const TStrAttrHash&) = delete;
-  // Inline, so that the destroying delete frees a table and its records in one pass.
-  ~TStrAttrHash() {
-    std::destroy_n(Records(), FCount);
-    if (FOutsideBlock) FreeOutside();
-  }
-  // Tables live in shared pages (xml/NodePool.h). A table with records in its block is larger than the
-  // class, so it is freed by its own measure.
-  static void* operator new(size_t size) { return AllocatePooled(size); }
-  static void operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept;
 
   // Appends a record, never looking for an existing key.
   void Add(std::string_view key, std::u16string_view value);
@@ -85,102 +78,23 @@ class TStrAttrHash {
   // The first matching record, or null.
   PAttrRec GetAttr(std::string_view key);
   const TAttrRec* GetAttr(std::string_view key) const;
-  // The first record whose key the matcher accepts, or null: one name looked up in many tables.
-  const TAttrRec* Find(const TNameMatcher& key) const;
   // The record at index; raises EListError outside 0 to Count - 1.
   PAttrRec GetItem(int index);
   const TAttrRec* GetItem(int index) const;
-  int Count() const { return static_cast<int>(FCount); }
-  // The records in order, for reading.
-  std::span<const TAttrRec> Items() const { return {Records(), FCount}; }
+  int Count() const;
   // The number of records room is held for.
-  int Capacity() const { return FCapacity; }
+  int Capacity() const;
   // Drops the records; the room held stays.
   void Clear();
   // Makes this table an exact copy of hash, with room for exactly its records.
   void Assign(const TStrAttrHash& hash);
-  // The records among the first 32 whose values are known to be settled text (bit i for record i): set
-  // only by the reader, dropped when a record is added, replaced or handed out for writing, so that
-  // Prepare may skip those values.
-  uint32_t SettledValues() const { return FSettledValues; }
   // The room after one growth step from room: a quarter more above 64, 16 more above 8, else 4 more.
   static int GrownRoom(int room) { return room + (room > 64 ? room / 4 : room > 8 ? 16 : 4); }
 
- private:
-  friend class TxmlParser;
-
-  // Records kept apart from the table: the array and the records it has room for.
-  struct TOutside {
-    TAttrRec* Records = nullptr;
-    uint32_t Held = 0;
-  };
-
-  // An empty table with room for `records` records in its own block, for the reader to fill (it makes
-  // them from BlockRecords() on, counting them in FCount); it reports `room` as its room.
-  static std::unique_ptr<TStrAttrHash> WithRecordsInBlock(size_t records, int room);
-  // A table whose block holds blockRoom records (below 2^31). Even an empty block has FOutside's room,
-  // which Hold takes over when the records move out.
-  explicit TStrAttrHash(uint32_t blockRoom, int room) noexcept
-      : FBlockRoom(blockRoom & 0x7fffffffu), FOutsideBlock(0), FCapacity(room) {}
-  // The bytes of a table whose block holds `records` records.
-  static size_t BlockBytes(size_t records) {
-    return kFieldBytes + std::max(sizeof(TOutside), records * sizeof(TAttrRec));
-  }
-
-  // Where the block's records start, just after the fields.
-  TAttrRec* BlockRecords() noexcept {
-    return reinterpret_cast<TAttrRec*>(reinterpret_cast<std::byte*>(this) + kFieldBytes);
-  }
-  TAttrRec* Records() noexcept { return FOutsideBlock ? FOutside.Records : BlockRecords(); }
-  const TAttrRec* Records() const noexcept { return const_cast<TStrAttrHash*>(this)->Records(); }
-  uint32_t Held() const noexcept { return FOutsideBlock ? FOutside.Held : FBlockRoom; }
-  // Room in memory for at least `records` records; the records stay as they are.
-  void Hold(size_t records);
-  // Destroys the records of a table that holds them in its block. The records before the first one with
-  // a text in the pages hold nothing to give back, and a look at their texts stands for their destructors.
-  void DestroyBlockRecords() noexcept {
-    TAttrRec* record = BlockRecords();
-    TAttrRec* const end = record + FCount;
-    while (record != end && record->Name.IsInline() && record->Value.IsInline()) ++record;
-    std::destroy(record, end);
-  }
-  // Frees the outside array (its records already gone).
-  void FreeOutside() noexcept;
-  int IndexOf(std::string_view key) const;
-  int IndexOf(const TNameMatcher& key) const;
-  void SetCapacity(int newCapacity);
-  void Grow();
-
-  static constexpr size_t kFieldBytes =
-      4 * sizeof(uint32_t);  // FOutside's place, checked where tables are freed
-
-  uint32_t FCount = 0;
-  // The records the block holds after the fields; records there overlay FOutside.
-  uint32_t FBlockRoom : 31 = 0;
-  uint32_t FOutsideBlock : 1 = 1;  // the records (if any) are in FOutside's array
-  // The room reported follows the growth rule; the memory actually held may be less: a table made by
-  // the reader holds exactly its records.
-  int FCapacity = 0;
-  uint32_t FSettledValues = 0;  // bit i for record i, of the first 32
-  TOutside FOutside;            // the block's room for records starts here
+ protected:
+  TStrAttrHash() = default;
+  ~TStrAttrHash() = default;
 };
-
-// Inline, so that freeing a tree frees each table without a call.
-inline void TStrAttrHash::operator delete(TStrAttrHash* table, std::destroying_delete_t) noexcept {
-  static_assert(offsetof(TStrAttrHash, FOutside) == kFieldBytes && kFieldBytes % alignof(TAttrRec) == 0);
-  const size_t bytes = BlockBytes(table->FBlockRoom);
-  if (table->FOutsideBlock)
-    table->~TStrAttrHash();
-  else
-    table->DestroyBlockRecords();
-  FreePooled(table, bytes);
-}
-
-inline std::unique_ptr<TStrAttrHash> TStrAttrHash::WithRecordsInBlock(size_t records, int room) {
-  if (records > INT32_MAX) throw std::bad_alloc();
-  void* const block = AllocatePooled(BlockBytes(records));
-  return std::unique_ptr<TStrAttrHash>(::new (block) TStrAttrHash(static_cast<uint32_t>(records), room));
-}
 
 // Replaces &, <, > and " by their entity references; stops at the first character with code 0.
 UnicodeString EncodeEntities(std::u16string_view s);
@@ -242,46 +156,40 @@ class TxmlNode final {
   TxmlNode(const TxmlNode&) = delete;
   TxmlNode& operator=(const TxmlNode&) = delete;
   // Destroys the subtree and the attribute table; does not detach from the parent. Not virtual, which
-  // keeps nodes 8 bytes smaller; the class is final, so a node is always freed as what it is. Inline, so
-  // that Clear, which takes the children out before it deletes a node, frees a node without a call.
-  ~TxmlNode() {
-    if (!FNodes.empty()) Clear();
-  }
-  // Nodes live in shared pages (xml/NodePool.h).
-  static void* operator new(size_t size) { return AllocatePooled(size); }
-  static void operator delete(void* block, size_t size) noexcept { FreePooled(block, size); }
+  // keeps nodes 8 bytes smaller; the class is final, so a node is always freed as what it is.
+  ~TxmlNode();
+  // Nodes live in the library's shared pages.
+  static void* operator new(size_t size);
+  static void operator delete(void* block, size_t size) noexcept;
 
   // Destroys all children with their subtrees; name, value, attributes and flags stay.
   void Clear();
-  int Count() const { return static_cast<int>(FNodes.size()); }
+  int Count() const;
   // The child at index; null at or beyond Count; raises EListError for a negative index.
   TxmlNode* GetNodes(int index) const;
 
   // The name and text are views, good until the node's name or text next changes (preparing may change
   // the text).
-  std::string_view GetName() const { return FName; }
-  void SetName(std::string_view name) {
-    FName = name;
-    TShapeEdits::Note();
-  }
+  std::string_view GetName() const;
+  void SetName(std::string_view name);
   // The text, prepared (entities resolved, trimmed) on first read.
   std::string_view GetValue();
   // Stores the text as given; the prepared flag is not touched.
-  void SetValue(std::string_view value) { FValue = value; }
+  void SetValue(std::string_view value);
   // The text as it stands, without preparing the node.
-  std::string_view RawValue() const { return FValue; }
-  TxmlNodeType GetNodeType() const { return FNodeType; }
-  void SetNodeType(TxmlNodeType type) { FNodeType = type; }
-  TxmlNode* GetParent() const { return FParent; }
-  bool GetValid() const { return FValid; }
-  bool GetPrepared() const { return FPrepared; }
-  int GetLineNumber() const { return FLineNumber; }
+  std::string_view RawValue() const;
+  TxmlNodeType GetNodeType() const;
+  void SetNodeType(TxmlNodeType type);
+  TxmlNode* GetParent() const;
+  bool GetValid() const;
+  bool GetPrepared() const;
+  int GetLineNumber() const;
   // The attribute table, or null while the node has none.
-  TStrAttrHash* GetAttrTable() const { return FAttr.get(); }
+  TStrAttrHash* GetAttrTable() const;
   // The attribute table, created empty on first use.
   TStrAttrHash& EnsureAttrTable();
-  // The children in document order (owned by this node).
-  const TChildList& Children() const { return FNodes; }
+  // The children in document order (owned by this node), good until the child list next changes.
+  std::span<TxmlNode* const> Children() const;
 
   // Resolves entities in and trims the text and the attribute values, once. Attribute values the reader
   // found settled (ASCII without "&" and without characters of code 32 or less at their ends) are what
@@ -480,26 +388,19 @@ class TxmlNode final {
   // A detached deep copy of source, taken before an edit that overlaps it.
   static std::unique_ptr<TxmlNode> CloneSubtree(TxmlNode& source);
 
-  TxmlNode() = default;
+  // The library's code reaches the fields (their layout is its own) through F() and TNodeAccess, which
+  // only it defines.
+  friend struct TNodeAccess;
+  inline TxmlNode() noexcept;
+  inline TxmlNodeFields& F() noexcept;
+  inline const TxmlNodeFields& F() const noexcept;
   // A new child at the end of the children, owned by them.
   TxmlNode* AppendChild();
 
-  // Ordered for packing: a node is the most numerous object of a tree.
-  TTreeText FName;  // first, so that a lookup's fetch of a node brings in its name
-  TTreeText FValue;
-  TxmlNode* FParent = nullptr;
-  TChildList FNodes;  // owned
-  std::unique_ptr<TStrAttrHash> FAttr;
-  int FLineNumber = -1;
-  TxmlNodeType FNodeType = xnText;
-  bool FPrepared = false;
-  bool FValid = true;
+  // The fields' room: two texts, the parent, the child list, the table, the line and three small fields.
+  static constexpr size_t kFieldBytes = 5 * sizeof(void*) + 24;
+  alignas(void*) std::byte FStorage[kFieldBytes];
 };
-
-// Inline: the reader makes one node per element and comment.
-inline TxmlNodePtr TxmlNode::NewRoot() {
-  return TxmlNodePtr(new TxmlNode);
-}
 
 // ---- Comparison helpers of the lookups ----
 
@@ -586,7 +487,7 @@ class TxmlParser {
   friend struct TxmlReaderPath;
 
   void Parse();
-  std::unique_ptr<TStrAttrHash> TakeAttributes();
+  std::unique_ptr<TAttrTable> TakeAttributes();
   // The current node after an end tag naming name.
   TxmlNode* CloseElement(TxmlNode* current, std::string_view name) const;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
@@ -16,25 +17,25 @@ TxmlNode& RequireNode(TxmlNode* node) {
 }  // namespace
 
 bool TxmlNode::IsSelfOrAncestorOf(const TxmlNode* node) const {
-  for (const TxmlNode* at = node; at; at = at->FParent)
+  for (const TxmlNode* at = node; at; at = Fields(*at).FParent)
     if (at == this) return true;
   return false;
 }
 
 void TxmlNode::Relink(TxmlNode* newParent) {
   TShapeEdits::Note();
-  if (newParent) newParent->FNodes.push_back(this);  // first, so that a failure changes nothing
-  if (FParent) {
-    auto& siblings = FParent->FNodes;
+  if (newParent) Fields(*newParent).FNodes.push_back(this);  // first, so that a failure changes nothing
+  if (F().FParent) {
+    auto& siblings = Fields(*F().FParent).FNodes;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
   }
-  FParent = newParent;
+  F().FParent = newParent;
 }
 
 TxmlNode* TxmlNode::AppendChild() {
-  TxmlNodePtr child = NewRoot();
-  child->FParent = this;
-  FNodes.push_back(child.get());
+  TxmlNodePtr child = TNodeAccess::New();
+  Fields(*child).FParent = this;
+  F().FNodes.push_back(child.get());
   return child.release();
 }
 
@@ -44,8 +45,8 @@ TxmlNode* TxmlNode::Add() {
 
 TxmlNode* TxmlNode::Add(std::string_view name) {
   TxmlNode* child = AppendChild();
-  child->FValid = false;
-  child->FName = name;
+  Fields(*child).FValid = false;
+  Fields(*child).FName = name;
   return child;
 }
 
@@ -65,22 +66,22 @@ TxmlNode* TxmlNode::AddNode(std::string_view nodeName) {
 
 TxmlNode* TxmlNode::Insert(int index) {
   if (index < 0 || index > Count()) RaiseListIndexError(index);
-  auto child = NewRoot();
+  auto child = TNodeAccess::New();
   TShapeEdits::Note();
-  FNodes.insert(FNodes.begin() + index, child.get());
-  child->FParent = this;
+  F().FNodes.insert(F().FNodes.begin() + index, child.get());
+  Fields(*child).FParent = this;
   return child.release();  // owned by this node's child list now
 }
 
 void TxmlNode::Delete(int index) {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
-  FNodes[static_cast<size_t>(index)]->Detach();  // the handle it yields frees the child here
+  F().FNodes[static_cast<size_t>(index)]->Detach();  // the handle it yields frees the child here
 }
 
 void TxmlNode::Delete(std::string_view name) {
   const TNameMatcher matcher(name);
-  for (size_t i = 0; i < FNodes.size(); ++i) {
-    if (matcher.Matches(FNodes[i]->FName)) {
+  for (size_t i = 0; i < F().FNodes.size(); ++i) {
+    if (matcher.Matches(Fields(*F().FNodes[i]).FName)) {
       Delete(static_cast<int>(i));
       return;
     }
@@ -88,8 +89,8 @@ void TxmlNode::Delete(std::string_view name) {
 }
 
 void TxmlNode::Delete(TxmlNode* node) {
-  const auto found = std::find(FNodes.begin(), FNodes.end(), node);
-  if (found != FNodes.end()) Delete(static_cast<int>(found - FNodes.begin()));
+  const auto found = std::find(F().FNodes.begin(), F().FNodes.end(), node);
+  if (found != F().FNodes.end()) Delete(static_cast<int>(found - F().FNodes.begin()));
 }
 
 void TxmlNode::Remove() {
@@ -102,7 +103,7 @@ TxmlNodePtr TxmlNode::Detach() {
 }
 
 void TxmlNode::SetParent(TxmlNode* value) {
-  if (value == FParent) return;
+  if (value == F().FParent) return;
   if (IsSelfOrAncestorOf(value)) throw Exception("Cannot move a node below itself");
   Relink(value);
 }
@@ -112,7 +113,7 @@ void TxmlNode::Move(int from, int to) {
   if (from < 0 || from >= Count()) RaiseListIndexError(from);
   if (to < 0 || to >= Count()) RaiseListIndexError(to);
   TShapeEdits::Note();
-  const auto first = FNodes.begin();
+  const auto first = F().FNodes.begin();
   if (from < to)
     std::rotate(first + from, first + from + 1, first + to + 1);
   else
@@ -121,21 +122,22 @@ void TxmlNode::Move(int from, int to) {
 
 void TxmlNode::CopyContent(TxmlNode& target, TxmlNode& source) {
   source.Prepare();
-  target.FPrepared = source.FPrepared;
-  if (source.FAttr) target.EnsureAttrTable().Assign(*source.FAttr);
-  target.FValue = source.FValue;
+  Fields(target).FPrepared = Fields(source).FPrepared;
+  if (Fields(source).FAttr) target.EnsureAttrTable().Assign(*Fields(source).FAttr);
+  Fields(target).FValue = Fields(source).FValue;
 }
 
 void TxmlNode::CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool merge) {
   // The copy of one node under parent: an existing match when merging, else a new last child. A
   // comment is always copied as a new comment, never merged onto another node.
   const auto placeCopy = [merge](TxmlNode& parent, TxmlNode& original) -> TxmlNode& {
-    const bool isComment = original.FNodeType == xnComment;
+    const bool isComment = Fields(original).FNodeType == xnComment;
     TxmlNode* copy = nullptr;
-    if (merge && !isComment) copy = parent.FindNodeByAttr(original.FName, "Name", original.ValueView("Name"));
+    if (merge && !isComment)
+      copy = parent.FindNodeByAttr(Fields(original).FName, "Name", original.ValueView("Name"));
     if (!copy) {
-      copy = parent.Add(original.FName);
-      if (isComment) copy->FNodeType = xnComment;
+      copy = parent.Add(Fields(original).FName);
+      if (isComment) Fields(*copy).FNodeType = xnComment;
     }
     CopyContent(*copy, original);
     return *copy;
@@ -149,25 +151,25 @@ void TxmlNode::CopyTree(TxmlNode& target, TxmlNode& source, bool addNode, bool m
   std::vector<Frame> pending;
   // A plain copy knows how many children each copy receives: room for them is taken at once.
   const auto push = [&pending, merge](TxmlNode& copy, TxmlNode& original) {
-    if (!merge) copy.FNodes.reserve(copy.FNodes.size() + original.FNodes.size());
+    if (!merge) Fields(copy).FNodes.reserve(Fields(copy).FNodes.size() + Fields(original).FNodes.size());
     pending.push_back({&copy, &original, 0});
   };
   push(addNode ? placeCopy(target, source) : target, source);
   while (!pending.empty()) {
     Frame& frame = pending.back();
-    if (frame.next >= frame.source->FNodes.size()) {
+    if (frame.next >= Fields(*frame.source).FNodes.size()) {
       pending.pop_back();
       continue;
     }
-    TxmlNode& child = *frame.source->FNodes[frame.next++];
+    TxmlNode& child = *Fields(*frame.source).FNodes[frame.next++];
     push(placeCopy(*frame.target, child), child);
   }
 }
 
 std::unique_ptr<TxmlNode> TxmlNode::CloneSubtree(TxmlNode& source) {
-  auto clone = NewRoot();
-  clone->FName = source.FName;
-  clone->FNodeType = source.FNodeType;
+  auto clone = TNodeAccess::New();
+  Fields(*clone).FName = Fields(source).FName;
+  Fields(*clone).FNodeType = Fields(source).FNodeType;
   CopyContent(*clone, source);
   CopyTree(*clone, source, false, false);
   return clone;
@@ -201,7 +203,7 @@ void TxmlNode::Assign(TxmlNode* node) {
   }
   Prepare();  // attributes this node keeps are then decoded like the ones it takes
   Clear();
-  FName = source->FName;
+  F().FName = Fields(*source).FName;
   TShapeEdits::Note();
   CopyContent(*this, *source);
   AddCopy(source, false);
@@ -218,11 +220,11 @@ void TxmlNode::Merge(TxmlNode* node, std::string_view attrName) {
   std::vector<Frame> pending{{this, node, 0}};
   while (!pending.empty()) {
     Frame& frame = pending.back();
-    if (frame.next >= frame.source->FNodes.size()) {
+    if (frame.next >= Fields(*frame.source).FNodes.size()) {
       pending.pop_back();
       continue;
     }
-    TxmlNode* child = frame.source->FNodes[frame.next];
+    TxmlNode* child = Fields(*frame.source).FNodes[frame.next];
     if (TxmlNode* counterpart = frame.target->FindNode(child, attrName)) {
       ++frame.next;
       pending.push_back({counterpart, child, 0});

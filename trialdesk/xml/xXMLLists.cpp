@@ -1,6 +1,7 @@
 #include "trialdesk/xml/xXMLLists.h"
 
 #include "trialdesk/platform/TextCompare.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 
 namespace td {
 
@@ -15,13 +16,13 @@ std::unique_ptr<TxmlNodeEnumerator> TxmlNode::GetEnumerator() {
 TxmlNodeList::TxmlNodeList(TxmlNode* parent, std::string_view name, bool recurse) {
   // Depth-first pre-order: a match, then the matches inside it, then its next sibling.
   const TNameMatcher matcher(name);
-  const auto& top = parent->Children();
+  const auto& top = Fields(*parent).FNodes;
   std::vector<TxmlNode*> pending(top.rbegin(), top.rend());
   while (!pending.empty()) {
     TxmlNode* node = pending.back();
     pending.pop_back();
     if (matcher.Matches(node->GetName())) FList.push_back(node);
-    if (recurse) pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+    if (recurse) pending.insert(pending.end(), Fields(*node).FNodes.rbegin(), Fields(*node).FNodes.rend());
   }
 }
 

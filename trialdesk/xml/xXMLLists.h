@@ -59,14 +59,23 @@ struct TxmlNodeCursor {
 // Walks a node's children, reading its child list afresh at every step.
 class TxmlNodeEnumerator {
  public:
-  explicit TxmlNodeEnumerator(TxmlNode* root) : FEnum{&root->Children()} {}
+  explicit TxmlNodeEnumerator(TxmlNode* root) : FChildren{root} {}
+  TxmlNodeEnumerator(const TxmlNodeEnumerator&) = delete;
+  TxmlNodeEnumerator& operator=(const TxmlNodeEnumerator&) = delete;
   // Advances; false past the last child.
   bool MoveNext() { return FEnum.MoveNext(); }
   // The child at the position; null unless the last MoveNext answered true.
   TxmlNode* GetCurrent() const { return FEnum.Current(); }
 
  private:
-  TxmlNodeCursor<TChildList> FEnum;
+  // The child list as its node tells it at the moment of asking.
+  struct TLiveChildren {
+    TxmlNode* Node;
+    size_t size() const { return static_cast<size_t>(Node->Count()); }
+    TxmlNode* operator[](size_t index) const { return Node->GetNodes(static_cast<int>(index)); }
+  };
+  TLiveChildren FChildren;
+  TxmlNodeCursor<TLiveChildren> FEnum{&FChildren};
 };
 
 // Walks the entries of a node list, holding a reference to it.

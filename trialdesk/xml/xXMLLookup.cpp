@@ -5,6 +5,7 @@
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/xml/DelimitedWords.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
@@ -19,10 +20,10 @@ class TAttrKey {
   explicit TAttrKey(std::string_view name) : FMatcher(name) {}
   // The prepared value in node, without copying it; empty when absent. Prepares a node that has a table.
   std::u16string_view ValueIn(TxmlNode& node) const {
-    TStrAttrHash* table = node.GetAttrTable();
+    TAttrTable* table = Fields(node).FAttr.get();
     if (!table) return {};
-    if (!node.GetPrepared()) node.Prepare();
-    const TAttrRec* record = table->Find(FMatcher);
+    if (!Fields(node).FPrepared) node.Prepare();
+    const TAttrRecord* record = table->Find(FMatcher);
     return record ? std::u16string_view(record->Value) : std::u16string_view();
   }
 
@@ -47,7 +48,7 @@ TxmlNode* FirstNamed(const TChildList& children, size_t first, const TNameMatche
   TxmlNode* const* const found =
       matcher.FirstMatch(begin + first, end, [end](TxmlNode* const& child) -> std::string_view {
         if (end - &child > kFetchAhead) __builtin_prefetch((&child)[kFetchAhead]);
-        return child->GetName();
+        return Fields(*child).FName;
       });
   if (found == end) return nullptr;
   position = static_cast<size_t>(found - begin);
@@ -56,7 +57,7 @@ TxmlNode* FirstNamed(const TChildList& children, size_t first, const TNameMatche
 
 TxmlNode* FirstNamed(const TxmlNode& node, const TNameMatcher& matcher) {
   size_t position = 0;
-  return FirstNamed(node.Children(), 0, matcher, position);
+  return FirstNamed(Fields(node).FNodes, 0, matcher, position);
 }
 
 // Reads a text with each "&" removed and the character after it kept unexamined.
@@ -148,8 +149,8 @@ UnicodeString AttrValueList(std::string_view attr, std::u16string_view value) {
 template <typename NameMatch>
 TxmlNode* FindChildByConditions(const TxmlNode& node, NameMatch nameMatches,
                                 const TAttrConditions& conditions) {
-  for (TxmlNode* child : node.Children())
-    if (nameMatches(child->GetName()) && conditions.HoldFor(*child)) return child;
+  for (TxmlNode* child : Fields(node).FNodes)
+    if (nameMatches(Fields(*child).FName) && conditions.HoldFor(*child)) return child;
   return nullptr;
 }
 
@@ -163,7 +164,7 @@ TxmlNode* SearchChildrenFirst(TxmlNode& start, bool recurse, ChildTest findAmong
     TxmlNode* node = pending.back();
     pending.pop_back();
     if (TxmlNode* found = findAmongChildren(*node)) return found;
-    pending.insert(pending.end(), node->Children().rbegin(), node->Children().rend());
+    pending.insert(pending.end(), Fields(*node).FNodes.rbegin(), Fields(*node).FNodes.rend());
   }
   return nullptr;
 }
@@ -176,7 +177,7 @@ class TAttributeAgreement {
   TAttributeAgreement(TxmlNode& fixed, std::string_view attrName)
       : FFixed(fixed), FAttrName(attrName), FKey(attrName) {}
   bool With(TxmlNode& candidate) {
-    if (FFixed.GetAttrTable() == candidate.GetAttrTable()) return true;
+    if (Fields(FFixed).FAttr.get() == Fields(candidate).FAttr.get()) return true;
     if (FAttrName.empty()) return SameAttributes(FFixed, candidate, FAttrName);
     if (!FFixedKnown) {
       FFixedValue = FKey.ValueIn(FFixed);
@@ -195,9 +196,9 @@ class TAttributeAgreement {
 
 // The position of node in its parent's child list; -1 without parent.
 int PositionInParent(const TxmlNode& node) {
-  const TxmlNode* parent = node.GetParent();
+  const TxmlNode* parent = Fields(node).FParent;
   if (!parent) return -1;
-  const auto& siblings = parent->Children();
+  const auto& siblings = Fields(*parent).FNodes;
   const auto found = std::find(siblings.begin(), siblings.end(), &node);
   return found == siblings.end() ? -1 : static_cast<int>(found - siblings.begin());
 }
@@ -225,16 +226,16 @@ bool MatchAttrList(TxmlNode& node, std::string_view attrList) {
 }
 
 bool SameAttributes(TxmlNode& a, TxmlNode& b, std::string_view attrName) {
-  if (a.GetAttrTable() == b.GetAttrTable()) return true;
+  if (Fields(a).FAttr == Fields(b).FAttr) return true;
   if (!attrName.empty()) return SameStripped(AttrView(a, attrName), AttrView(b, attrName));
-  TStrAttrHash* tableA = a.GetAttrTable();
-  TStrAttrHash* tableB = b.GetAttrTable();
+  TAttrTable* tableA = Fields(a).FAttr.get();
+  TAttrTable* tableB = Fields(b).FAttr.get();
   if (!tableA || !tableB || tableA->Count() != tableB->Count()) return false;
   a.Prepare();
   b.Prepare();
   for (int i = 0; i < tableA->Count(); ++i) {
-    const TAttrRec* recordA = tableA->GetItem(i);
-    const TAttrRec* recordB = tableB->GetAttr(recordA->Name);
+    const TAttrRecord* recordA = tableA->GetItem(i);
+    const TAttrRecord* recordB = tableB->GetAttr(recordA->Name);
     if (!recordB || !SameStripped(recordA->Value, recordB->Value)) return false;
   }
   return true;
@@ -251,8 +252,8 @@ std::u16string_view TxmlNode::ValueView(std::string_view name) {
 }
 
 void TxmlNode::SetValues(std::string_view name, std::u16string_view value) {
-  TStrAttrHash& table = EnsureAttrTable();
-  if (!FPrepared) {
+  TAttrTable& table = Table(EnsureAttrTable());
+  if (!F().FPrepared) {
     // Preparing may rewrite the values in the table, which value may be a view of.
     const UnicodeString copy(value);
     Prepare();
@@ -263,11 +264,11 @@ void TxmlNode::SetValues(std::string_view name, std::u16string_view value) {
 }
 
 bool TxmlNode::ValueExists(std::string_view name) const {
-  return FAttr && FAttr->GetAttr(name);
+  return F().FAttr && F().FAttr->GetAttr(name);
 }
 
 bool TxmlNode::IsName(std::string_view name) const {
-  return SameName(FName, name);
+  return SameName(F().FName, name);
 }
 
 // ---- Lookup among children ----
@@ -276,7 +277,7 @@ TxmlNode* TxmlNode::FindNode(std::string_view nodeName, int& index) {
   if (index < -1) RaiseListIndexError(index + 1);  // the first position tested lies before the list
   const size_t first = index < 0 ? 0 : static_cast<size_t>(index) + 1;
   size_t position = 0;
-  TxmlNode* found = FirstNamed(FNodes, first, TNameMatcher(nodeName), position);
+  TxmlNode* found = FirstNamed(F().FNodes, first, TNameMatcher(nodeName), position);
   if (found) index = static_cast<int>(position);
   return found;
 }
@@ -295,8 +296,8 @@ TxmlNode* TxmlNode::Find(std::string_view nodeName) {
 TxmlNode* TxmlNode::FindNode(TxmlNode* node, std::string_view attrName) {
   if (!node) return nullptr;
   TAttributeAgreement agreement(*node, attrName);
-  for (TxmlNode* child : FNodes)
-    if (SameStripped(child->FName, node->FName) && agreement.With(*child)) return child;
+  for (TxmlNode* child : F().FNodes)
+    if (SameStripped(Fields(*child).FName, Fields(*node).FName) && agreement.With(*child)) return child;
   return nullptr;
 }
 
@@ -313,8 +314,9 @@ TxmlNode* TxmlNode::FindNode(std::string_view nodeName, std::u16string_view attr
 TxmlNode* TxmlNode::FindNodeByAttr(std::string_view nodeName, std::string_view attr,
                                    std::u16string_view value) {
   const TAttrKey key(attr);
-  for (TxmlNode* child : FNodes)
-    if ((nodeName.empty() || SameAscii(child->FName, nodeName)) && SameStripped(key.ValueIn(*child), value))
+  for (TxmlNode* child : F().FNodes)
+    if ((nodeName.empty() || SameAscii(Fields(*child).FName, nodeName)) &&
+        SameStripped(key.ValueIn(*child), value))
       return child;
   return nullptr;
 }
@@ -348,7 +350,7 @@ TxmlNode* TxmlNode::GetNode(std::string_view nodePath, bool create) {
     if (!child) {
       if (!create) return nullptr;
       child = node->Add();
-      child->FName = AnsiString(segment);
+      Fields(*child).FName = AnsiString(segment);
     }
     node = child;
   }
@@ -376,8 +378,9 @@ TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr
   // The name rule on 8-bit names answers as the locale text rule on their widened forms.
   const TNameMatcher nameMatcher(wanted);
   const TAttrKey key(attr);
-  for (TxmlNode* child : node->FNodes)
-    if ((wanted.empty() || nameMatcher.Matches(child->FName)) && SameAscii(key.ValueIn(*child), value))
+  for (TxmlNode* child : Fields(*node).FNodes)
+    if ((wanted.empty() || nameMatcher.Matches(Fields(*child).FName)) &&
+        SameAscii(key.ValueIn(*child), value))
       return child;
   return nullptr;
 }
@@ -385,15 +388,15 @@ TxmlNode* TxmlNode::GetNodeAttr(std::string_view nodePath, std::string_view attr
 AnsiString TxmlNode::GetPath() const {
   std::vector<const TxmlNode*> chain;
   size_t length = 0;
-  for (const TxmlNode* node = this; node; node = node->FParent) {
+  for (const TxmlNode* node = this; node; node = Fields(*node).FParent) {
     chain.push_back(node);
-    length += node->FName.size() + 1;
+    length += Fields(*node).FName.size() + 1;
   }
   AnsiString path;
   path.reserve(length);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     if (it != chain.rbegin()) path.push_back('\\');
-    path.append((*it)->FName);
+    path.append(Fields(**it).FName);
   }
   return path;
 }
@@ -402,21 +405,21 @@ AnsiString TxmlNode::GetPath() const {
 
 TxmlNode* TxmlNode::GetNextSibling() const {
   const int position = PositionInParent(*this);
-  return position < 0 ? nullptr : FParent->GetNodes(position + 1);
+  return position < 0 ? nullptr : F().FParent->GetNodes(position + 1);
 }
 
 TxmlNode* TxmlNode::GetPrevSibling() const {
   const int position = PositionInParent(*this);
-  return position <= 0 ? nullptr : FParent->FNodes[static_cast<size_t>(position - 1)];
+  return position <= 0 ? nullptr : Fields(*F().FParent).FNodes[static_cast<size_t>(position - 1)];
 }
 
 int TxmlNode::Index(bool sameName) const {
   const int position = PositionInParent(*this);
   if (position < 0 || !sameName) return position;
-  const auto& siblings = FParent->FNodes;
-  return static_cast<int>(
-      std::count_if(siblings.begin(), siblings.begin() + position,
-                    [this](const TxmlNode* sibling) { return SameAscii(sibling->FName, FName); }));
+  const auto& siblings = Fields(*F().FParent).FNodes;
+  return static_cast<int>(std::count_if(
+      siblings.begin(), siblings.begin() + position,
+      [this](const TxmlNode* sibling) { return SameAscii(Fields(*sibling).FName, F().FName); }));
 }
 
 // ---- The self-check ----
@@ -427,9 +430,9 @@ HRESULT TxmlNode::Check(bool* result) noexcept {
     while (!pending.empty()) {
       const TxmlNode* node = pending.back();
       pending.pop_back();
-      for (const TxmlNode* child : node->FNodes) {
-        if (!child || child->FParent != node)
-          throw Exception("Damaged child list below \"" + AnsiString(node->FName) + "\"");
+      for (const TxmlNode* child : Fields(*node).FNodes) {
+        if (!child || Fields(*child).FParent != node)
+          throw Exception("Damaged child list below \"" + AnsiString(Fields(*node).FName) + "\"");
         pending.push_back(child);
       }
     }

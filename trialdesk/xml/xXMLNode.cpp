@@ -18,24 +18,128 @@
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/platform/detail/Utf8Codec.h"
-#include "trialdesk/xml/NodePool.h"
 #include "trialdesk/xml/detail/ByteClasses.h"
 #include "trialdesk/xml/detail/EntityEncoding.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
+#include "trialdesk/xml/detail/NodePool.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
 
-// ---- TStrAttrHash ----
+// ---- The public classes over the layout ----
 
-void TStrAttrHash::FreeOutside() noexcept {
-  if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRec));
+std::string_view TAttrRec::Name() const {
+  return Record(*this).Name;
+}
+std::u16string_view TAttrRec::Value() const {
+  return Record(*this).Value;
+}
+void TAttrRec::SetName(std::string_view name) {
+  Record(*this).Name = name;
+}
+void TAttrRec::SetValue(std::u16string_view value) {
+  Record(*this).Value = value;
 }
 
-void TStrAttrHash::Hold(size_t records) {
+void TStrAttrHash::Add(std::string_view key, std::u16string_view value) {
+  Table(*this).Add(key, value);
+}
+void TStrAttrHash::Put(std::string_view key, std::u16string_view value) {
+  Table(*this).Put(key, value);
+}
+UnicodeString TStrAttrHash::Get(std::string_view key) const {
+  return Table(*this).Get(key);
+}
+PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
+  return Table(*this).GetAttr(key);
+}
+const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
+  return Table(*this).GetAttr(key);
+}
+PAttrRec TStrAttrHash::GetItem(int index) {
+  return Table(*this).GetItem(index);
+}
+const TAttrRec* TStrAttrHash::GetItem(int index) const {
+  return Table(*this).GetItem(index);
+}
+int TStrAttrHash::Count() const {
+  return Table(*this).Count();
+}
+int TStrAttrHash::Capacity() const {
+  return Table(*this).Capacity();
+}
+void TStrAttrHash::Clear() {
+  Table(*this).Clear();
+}
+void TStrAttrHash::Assign(const TStrAttrHash& hash) {
+  Table(*this).Assign(Table(hash));
+}
+
+TxmlNodePtr TxmlNode::NewRoot() {
+  return TNodeAccess::New();
+}
+TxmlNode::~TxmlNode() {
+  if (!F().FNodes.empty()) Clear();
+  std::destroy_at(&F());
+}
+void* TxmlNode::operator new(size_t size) {
+  return AllocatePooled(size);
+}
+void TxmlNode::operator delete(void* block, size_t size) noexcept {
+  FreePooled(block, size);
+}
+int TxmlNode::Count() const {
+  return static_cast<int>(F().FNodes.size());
+}
+std::string_view TxmlNode::GetName() const {
+  return F().FName;
+}
+void TxmlNode::SetName(std::string_view name) {
+  F().FName = name;
+  TShapeEdits::Note();
+}
+void TxmlNode::SetValue(std::string_view value) {
+  F().FValue = value;
+}
+std::string_view TxmlNode::RawValue() const {
+  return F().FValue;
+}
+TxmlNodeType TxmlNode::GetNodeType() const {
+  return F().FNodeType;
+}
+void TxmlNode::SetNodeType(TxmlNodeType type) {
+  F().FNodeType = type;
+}
+TxmlNode* TxmlNode::GetParent() const {
+  return F().FParent;
+}
+bool TxmlNode::GetValid() const {
+  return F().FValid;
+}
+bool TxmlNode::GetPrepared() const {
+  return F().FPrepared;
+}
+int TxmlNode::GetLineNumber() const {
+  return F().FLineNumber;
+}
+TStrAttrHash* TxmlNode::GetAttrTable() const {
+  return F().FAttr.get();
+}
+std::span<TxmlNode* const> TxmlNode::Children() const {
+  return {F().FNodes.begin(), F().FNodes.size()};
+}
+
+// ---- TAttrTable ----
+
+void TAttrTable::FreeOutside() noexcept {
+  if (FOutside.Records) FreePooled(FOutside.Records, FOutside.Held * sizeof(TAttrRecord));
+}
+
+void TAttrTable::Hold(size_t records) {
   if (records <= Held()) return;
-  if (records > SIZE_MAX / sizeof(TAttrRec)) throw std::bad_alloc();
-  TAttrRec* const array = static_cast<TAttrRec*>(AllocatePooled(records * sizeof(TAttrRec)));
-  TAttrRec* const old = Records();
+  if (records > SIZE_MAX / sizeof(TAttrRecord)) throw std::bad_alloc();
+  TAttrRecord* const array = static_cast<TAttrRecord*>(AllocatePooled(records * sizeof(TAttrRecord)));
+  TAttrRecord* const old = Records();
   std::uninitialized_move_n(old, FCount, array);  // moving a record cannot fail
   std::destroy_n(old, FCount);
   if (FOutsideBlock) {
@@ -48,58 +152,62 @@ void TStrAttrHash::Hold(size_t records) {
   FOutside.Held = static_cast<uint32_t>(records);
 }
 
-void TStrAttrHash::Add(std::string_view key, std::u16string_view value) {
-  TAttrRec record{TTreeText(key), TTreeText16(value)};  // before growing: key or value may lie in this table
+void TAttrTable::Add(std::string_view key, std::u16string_view value) {
+  TAttrRecord record(key, value);  // before growing: key or value may lie in this table
   FSettledValues = 0;
+  FNothingOutside = 0;
   if (Count() == FCapacity) Grow();
   Hold(std::max<size_t>(FCount + size_t{1}, static_cast<size_t>(FCapacity)));  // the room reported
   std::construct_at(Records() + FCount, std::move(record));
   ++FCount;
 }
 
-void TStrAttrHash::Put(std::string_view key, std::u16string_view value) {
+void TAttrTable::Put(std::string_view key, std::u16string_view value) {
   const int index = IndexOf(key);
   if (index >= 0) {
     FSettledValues = 0;
+    FNothingOutside = 0;
     Records()[index].Value = value;
   } else {
     Add(key, value);
   }
 }
 
-UnicodeString TStrAttrHash::Get(std::string_view key) const {
-  const TAttrRec* record = GetAttr(key);
+UnicodeString TAttrTable::Get(std::string_view key) const {
+  const TAttrRecord* record = GetAttr(key);
   return record ? UnicodeString(record->Value) : UnicodeString();
 }
 
 // The writable forms hand out records whose values may then change.
-PAttrRec TStrAttrHash::GetAttr(std::string_view key) {
+TAttrRecord* TAttrTable::GetAttr(std::string_view key) {
   FSettledValues = 0;
-  return const_cast<PAttrRec>(std::as_const(*this).GetAttr(key));
+  FNothingOutside = 0;
+  return const_cast<TAttrRecord*>(std::as_const(*this).GetAttr(key));
 }
 
-const TAttrRec* TStrAttrHash::GetAttr(std::string_view key) const {
+const TAttrRecord* TAttrTable::GetAttr(std::string_view key) const {
   const int index = IndexOf(key);
   return index >= 0 ? Records() + index : nullptr;
 }
 
-PAttrRec TStrAttrHash::GetItem(int index) {
+TAttrRecord* TAttrTable::GetItem(int index) {
   FSettledValues = 0;
-  return const_cast<PAttrRec>(std::as_const(*this).GetItem(index));
+  FNothingOutside = 0;
+  return const_cast<TAttrRecord*>(std::as_const(*this).GetItem(index));
 }
 
-const TAttrRec* TStrAttrHash::GetItem(int index) const {
+const TAttrRecord* TAttrTable::GetItem(int index) const {
   if (index < 0 || index >= Count()) RaiseListIndexError(index);
   return Records() + index;
 }
 
-void TStrAttrHash::Clear() {
+void TAttrTable::Clear() {
   std::destroy_n(Records(), FCount);
   FCount = 0;
   FSettledValues = 0;  // they were marks of the records that went
 }
 
-void TStrAttrHash::Assign(const TStrAttrHash& hash) {
+void TAttrTable::Assign(const TAttrTable& hash) {
   if (&hash == this) return;
   Clear();
   SetCapacity(hash.Count());
@@ -107,40 +215,41 @@ void TStrAttrHash::Assign(const TStrAttrHash& hash) {
   std::uninitialized_copy_n(hash.Records(), hash.FCount, Records());
   FCount = hash.FCount;
   FSettledValues = hash.FSettledValues;
+  FNothingOutside = 0;  // the copies hold memory of their own
 }
 
 namespace {
 // The position of the first of count records whose key the matcher accepts, or -1; inlined into both
 // lookups so that a matcher made for one lookup stays in registers.
-[[gnu::always_inline]] inline int FirstMatchIn(const TAttrRec* first, uint32_t count,
+[[gnu::always_inline]] inline int FirstMatchIn(const TAttrRecord* first, uint32_t count,
                                                const TNameMatcher& key) {
-  const TAttrRec* last = first + count;
-  const TAttrRec* found =
-      key.FirstMatch(first, last, [](const TAttrRec& record) -> std::string_view { return record.Name; });
+  const TAttrRecord* last = first + count;
+  const TAttrRecord* found =
+      key.FirstMatch(first, last, [](const TAttrRecord& record) -> std::string_view { return record.Name; });
   return found == last ? -1 : static_cast<int>(found - first);
 }
 }  // namespace
 
-const TAttrRec* TStrAttrHash::Find(const TNameMatcher& key) const {
+const TAttrRecord* TAttrTable::Find(const TNameMatcher& key) const {
   const int index = IndexOf(key);
   return index >= 0 ? Records() + index : nullptr;
 }
 
-int TStrAttrHash::IndexOf(std::string_view key) const {
+int TAttrTable::IndexOf(std::string_view key) const {
   return FirstMatchIn(Records(), FCount, TNameMatcher(key));
 }
 
-int TStrAttrHash::IndexOf(const TNameMatcher& key) const {
+int TAttrTable::IndexOf(const TNameMatcher& key) const {
   return FirstMatchIn(Records(), FCount, key);
 }
 
-void TStrAttrHash::SetCapacity(int newCapacity) {
+void TAttrTable::SetCapacity(int newCapacity) {
   if (newCapacity == FCapacity) return;
   Hold(static_cast<size_t>(newCapacity));
   FCapacity = newCapacity;
 }
 
-void TStrAttrHash::Grow() {
+void TAttrTable::Grow() {
   SetCapacity(GrownRoom(FCapacity));
 }
 
@@ -338,43 +447,61 @@ AnsiString DecodeEntities(std::string_view s) {
 
 void TChildList::Reallocate(size_t capacity) {
   if (capacity > UINT32_MAX) throw std::bad_alloc();
-  auto* array = static_cast<TxmlNode**>(AllocatePooled(capacity * sizeof(TxmlNode*)));
-  std::copy(begin(), end(), array);
+  auto* const array =
+      ::new (AllocatePooled(TArray::Bytes(capacity))) TArray{0, static_cast<uint32_t>(capacity)};
+  const size_t count = size();
+  std::copy(begin(), end(), array->Entries());
+  array->Count = static_cast<uint32_t>(count);
   Release();
-  FSlot = reinterpret_cast<TxmlNode*>(array);
-  FCapacity = static_cast<uint32_t>(capacity);
+  FSlot = reinterpret_cast<TxmlNode*>(reinterpret_cast<uintptr_t>(array) + kArrayMark);
 }
 
 TChildList::iterator TChildList::insert(const_iterator position, TxmlNode* node) {
   const size_t index = static_cast<size_t>(position - begin());
-  if (FCount == FCapacity) Reallocate(GrownCapacity());
-  std::copy_backward(begin() + index, end(), end() + 1);
-  ++FCount;
-  data()[index] = node;
-  return begin() + index;
+  if (size() == Capacity()) Reallocate(GrownCapacity());
+  if (!IsArray()) {  // an empty list: the child becomes the only one
+    FSlot = node;
+    return begin();
+  }
+  TArray* const array = Array();
+  TxmlNode** const entries = array->Entries();
+  std::copy_backward(entries + index, entries + array->Count, entries + array->Count + 1);
+  ++array->Count;
+  entries[index] = node;
+  return entries + index;
 }
 
 TChildList::iterator TChildList::erase(const_iterator position) {
   const size_t index = static_cast<size_t>(position - begin());
-  std::copy(begin() + index + 1, end(), begin() + index);
-  --FCount;
-  return begin() + index;
+  if (!IsArray()) {
+    FSlot = nullptr;
+    return begin();
+  }
+  TArray* const array = Array();
+  TxmlNode** const entries = array->Entries();
+  std::copy(entries + index + 1, entries + array->Count, entries + index);
+  --array->Count;
+  return entries + index;
 }
 
 void TChildList::assign(const_iterator first, const_iterator last) {
   const auto count = static_cast<size_t>(last - first);
-  if (count > FCapacity) {
+  if (count > Capacity()) {
     clear();
     Reallocate(count);
   }
-  std::copy(first, last, begin());
-  FCount = static_cast<uint32_t>(count);
+  if (!IsArray()) {
+    FSlot = count == 0 ? nullptr : *first;
+    return;
+  }
+  std::copy(first, last, Array()->Entries());
+  Array()->Count = static_cast<uint32_t>(count);
 }
 
 // ---- TxmlNode ----
 
 void TxmlNode::Clear() {
-  if (FNodes.empty()) return;
+  if (F().FNodes.empty()) return;
   TShapeEdits::Note();
   // Frees the subtree with an explicit work list, so that no depth of nesting can exhaust the stack:
   // the child lists not yet walked to their end, each with the position of its next child. A node's
@@ -387,7 +514,7 @@ void TxmlNode::Clear() {
   };
   const TPoolReleaseBatch batch;
   std::vector<TUnwalked> unwalked;
-  TChildList children = std::move(FNodes);
+  TChildList children = std::move(F().FNodes);
   // A node's only child is walked from here, which spares moving lists: nesting makes chains of them.
   TxmlNode* onlyChild = nullptr;
   TxmlNode* const* next = children.begin();
@@ -402,22 +529,22 @@ void TxmlNode::Clear() {
       continue;
     }
     TxmlNode* const node = *next++;
-    const size_t count = node->FNodes.size();
+    const size_t count = Fields(*node).FNodes.size();
     if (count == 0) {
-      delete node;  // owned through the child list
+      TNodeAccess::Destroy(node);  // owned through the child list
       continue;
     }
     if (next != end) unwalked.push_back({std::move(children), next});
     if (count == 1) {
-      onlyChild = node->FNodes[0];
-      node->FNodes.clear();
-      delete node;
+      onlyChild = Fields(*node).FNodes[0];
+      Fields(*node).FNodes.clear();
+      TNodeAccess::Destroy(node);
       next = &onlyChild;
       end = next + 1;
       continue;
     }
-    children = std::move(node->FNodes);
-    delete node;
+    children = std::move(Fields(*node).FNodes);
+    TNodeAccess::Destroy(node);
     next = children.begin();
     end = children.end();
   }
@@ -425,17 +552,17 @@ void TxmlNode::Clear() {
 
 TxmlNode* TxmlNode::GetNodes(int index) const {
   if (index < 0) RaiseListIndexError(index);
-  return static_cast<size_t>(index) < FNodes.size() ? FNodes[static_cast<size_t>(index)] : nullptr;
+  return static_cast<size_t>(index) < F().FNodes.size() ? F().FNodes[static_cast<size_t>(index)] : nullptr;
 }
 
 std::string_view TxmlNode::GetValue() {
   Prepare();
-  return FValue;
+  return F().FValue;
 }
 
 TStrAttrHash& TxmlNode::EnsureAttrTable() {
-  if (!FAttr) FAttr = std::make_unique<TStrAttrHash>();
-  return *FAttr;
+  if (!F().FAttr) F().FAttr = std::make_unique<TAttrTable>();
+  return *F().FAttr;
 }
 
 namespace {
@@ -587,18 +714,18 @@ void PrepareAttributeValue(TTreeText16& value, const TCodePage& page) {
 }  // namespace
 
 void TxmlNode::Prepare() {
-  if (FPrepared) return;
-  FPrepared = true;
+  if (F().FPrepared) return;
+  F().FPrepared = true;
   const TCodePage& page = SystemCodePage();
   // Text is decoded before it is trimmed; attribute values are trimmed before they are decoded.
-  PrepareText(FValue, page);
-  if (!FAttr) return;
+  PrepareText(F().FValue, page);
+  if (!F().FAttr) return;
   // Values the reader found settled are left untouched, which spares a walk over their memory.
-  const uint32_t settled = page.KeepsAscii() ? FAttr->SettledValues() : 0;
-  const int count = FAttr->Count();
+  const uint32_t settled = page.KeepsAscii() ? F().FAttr->SettledValues() : 0;
+  const int count = F().FAttr->Count();
   // A table emptied by Clear may keep its marks.
   if (count == 0 || (count < 32 && settled == (uint32_t{1} << count) - 1)) return;
-  TAttrRec* const records = FAttr->GetItem(0);  // handed out for writing: the settled marks go
+  TAttrRecord* const records = F().FAttr->GetItem(0);  // handed out for writing: the settled marks go
   for (int i = 0; i < count; ++i)
     if (i >= 32 || (settled >> i & 1) == 0) PrepareAttributeValue(records[i].Value, page);
 }

@@ -18,6 +18,7 @@
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/platform/detail/AsciiText.h"
 #include "trialdesk/xml/detail/ByteClasses.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/detail/XmlReader.h"
 #include "trialdesk/xml/xXML.h"
 
@@ -79,7 +80,7 @@ constexpr size_t kGiveBackStep = size_t{1} << 20;
 
 // The room an attribute table reports after `count` records were added to it with `room` held.
 int RoomAfterAdding(int room, size_t count) {
-  while (static_cast<size_t>(room) < count) room = TStrAttrHash::GrownRoom(room);
+  while (static_cast<size_t>(room) < count) room = TAttrTable::GrownRoom(room);
   return room;
 }
 
@@ -592,7 +593,7 @@ bool TxmlTokenizer::HasUnreadContent() const {
 TxmlParser::TxmlParser(TxmlNode* root) : FRoot(root), FTokenizer(std::make_unique<TxmlTokenizer>()) {
   FTokenizer->UseFastPath(kReaderFastPath);
   if (!FRoot) {
-    FOwnedRoot = TxmlNode::NewRoot();
+    FOwnedRoot = TNodeAccess::New();
     FOwnedRoot->SetName("Root");
     FRoot = FOwnedRoot.get();
   }
@@ -641,15 +642,41 @@ struct TInlineRooms {
   }
 };
 
-// Fills a new record with an attribute's key and value, the value widened through the page.
-[[gnu::noinline]] void FillRecord(TAttrRec& record, const TPendingAttr& attribute, const TCodePage& page) {
-  record.Name.AssignNew(attribute.Key);
+// Room for a text of `bytes` that a record of table borrows: in the table's page, where there is room.
+TD_READER_INLINE char* BorrowNear(const TAttrTable& table, size_t bytes) {
+  return static_cast<char*>(TakeFromPageOf(&table, (bytes + alignof(void*) - 1) & ~(alignof(void*) - 1)));
+}
+
+// Fills a new record of table with an attribute's key and value, the value widened through the page.
+// Texts too long to sit in the record borrow room near the table where they can, else take memory of
+// their own, as a value that is not ASCII does; the table then notes that.
+[[gnu::noinline]] void FillRecord(TAttrRecord& record, const TPendingAttr& attribute, const TCodePage& page,
+                                  TAttrTable& table) {
+  const std::string_view key = attribute.Key;
+  char* const keyRoom = key.size() > TTreeText::kInlineRoom ? BorrowNear(table, key.size()) : nullptr;
+  if (keyRoom) {
+    std::memcpy(keyRoom, key.data(), key.size());
+    record.Name.AssignBorrowed(keyRoom, key.size());
+  } else {
+    record.Name.AssignNew(key);
+  }
   const std::string_view value = attribute.Value;
   // ASCII widens by zero extension on a page that keeps it, without a look at the page.
-  if (page.KeepsAscii() && (attribute.Settled || IsAscii(value)))
-    WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
-  else
+  if (page.KeepsAscii() && (attribute.Settled || IsAscii(value))) {
+    char* const valueRoom = value.size() > TTreeText16::kInlineRoom
+                                ? BorrowNear(table, value.size() * sizeof(char16_t))
+                                : nullptr;
+    if (valueRoom) {
+      auto* const units = reinterpret_cast<char16_t*>(valueRoom);
+      WidenAscii(value, units);
+      record.Value.AssignBorrowed(units, value.size());
+    } else {
+      WidenAscii(value, record.Value.ResizeNewForOverwrite(value.size()));
+    }
+  } else {
     page.WidenInto(value, record.Value);
+  }
+  if (record.Name.OwnsMemory() || record.Value.OwnsMemory()) table.NoteHeldOutside();
 }
 
 }  // namespace
@@ -673,7 +700,7 @@ class TxmlParser::TOpenElements {
         DropChildren();  // no memory to link them: they go
       }
       if (FCurrent == FRoot) break;
-      FCurrent = FCurrent->FParent;
+      FCurrent = Fields(*FCurrent).FParent;
     }
   }
 
@@ -684,20 +711,20 @@ class TxmlParser::TOpenElements {
   TD_READER_INLINE TxmlNode* StartElement(std::string_view name, TInlineRooms room) {
     TxmlNode* const element = Open();
     if (name.size() <= TTreeText::kInlineRoom && room.Holds(name))
-      element->FName.AssignInlineRoom(name.data(), name.size());
+      Fields(*element).FName.AssignInlineRoom(name.data(), name.size());
     else
-      element->FName.AssignNew(name);
+      Fields(*element).FName.AssignNew(name);
     return element;
   }
   // The end of a self-closing tag.
   TD_READER_INLINE void EndSelfClosing() {
-    FCurrent->FValid = true;
+    Fields(*FCurrent).FValid = true;
     if (FCurrent != FRoot) CloseCurrent();
   }
   // An end tag naming `name`.
   TD_READER_INLINE void EndElement(std::string_view name, const TxmlParser& parser) {
-    if (FCurrent != FRoot && SameBytes(FCurrent->FName, name)) {
-      FCurrent->FValid = true;  // the common case of CloseElement, without a call
+    if (FCurrent != FRoot && SameBytes(Fields(*FCurrent).FName, name)) {
+      Fields(*FCurrent).FValid = true;  // the common case of CloseElement, without a call
       CloseCurrent();
     } else {
       CloseTo(parser.CloseElement(FCurrent, name));
@@ -708,12 +735,12 @@ class TxmlParser::TOpenElements {
                              bool& rootTextRead) {
     TxmlNode* const current = FCurrent;
     // Text that replaces text holding more than blanks drops it, as the tree keeps one text a node.
-    if (!current->FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
-        HasContent(current->FValue))
+    if (!Fields(*current).FValue.empty() && !tokenizer.Dropped() && (current != FRoot || rootTextRead) &&
+        HasContent(Fields(*current).FValue))
       tokenizer.NoteReplacedText(text);
     // A short text over an inline one is copied as a whole inline room where the input holds one; else
     // the same text again (the line end and indentation before each child, mostly) stays as it is.
-    TTreeText& value = current->FValue;
+    TTreeText& value = Fields(*current).FValue;
     if (value.IsInline() && text.size() <= TTreeText::kInlineRoom && room.Holds(text))
       value.AssignInlineRoom(text.data(), text.size());
     else if (!SameBytes(value, text))
@@ -725,7 +752,7 @@ class TxmlParser::TOpenElements {
   // as no element's name holds a delimiter or '?' past its first byte: the end tag is then plain.
   TD_READER_INLINE const char* AfterCurrentName(const char* name, const char* end) const {
     if (FCurrent == FRoot) return nullptr;
-    const std::string_view current = FCurrent->FName;
+    const std::string_view current = Fields(*FCurrent).FName;
     const size_t n = current.size();
     if (n == 0 || end - name <= static_cast<ptrdiff_t>(n) || name[n] != '>') return nullptr;
     if (In(kPlainNameStops, *name) || *name == '!' || !SameBytes({name, n}, current)) return nullptr;
@@ -756,7 +783,7 @@ class TxmlParser::TOpenElements {
       const char* const name = p + 1;
       if (name != end && *name == '/') {
         if (const char* const after = AfterCurrentName(name + 1, end)) {
-          FCurrent->FValid = true;  // EndElement's common case
+          Fields(*FCurrent).FValid = true;  // EndElement's common case
           CloseCurrent();
           p = after;
           continue;
@@ -777,7 +804,7 @@ class TxmlParser::TOpenElements {
       });
       if (tagEnd.Kind == TPlainTagEnd::kOther || tagEnd.Kind == TPlainTagEnd::kInputEnd) break;
       TxmlNode* const element = StartElement({name, static_cast<size_t>(nameEnd - name)}, room);
-      if (count != 0) element->FAttr = TableOf({attributes, count}, tokenizer, page);
+      if (count != 0) Fields(*element).FAttr = TableOf({attributes, count}, tokenizer, page);
       if (tagEnd.Kind == TPlainTagEnd::kSelfClosing) {
         EndSelfClosing();
         p = tagEnd.At + 2;
@@ -791,20 +818,20 @@ class TxmlParser::TOpenElements {
 
   // The attribute table of a start tag: exactly its records, reporting the room the reused table had. In
   // the loop that builds the tree, as most start tags with attributes have few.
-  TD_READER_INLINE static std::unique_ptr<TStrAttrHash> TableOf(std::span<const TPendingAttr> attributes,
-                                                                TxmlTokenizer& tokenizer,
-                                                                const TCodePage& page) {
+  TD_READER_INLINE static std::unique_ptr<TAttrTable> TableOf(std::span<const TPendingAttr> attributes,
+                                                              TxmlTokenizer& tokenizer,
+                                                              const TCodePage& page) {
     const bool keepsAscii = page.KeepsAscii();
     const size_t count = attributes.size();
     const int held = tokenizer.TableRoom();
     // Mostly the table before was handed over, and the new one's first growth step holds the records.
-    const int firstRoom = TStrAttrHash::GrownRoom(0);
+    const int firstRoom = TAttrTable::GrownRoom(0);
     const bool firstStep = held == 0 && count <= static_cast<size_t>(firstRoom);
     const int room = firstStep ? firstRoom : RoomAfterAdding(held, count);
-    auto table = TStrAttrHash::WithRecordsInBlock(count, room);
+    auto table = TAttrTable::WithRecordsInBlock(count, room);
     // Plain pointers, which the byte stores into the records cannot change, so they stay in registers.
-    TStrAttrHash* const filled = table.get();
-    TAttrRec* const records = filled->BlockRecords();
+    TAttrTable* const filled = table.get();
+    TAttrRecord* const records = filled->BlockRecords();
     const TPendingAttr* const pending = attributes.data();
     const char* const inputEnd = tokenizer.InputEnd();
     // Settled bytes widen to the same text on a page that keeps ASCII, and preparing leaves them so there.
@@ -814,7 +841,7 @@ class TxmlParser::TOpenElements {
       for (; i < count; ++i) {
         const TPendingAttr& attribute = pending[i];
         // Filled in place, new: no temporaries to move, no tests of texts already held.
-        TAttrRec& record = *std::construct_at(records + i);
+        TAttrRecord& record = *std::construct_at(records + i);
         const std::string_view key = attribute.Key;
         const std::string_view value = attribute.Value;
         if (keepsAscii && attribute.Settled && key.size() <= TTreeText::kInlineRoom &&
@@ -824,7 +851,7 @@ class TxmlParser::TOpenElements {
           record.Name.AssignInlineRoom(key.data(), key.size());
           WidenInlineRoom(record.Value, value);
         } else {
-          FillRecord(record, attribute, page);
+          FillRecord(record, attribute, page, *filled);
         }
         if (i < 32) settledValues |= uint32_t{attribute.Settled} << i;
       }
@@ -840,10 +867,10 @@ class TxmlParser::TOpenElements {
 
   // Makes a new node the current node's last child; yields it.
   TD_READER_INLINE TxmlNode* AddChild() {
-    auto child = TxmlNode::NewRoot();
-    child->FParent = FCurrent;
-    child->FValid = false;
-    TChildList& own = FCurrent->FNodes;
+    auto child = TNodeAccess::New();
+    Fields(*child).FParent = FCurrent;
+    Fields(*child).FValid = false;
+    TChildList& own = Fields(*FCurrent).FNodes;
     const bool gathering = Gathering();
     if (own.empty() && !gathering)
       own.push_back(child.get());  // the first child: no allocation
@@ -861,13 +888,13 @@ class TxmlParser::TOpenElements {
   // Closes the current node (not the root); its parent becomes the current node.
   void CloseCurrent() {
     LinkChildren();
-    FCurrent = FCurrent->FParent;
+    FCurrent = Fields(*FCurrent).FParent;
   }
   // Closes the open elements below ancestor, which becomes the current node.
   void CloseTo(const TxmlNode* ancestor) {
     while (FCurrent != ancestor) {
       LinkChildren();
-      FCurrent = FCurrent->FParent;
+      FCurrent = Fields(*FCurrent).FParent;
     }
   }
 
@@ -881,7 +908,7 @@ class TxmlParser::TOpenElements {
   // Adds child to the current node's gathered children, gathering them from here on when child is the
   // second one.
   [[gnu::noinline]] void Gather(TxmlNode* child) {
-    TChildList& own = FCurrent->FNodes;
+    TChildList& own = Fields(*FCurrent).FNodes;
     const bool gathering = Gathering();
     // Room first, so that a failure changes nothing.
     const size_t needed = FChildren.size() + own.size() + 1;
@@ -901,7 +928,7 @@ class TxmlParser::TOpenElements {
   void LinkChildren() {
     if (!Gathering()) return;  // a single child is in the list already
     const size_t first = FGathering.back().First;
-    FCurrent->FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
+    Fields(*FCurrent).FNodes.assign(FChildren.data() + first, FChildren.data() + FChildren.size());
     FChildren.resize(first);
     FGathering.pop_back();
   }
@@ -920,7 +947,7 @@ class TxmlParser::TOpenElements {
   std::vector<TGathered> FGathering;  // the open elements that gather children, outermost first
 };
 
-TD_READER_INLINE std::unique_ptr<TStrAttrHash> TxmlParser::TakeAttributes() {
+TD_READER_INLINE std::unique_ptr<TAttrTable> TxmlParser::TakeAttributes() {
   return TOpenElements::TableOf(FTokenizer->Attributes(), *FTokenizer, *FCodePage);
 }
 
@@ -940,7 +967,7 @@ void TxmlParser::Parse() {
     switch (token.TokenType) {
       case xtTag: {
         TxmlNode* const element = open.StartElement(token.Value, TInlineRooms::Of(token.Value, tokenizer));
-        if (!tokenizer.Attributes().empty()) element->FAttr = TakeAttributes();
+        if (!tokenizer.Attributes().empty()) Fields(*element).FAttr = TakeAttributes();
         break;
       }
       case xtEndTag:
@@ -951,9 +978,9 @@ void TxmlParser::Parse() {
         break;
       case xtComment: {
         TxmlNode* comment = open.AddChild();
-        comment->FNodeType = xnComment;
-        comment->FValue.AssignNew(token.Value);
-        comment->FValid = true;
+        Fields(*comment).FNodeType = xnComment;
+        Fields(*comment).FValue.AssignNew(token.Value);
+        Fields(*comment).FValid = true;
         break;
       }
       case xtText:
@@ -973,22 +1000,22 @@ void TxmlParser::Parse() {
 
 TxmlNode* TxmlParser::CloseElement(TxmlNode* current, std::string_view name) const {
   const auto closedBy = [this](TxmlNode* closed) {
-    closed->FValid = true;
-    return closed == FRoot ? FRoot : closed->FParent;
+    Fields(*closed).FValid = true;
+    return closed == FRoot ? FRoot : Fields(*closed).FParent;
   };
   // Equal bytes are equal names: the name rule is asked only when the bytes differ. Most end tags close
   // the current element with its name as written.
-  if (current->FName == name) return closedBy(current);
+  if (Fields(*current).FName == name) return closedBy(current);
   std::optional<TNameMatcher> matcher;
   const auto closes = [&](const TxmlNode* node) {
-    if (node->FName == name) return true;
+    if (Fields(*node).FName == name) return true;
     if (!matcher) matcher.emplace(name);
-    return matcher->Matches(node->FName);
+    return matcher->Matches(Fields(*node).FName);
   };
   TxmlNode* closed = current;
   while (!closes(closed)) {
     if (closed == FRoot) return FRoot;
-    closed = closed->FParent;
+    closed = Fields(*closed).FParent;
   }
   return closedBy(closed);
 }

@@ -8,6 +8,7 @@
 #include "trialdesk/platform/TextCompare.h"
 #include "trialdesk/xml/BufferedString.h"
 #include "trialdesk/xml/DelimitedWords.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/xXML.h"
 
 namespace td {
@@ -176,7 +177,7 @@ void TxmlNode::SetOrdValue(std::string_view name, std::string_view enumNames, ui
 // ---- Lists, indentation and attribute text ----
 
 void TxmlNode::ReadList(TStringList& strings) {
-  for (TxmlNode* child : FNodes) strings.Add(Widen(child->GetValue()));
+  for (TxmlNode* child : F().FNodes) strings.Add(Widen(child->GetValue()));
 }
 
 void TxmlNode::WriteList(const TStringList& strings, int count) {
@@ -184,8 +185,8 @@ void TxmlNode::WriteList(const TStringList& strings, int count) {
   const int written = count <= 0 ? strings.Count() : std::min(count, strings.Count());
   for (int i = 0; i < written; ++i) {
     TxmlNode* item = Add();
-    item->FName = "Item";
-    item->FValue = Narrow(strings.Get(i));  // raw text: decoded and trimmed at its first read
+    Fields(*item).FName = "Item";
+    Fields(*item).FValue = Narrow(strings.Get(i));  // raw text: decoded and trimmed at its first read
   }
 }
 
@@ -206,11 +207,11 @@ AnsiString TxmlNode::OutDentValue() {
 }
 
 AnsiString TxmlNode::AttrText() {
-  if (!FAttr) return {};
+  if (!F().FAttr) return {};
   Prepare();
   TBufferedString buffer(256);
-  for (int i = 0; i < FAttr->Count(); ++i) {
-    const TAttrRec& record = *FAttr->GetItem(i);
+  for (int i = 0; i < F().FAttr->Count(); ++i) {
+    const TAttrRecord& record = *F().FAttr->GetItem(i);
     if (i > 0) buffer.WriteChar(' ');
     buffer.WriteString(record.Name);
     buffer.WriteString("=\"");

@@ -11,6 +11,7 @@
 #include "trialdesk/platform/CodePage.h"
 #include "trialdesk/platform/Files.h"
 #include "trialdesk/platform/detail/AsciiText.h"
+#include "trialdesk/xml/detail/NodeLayout.h"
 #include "trialdesk/xml/detail/WriteBuffer.h"
 #include "trialdesk/xml/xXML.h"
 
@@ -164,26 +165,26 @@ class TxmlWriter {
     const bool closeInvalid = options.Contains(wxoCloseInvalidTags);
     std::vector<Frame> stack;
     const auto enter = [&](TxmlNode& node, int nodeLevel) {
-      if (!node.GetPrepared()) node.Prepare();  // spares a call for each node of a tree written before
-      if (node.RawValue() == kLibraryCommentText) return;  // neither the node nor its subtree
+      if (!Fields(node).FPrepared) node.Prepare();  // spares a call for each node of a tree written before
+      if (Fields(node).FValue == kLibraryCommentText) return;  // neither the node nor its subtree
       const bool written = WriteStartLine(lines, node, nodeLevel, closeInvalid);
       stack.push_back({&node, nodeLevel, 0, written});
     };
     enter(top, level);
     while (!stack.empty()) {
       Frame& frame = stack.back();
-      const auto& children = frame.node->Children();
+      const auto& children = Fields(*frame.node).FNodes;
       if (frame.nextChild < children.size()) {
         TxmlNode& child = *children[frame.nextChild++];
         enter(child, frame.level + 1);  // may grow the stack: frame is not used after this
         continue;
       }
       const TxmlNode& node = *frame.node;
-      if (children.size() != 0 && frame.lineWritten && (node.GetValid() || closeInvalid)) {
+      if (children.size() != 0 && frame.lineWritten && (Fields(node).FValid || closeInvalid)) {
         lines.BeginLine();
         lines.AppendSpaces(Indent<Lines>(frame.level));
         lines.AppendAscii("</");
-        lines.AppendText(node.GetName());
+        lines.AppendText(Fields(node).FName);
         lines.AppendAscii(">");
         lines.CommitLine();
       }
@@ -208,7 +209,7 @@ class TxmlWriter {
     constexpr size_t kSampledNodes = 256;
     std::vector<Pending> pending;
     const auto addChildren = [&pending](const TxmlNode& node, size_t level, double weight, size_t budget) {
-      const auto& children = node.Children();
+      const auto& children = Fields(node).FNodes;
       const size_t count = children.size();
       if (count <= budget) {
         for (const TxmlNode* child : children) pending.push_back({child, level, weight, budget / count});
@@ -226,10 +227,10 @@ class TxmlWriter {
       const auto [node, level, weight, budget] = pending.back();
       pending.pop_back();
       // The start line and the closing line, each with its indent, name, markup and line end.
-      size_t own =
-          2 * (TAnsiLines::kIndentWidth * level + node->GetName().size() + 8) + node->RawValue().size();
-      if (const TStrAttrHash* table = node->GetAttrTable())
-        for (const TAttrRec& record : table->Items()) own += record.Name.size() + 4 + record.Value.size();
+      size_t own = 2 * (TAnsiLines::kIndentWidth * level + Fields(*node).FName.size() + 8) +
+                   Fields(*node).FValue.size();
+      if (const TAttrTable* table = Fields(*node).FAttr.get())
+        for (const TAttrRecord& record : table->Items()) own += record.Name.size() + 4 + record.Value.size();
       bytes += weight * static_cast<double>(own);
       addChildren(*node, level + 1, weight, budget);
     }
@@ -250,16 +251,16 @@ class TxmlWriter {
   template <typename Lines>
   static bool WriteStartLine(Lines& lines, TxmlNode& node, int level, bool closeInvalid) {
     const size_t indent = Indent<Lines>(level);
-    const std::string_view value = node.RawValue();  // prepared by the caller
-    const std::string_view name = node.GetName();
-    const bool hasChildren = node.Children().size() != 0;
-    const TStrAttrHash* table = node.GetAttrTable();
+    const std::string_view value = Fields(node).FValue;  // prepared by the caller
+    const std::string_view name = Fields(node).FName;
+    const bool hasChildren = Fields(node).FNodes.size() != 0;
+    const TAttrTable* table = Fields(node).FAttr.get();
     lines.BeginLine();
     lines.AppendSpaces(indent);
     lines.AppendAscii("<");
     lines.AppendText(name);
     if (table) {
-      for (const TAttrRec& record : table->Items()) {
+      for (const TAttrRecord& record : table->Items()) {
         const std::u16string_view recordValue = record.Value;
         if (lines.WritesAttribute(recordValue)) lines.AppendAttribute(record.Name, recordValue);
       }
@@ -267,8 +268,8 @@ class TxmlWriter {
     if (hasChildren) {
       lines.AppendAscii(table ? " >" : ">");
     } else if (value.empty()) {
-      lines.AppendAscii(node.GetValid() || closeInvalid ? " />" : " >");
-    } else if (node.GetNodeType() == xnText) {
+      lines.AppendAscii(Fields(node).FValid || closeInvalid ? " />" : " >");
+    } else if (Fields(node).FNodeType == xnText) {
       lines.AppendAscii(">");
       lines.AppendEncodedText(value);
       lines.AppendAscii("</");
@@ -286,7 +287,7 @@ class TxmlWriter {
       return false;
     }
     if (hasChildren && !value.empty()) lines.AppendEncodedText(value);
-    node.FLineNumber = lines.CommitLine();
+    Fields(node).FLineNumber = lines.CommitLine();
     return true;
   }
 };
@@ -327,7 +328,7 @@ std::string TxmlNode::SaveToBytes(std::string_view encoding, TWriteXMLOptions op
 
 std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions options, size_t sizeLimit) {
   TAnsiLines lines(options, sizeLimit, TxmlWriter::EstimateFileForm(*this, options.Contains(wxoWriteSelf)));
-  FLineNumber = 0;
+  F().FLineNumber = 0;
   if (options.Contains(wxoWriteXMLHeader)) {
     std::string header(kHeaderStart);
     if (!encoding.empty()) {
@@ -342,7 +343,7 @@ std::string TxmlNode::WriteFileForm(std::string_view encoding, TWriteXMLOptions 
   if (options.Contains(wxoWriteSelf)) {
     TxmlWriter::WriteSubtree(lines, *this, 1, options);
   } else {
-    for (TxmlNode* child : Children()) TxmlWriter::WriteSubtree(lines, *child, 1, options);
+    for (TxmlNode* child : F().FNodes) TxmlWriter::WriteSubtree(lines, *child, 1, options);
   }
   std::string bytes = lines.Take();
   if (options.Contains(wxoWriteXMLHeader) && encoding.empty())

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "trialdesk/xml/WordCopy.h"
 #include "trialdesk/xml/detail/EntityEncoding.h"
+#include "trialdesk/xml/detail/WordCopy.h"
 
 namespace td {
 

@@ -58,6 +58,19 @@ inline TPoolPageHeader* PoolPageOf(void* slot) noexcept {
   return reinterpret_cast<TPoolPageHeader*>(address);
 }
 
+// Room for `bytes` (a multiple of a pointer's size) in the page of `slot`, when that is the page the
+// thread cuts slots from and it has the room; null otherwise. The room is no slot of its own: it lives
+// as long as the page, which the slot holds, so it belongs to whatever owns the slot.
+inline void* TakeFromPageOf(const void* slot, size_t bytes) noexcept {
+  TPoolCursor& cursor = tPoolCursor;
+  if (static_cast<size_t>(cursor.End - cursor.Next) < bytes ||
+      cursor.Page != PoolPageOf(const_cast<void*>(slot)))
+    return nullptr;
+  void* const taken = cursor.Next;
+  cursor.Next += bytes;
+  return taken;
+}
+
 // The frees a thread has counted toward one page and not given back yet, while a release batch is open
 // on it (see TPoolReleaseBatch). Page is null outside a batch, and always in a library built without the
 // pool, so that FreePooled's inline step only ever counts a slot of a real page.

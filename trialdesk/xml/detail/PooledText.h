@@ -1,6 +1,6 @@
 // The text a tree holds (names, values, element text) in 16 bytes where std::string takes 32 (12 on
-// 32-bit targets): a short text inside itself, a longer one in the shared pages (xml/NodePool.h) behind
-// a pointer and two 32-bit counts. Nodes and attribute records stay small, most names and short values
+// 32-bit targets): a short text inside itself, a longer one in the shared pages (xml/detail/NodePool.h)
+// behind a pointer and two 32-bit counts. Nodes and attribute records stay small, most names and short values
 // need no memory of their own, and reading a document makes no general allocation per text.
 #pragma once
 
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <utility>
 
-#include "trialdesk/xml/NodePool.h"
-#include "trialdesk/xml/WordCopy.h"
+#include "trialdesk/xml/detail/NodePool.h"
+#include "trialdesk/xml/detail/WordCopy.h"
 
 namespace td {
 
@@ -66,7 +66,7 @@ class TPooledText {
     if (IsInline() && newSize <= kInlineRoom) {
       CopyInline(text.data(), newSize);
       FBytes[kTagByte] = static_cast<unsigned char>(newSize);
-    } else if (!IsInline() && newSize <= HeapRoom()) {
+    } else if (!IsInline() && newSize <= HeapCapacity()) {
       Traits::move(HeapData(), text.data(), newSize);
       Store(kSizeAt, static_cast<uint32_t>(newSize));
     } else {
@@ -120,6 +120,17 @@ class TPooledText {
   }
   // True when the text is held inside itself, with no memory from the pages to give back.
   bool IsInline() const noexcept { return (FBytes[kTagByte] & 0x80) == 0; }
+  // True when the text holds memory of its own that its destructor gives back.
+  bool OwnsMemory() const noexcept { return !IsInline() && HeapRoom() != 0; }
+  // For a text as the default constructor made it: the text is the `size` characters (more than fit
+  // inside) at `memory`, which belongs to whatever holds the text and outlives it (room an attribute
+  // table took beside itself for its records). The text may shrink there; it moves to memory of its own
+  // when it grows.
+  void AssignBorrowed(Char* memory, size_t size) noexcept {
+    Store(0, memory);
+    Store(kSizeAt, static_cast<uint32_t>(size));
+    Store(kRoomAt, kInPages);
+  }
   // For a text as the default constructor made it: the text's whole inline room (kInlineBytes bytes) is
   // copied from `room`, and its first `size` characters (at most kInlineRoom) count; what follows them
   // there is never read. Spares the branches of a copy by length.
@@ -148,7 +159,8 @@ class TPooledText {
   // Two forms in the same bytes, told apart by the top bit of the last byte:
   //  - inline (bit clear): up to kInlineRoom characters from the first byte, their count in the last;
   //  - in the pages (bit set): the memory's address, the count, and the room with the top bit set
-  //    (the room's top byte is the last byte: the targets are little-endian).
+  //    (the room's top byte is the last byte: the targets are little-endian); a room of 0 marks memory
+  //    the text borrows (AssignBorrowed), whose room is the count.
   // All bytes 0 is the empty inline text.
   static_assert(std::endian::native == std::endian::little);
   static constexpr size_t kBytes = kInlineBytes;
@@ -164,7 +176,11 @@ class TPooledText {
   Char* HeapData() const noexcept { return Load<Char*>(0); }
   uint32_t HeapSize() const noexcept { return Load<uint32_t>(kSizeAt); }
   uint32_t HeapRoom() const noexcept { return Load<uint32_t>(kRoomAt) & ~kInPages; }
-  size_t Capacity() const noexcept { return IsInline() ? kInlineRoom : HeapRoom(); }
+  size_t HeapCapacity() const noexcept {
+    const uint32_t room = HeapRoom();
+    return room != 0 ? room : HeapSize();
+  }
+  size_t Capacity() const noexcept { return IsInline() ? kInlineRoom : HeapCapacity(); }
   void SetSize(size_t newSize) noexcept {
     if (IsInline())
       FBytes[kTagByte] = static_cast<unsigned char>(newSize);
@@ -238,7 +254,7 @@ class TPooledText {
     return a + b;
   }
   void Free() noexcept {
-    if (!IsInline()) FreePooled(HeapData(), HeapRoom() * sizeof(Char));
+    if (OwnsMemory()) FreePooled(HeapData(), HeapRoom() * sizeof(Char));
   }
 
   alignas(Char*) unsigned char FBytes[kBytes] = {};
